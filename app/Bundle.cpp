@@ -1,0 +1,75 @@
+#include "app/Bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocale>
+
+namespace {
+
+QJsonObject ReadJsonObject(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A malformed table reads as empty: every lookup then falls back to its key.
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString ChooseLanguage(const QString& dir, const QStringList& uiLanguages)
+{
+    for (const QString& tag : uiLanguages) {
+        const QString language = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+        if (!language.isEmpty() && QFileInfo::exists(dir + QLatin1Char('/') + language + QStringLiteral(".lproj")))
+            return language;
+    }
+    return QStringLiteral("en");
+}
+
+} // namespace
+
+QString ExecutableDir()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages)
+    : mResourceDir(QDir::cleanPath(resourceDir))
+    , mLanguage(ChooseLanguage(mResourceDir, uiLanguages.isEmpty() ? QLocale().uiLanguages() : uiLanguages))
+    , mInfo(ReadJsonObject(ResourcePath(QStringLiteral("Info.json"))))
+    , mInfoOverrides(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/InfoPlist.json"))))
+    , mStrings(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/Localizable.json"))))
+{
+}
+
+const Bundle& Bundle::Main()
+{
+    static const Bundle sMain(ExecutableDir() + QStringLiteral("/../share/tessel"));
+    return sMain;
+}
+
+QString Bundle::ResourcePath(const QString& name) const
+{
+    return mResourceDir + QLatin1Char('/') + name;
+}
+
+QString Bundle::Identifier() const
+{
+    return mInfo.value(QStringLiteral("CFBundleIdentifier")).toString();
+}
+
+std::optional<QJsonValue> Bundle::GetValueForInfoDictionaryKey(const QString& key) const
+{
+    if (auto it = mInfoOverrides.constFind(key); it != mInfoOverrides.constEnd())
+        return *it;
+    if (auto it = mInfo.constFind(key); it != mInfo.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+QString Bundle::CopyLocalizedString(const QString& key) const
+{
+    const QJsonValue value = mStrings.value(key);
+    return value.isString() ? value.toString() : key;
+}

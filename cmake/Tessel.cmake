@@ -1,0 +1,35 @@
+# Project-wide helpers: warnings, the sanitizer build and the test function.
+
+add_library(tessel_warnings INTERFACE)
+target_compile_options(tessel_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+if(TESSEL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tessel_add_test(Name SOURCES a.cpp b.cpp DEPENDS lib1 lib2 [LABELS l1 l2] [TIMEOUT seconds])
+# Builds one GoogleTest executable and registers its cases with CTest.
+function(tessel_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_DEPENDS} tessel_warnings GTest::gtest GTest::gtest_main)
+    add_dependencies(${name} tessel_resources)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    # Widgets draw on Qt's offscreen platform; no test needs a display.
+    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(T_LABELS)
+        list(APPEND properties LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+include(GoogleTest)
+
+macro(tessel_add_subdirectory dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endmacro()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One subcommand of tesselctl. Each command file registers itself with a
+// static CommandRegistration, so adding a command touches no other file.
+//
+// Exit statuses shared by every command.
+enum ExitStatus : int {
+    kExitDone = 0,
+    kExitBadArguments = 1,      // bad arguments or an unreadable file
+    kExitPrinterUnavailable = 2, // no connection, no answer, time-out
+    kExitNotAcceptable = 3,     // not an acceptable profile, or a version the printer refuses
+    kExitNumberUsed = 4,        // the profile number is already taken
+    kExitPrinterRefused = 5,    // the printer did not take the upload or the deletion
+};
+
+using CommandFunction = int (*)(const QStringList& arguments);
+
+struct CommandRegistration {
+    // arguments: everything after the program name except the command word,
+    // so global options such as "-p HOST" reach the command wherever they stood.
+    CommandRegistration(const char* name, const char* synopsis, CommandFunction function);
+};
+
+// Text for standard error and standard output, UTF-8.
+void PrintOut(const QString& text);
+void PrintError(const QString& text);

@@ -1,0 +1,85 @@
+// tesselctl: the command-line face of Tessel, for scripts and for many printers.
+
+#include "Command.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Entry {
+    const char* synopsis;
+    CommandFunction function;
+};
+
+std::map<std::string, Entry>& Commands()
+{
+    static std::map<std::string, Entry> sCommands;
+    return sCommands;
+}
+
+// Options that take a value and may stand before the command word.
+bool TakesValue(const QString& option)
+{
+    return option == QLatin1String("-p") || option == QLatin1String("--usb");
+}
+
+void PrintUsage()
+{
+    QString text = QStringLiteral("usage: tesselctl COMMAND [OPTIONS]\n\ncommands:\n");
+    for (const auto& [name, entry] : Commands())
+        text += QStringLiteral("  %1\n").arg(QString::fromUtf8(entry.synopsis));
+    PrintError(text);
+}
+
+} // namespace
+
+CommandRegistration::CommandRegistration(const char* name, const char* synopsis, CommandFunction function)
+{
+    Commands()[name] = Entry{synopsis, function};
+}
+
+void PrintOut(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+void PrintError(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesselctl"));
+
+    QStringList arguments = application.arguments().mid(1);
+    int commandIndex = -1;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (TakesValue(arguments[i])) {
+            ++i;
+            continue;
+        }
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            commandIndex = i;
+            break;
+        }
+    }
+    if (commandIndex < 0) {
+        PrintUsage();
+        return arguments.contains(QStringLiteral("--help")) ? kExitDone : kExitBadArguments;
+    }
+
+    const auto found = Commands().find(arguments[commandIndex].toStdString());
+    if (found == Commands().end()) {
+        PrintError(QStringLiteral("tesselctl: unknown command \"%1\"\n").arg(arguments[commandIndex]));
+        PrintUsage();
+        return kExitBadArguments;
+    }
+    arguments.removeAt(commandIndex);
+    return found->second.function(arguments);
+}
