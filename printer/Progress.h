@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// How the printer link tells the user what it is doing without knowing who
+// listens. The window installs the progress window here, tesselctl its own
+// terminal reporter, tests a recording sink. With no sink installed the calls
+// do nothing.
+//
+// Status(key): an operation begins; key is a localisation key such as
+//   "ProgressConnecting", not yet localised.
+// Busy(): called on every poll while the link waits for the printer, so it
+//   must be cheap when there is nothing to do.
+// Reset(): an operation or flow ends or begins afresh.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Status(const QString& key) = 0;
+    virtual void Busy() = 0;
+    virtual void Reset() = 0;
+};
+
+// The sink stays owned by the caller, which must uninstall it (null) before
+// destroying it. Main thread only.
+void SetProgressSink(ProgressSink* sink);
+ProgressSink* GetProgressSink();
+
+void ProgressDialogStatus(const QString& key);
+void ProgressDialogBusy();
+void ProgressDialogReset();
