@@ -1,0 +1,255 @@
+#pragma once
+
+#include "printer/PrinterStatus.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class ProfileList;
+// FIXME: include profile/ZanType.h once it is in.
+enum ZanType : uint8_t;
+
+// The transport kind, stored in the preferences as this number.
+enum ConnectionType : uint8_t {
+    kConnectionUSB = 0,
+    kConnectionTCP = 1,
+};
+
+// The endpoint of one printer: for TCP the host name or dotted address as the
+// user typed it, for USB the address the plug-in reports for a device.
+struct PrinterConnectInfo {
+    QByteArray address;
+
+    friend bool operator==(const PrinterConnectInfo&, const PrinterConnectInfo&) = default;
+};
+
+// The shape of an answer, as DoPJLCommand and GetPJLResponse are told it.
+enum class PJLAnswer : uint8_t {
+    kText,   // text up to the form feed
+    kBinary, // a 4-byte big-endian length, that many body bytes, then text up to the form feed
+};
+
+// Where the answer starts.
+enum class PJLEcho : uint8_t {
+    kSkipLine, // after the first LF (the printer's echo of the command line)
+    kMatch,    // after the printer has echoed the exact command text
+};
+
+// What a number check could tell. kUnknown (no link, time-out, an answer that
+// does not decode) must be handled as a printer that does not answer: going
+// on would overwrite a stored profile without asking.
+enum class ProfileIDUse : uint8_t {
+    kFree,
+    kUsed,
+    kUnknown,
+};
+
+// The outcome of UploadProfile: which file failed, with its status.
+struct UploadResult {
+    enum Step : uint8_t {
+        kNone,    // both files went out
+        kProfile, // the profile file failed; its info file was not sent
+        kInfo,    // the profile went out, its info file failed
+    };
+    Step failedStep = kNone;
+    int32_t status = kPrinterOK;
+
+    bool ok() const { return failedStep == kNone; }
+};
+
+// The link to one printer and the PJL engine on top of it.
+//
+// Every exchange is synchronous: UEL, one "@PJL" command line, the printer's
+// answer when one is read, UEL. While the link waits for the printer a 20-second
+// death timer runs on the tick clock (app/TickClock.h), re-armed by every byte
+// that arrives; each wait calls ProgressDialogBusy (printer/Progress.h), which
+// may dispatch user-interface events, so callers must not start a second
+// exchange on the same connection from inside one (one exchange at a time).
+//
+// Statuses: 0 for success, a negative value of printer/PrinterStatus.h for a
+// failure; a byte count a transport reports never leaves this class.
+//
+// Subclasses supply the transport: Open/Close (nested, counted in mOpenCount),
+// Read/Write, and optionally ReadThrough. The base versions only count.
+//
+// Answers are cached per request until Refresh. The catalogue comes back as a
+// shared ProfileList that stays valid for whoever holds it, also after a new
+// listing or the destruction of the connection.
+//
+// Main thread only; not copyable.
+class PrinterConnection {
+public:
+    // The ICC versions a printer takes when it does not say (2.0.0 to 3.9.0),
+    // in the layout of an ICC header's version field.
+    static constexpr uint32_t kDefaultVersionMin = 0x02000000;
+    static constexpr uint32_t kDefaultVersionMax = 0x03900000;
+    // 20 seconds of silence end a wait.
+    static constexpr uint32_t kDeathTicks = 1200;
+    // The reader's receive buffer; also the most a body read asks for.
+    static constexpr uint32_t kReadBufferSize = 1024;
+
+    explicit PrinterConnection(const PrinterConnectInfo& info = {});
+    virtual ~PrinterConnection();
+    PrinterConnection(const PrinterConnection&) = delete;
+    PrinterConnection& operator=(const PrinterConnection&) = delete;
+
+    // A new connection of that type to that endpoint, or null when the type
+    // is unknown or the printer does not answer the echo probe.
+    static std::unique_ptr<PrinterConnection> CreatePrinterConnection(ConnectionType type,
+                                                                      const PrinterConnectInfo& info);
+    // A connection with no endpoint, for enumerating printers; null for an
+    // unknown type. No check is made.
+    static std::unique_ptr<PrinterConnection> CreatePrinterConnectionForDiscovery(ConnectionType type);
+
+    virtual ConnectionType GetConnectionType() const;
+    // Borrowed; lives as long as the connection.
+    virtual const PrinterConnectInfo* GetConnectionInfo() const;
+
+    // Open the link for a sequence of exchanges; every successful Connect is
+    // paired with one Disconnect. Reports "ProgressConnecting".
+    virtual int32_t Connect();
+    virtual int32_t Disconnect();
+
+    // "<model> <via> <transport> <additional info>", or "<Unknown name>" when
+    // the model name cannot be read. Asks the printer when the ID answer is
+    // not cached.
+    virtual QString CopyPrinterName();
+
+    // Probes. Each reports its progress key and answers false (0 for the
+    // space) when the exchange failed.
+    virtual uint64_t GetAvailableSpace();
+    // The printer's catalogue, or null when the request failed. A new listing
+    // replaces the connection's list but never frees one a caller still holds.
+    virtual std::shared_ptr<ProfileList> GetProfileList();
+    virtual bool PrinterAvailable();
+    virtual bool FileSystemExists();
+    virtual bool PrinterHandlesProfiles();
+    virtual bool PrinterSupportICCProfiles();
+    virtual uint32_t GetSupportProfileVersionMin() const;
+    virtual uint32_t GetSupportProfileVersionMax() const;
+
+    // Empties the five cached answers, so the next probe, display name or
+    // listing asks the printer again.
+    virtual void Refresh();
+
+    // Uploads. name is the printer-side file name. SendProfile sends the
+    // bytes with every pair of adjacent bytes exchanged (an odd last byte goes
+    // unchanged); SendInfo sends the text as UTF-16 big-endian, and nothing at
+    // all for an empty text. Callers uploading a profile use UploadProfile.
+    virtual int32_t SendProfile(const QByteArray& name, const QByteArray& bytes);
+    virtual int32_t SendInfo(const QByteArray& name, const QString& text);
+    // The parent and the four kind directories, once per connection.
+    virtual int32_t CreateProfileDirectories();
+    // Deletes both files of that number in the kind's directory;
+    // kPrinterBadKind for a kind outside the four, with nothing sent.
+    virtual int32_t DeleteProfile(ZanType kind, int32_t profileID);
+
+    // Printer enumeration, supplied by each transport. Indexes are those of
+    // the last GetPrinterCount. CopyPrinterName(index) gives a null string
+    // past the end; GetPrinterConnectInfo gives kPrinterIndexPastEnd and
+    // leaves the record unchanged.
+    virtual int32_t GetPrinterCount() = 0;
+    virtual QString CopyPrinterName(uint32_t index);
+    virtual int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) = 0;
+
+    // Transport. Open: when no level is open, establish the link; on success
+    // add one level and return 0, on failure leave the count and return a
+    // negative status. Close: drop one level, ending the link at the last;
+    // a Close with no open level returns 0 and touches nothing.
+    virtual int32_t Open();
+    virtual int32_t Close();
+    // At most maximum bytes that have arrived: their number (1 or more), 0
+    // when nothing has arrived yet, or a negative status. Must come back
+    // within a bounded time or end with kPrinterTimedOut once checkForDeath
+    // reports expiry.
+    virtual int32_t Read(char* buffer, uint32_t maximum);
+    // As Read, but never delivers a byte past the first delimiter, so a
+    // transport with a receive buffer can hand over a run of text at once
+    // while the bytes after the delimiter stay for the next read. The base
+    // version reads a single byte.
+    virtual int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter);
+    // Sends all length bytes in order: length, or a negative status.
+    virtual int32_t Write(const char* buffer, uint32_t length);
+
+    // PJL file operations. Names and patterns must not hold a double quote or
+    // a control character (kPrinterBadArgument, nothing sent).
+    virtual int32_t PJLDownload(const QByteArray& name, const QByteArray& bytes);
+    virtual int32_t PJLDownload(const QByteArray& name, const QString& text);
+    virtual int32_t PJLPrinterAvailable();
+    // 0 when the printer has a file system / handles profiles, 1 when it says
+    // it does not, a negative status when the exchange failed.
+    virtual int32_t PJLPrinterHasFileSystem();
+    virtual int32_t PJLPrinterSupportsProfiles();
+    virtual int32_t PJLPrinterModelName();
+    virtual int32_t PJLPrinterSupportICCProfile();
+    virtual int32_t PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply);
+    virtual int32_t PJLCreateDirectory(const QByteArray& directory);
+    virtual int32_t PJLDeleteFile(const QByteArray& name);
+    virtual int32_t PJLDeleteFiles(const QByteArray& pattern);
+
+    // The localised name of the transport ("TCP", "USB").
+    virtual QString CopyTransportName() = 0;
+    // Appended to the display name; empty here.
+    virtual QString CopyAdditionalNameInfo();
+
+    // One exchange: Open, UEL, the command, the answer when reply is given,
+    // UEL, Close. The command goes out exactly as given.
+    virtual int32_t DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo);
+    // Reads one answer into reply (cleared first). echo is the command text to
+    // wait for; empty means the answer starts after the first LF. On failure
+    // reply keeps the bytes collected so far.
+    virtual int32_t GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo = {});
+    virtual int32_t SendUEL();
+
+    // Asks the printer whether it stores a profile of that kind and number.
+    // Shares the catalogue's cached answer and leaves it empty, so the next
+    // listing asks again. Reports "ProgressCheckingConflicts".
+    ProfileIDUse IsProfileIDUsed(ZanType kind, int32_t profileID);
+
+    // Sends the profile file, then its info file only when the profile went
+    // out: a failed profile never leaves a catalogue entry behind.
+    UploadResult UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
+                               const QByteArray& infoName, const QString& infoText);
+
+    // The first line of the printer's ID answer; null until read.
+    const QString& GetModelName() const { return mModelName; }
+    // The first line of the printer's ICC-support answer; null until read.
+    const QString& GetICCSupportText() const { return mICCSupportText; }
+    // The current nesting depth of Open/Close.
+    int32_t GetOpenCount() const { return mOpenCount; }
+
+protected:
+    // The death timer, on the tick clock.
+    void resetDeathTimer();
+    void cancelDeathTimer();
+    // Calls ProgressDialogBusy, then disarms the timer when it ran out.
+    // True when the timer is not armed (expired, or never set).
+    bool checkForDeath();
+    bool IsDeathTimerArmed() const { return mDeathTimerArmed; }
+
+    PrinterConnectInfo mConnectInfo;
+    QString mModelName;
+    int32_t mOpenCount = 0;
+    QString mICCSupportText;
+    uint32_t mVersionMin = kDefaultVersionMin;
+    uint32_t mVersionMax = kDefaultVersionMax;
+    uint32_t mDeathTime = 0;
+    bool mDeathTimerArmed = false;
+    bool mDirectoriesCreated = false;
+    std::shared_ptr<ProfileList> mProfileList;
+
+    // The answer cache; empty means not asked yet.
+    QByteArray mRevisionReply;
+    QByteArray mFileSystemReply;
+    QByteArray mProfileInfoReply;
+    QByteArray mIDReply;
+    QByteArray mICCSupportReply;
+    // The catalogue answer decoded; null until a listing succeeded.
+    QString mProfileListText;
+
+private:
+    // Runs a cached probe's exchange when its cache is empty.
+    int32_t AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
+};
