@@ -1,14 +1,50 @@
+// SNMP discovery on a PrinterConnectionTCP made for it: one broadcast
+// Get-Request, the answers of one second, the printers among them.
+
 #include "printer/PrinterConnectionTCP.h"
 
-// Discovery is not wired in yet: no printer is ever found and no discovery
-// endpoint is ever made.
+#include "app/TesselInfo.h"
+#include "printer/DiscoverySettings.h"
+#include "printer/PrinterStatus.h"
+#include "printer/SNMP.h"
+#include "printer/SNMPDiscovery.h"
+#include "printer/UdpSocket.h"
 
-void UdpSocketDeleter::operator()(UdpSocket*) const {}
+void UdpSocketDeleter::operator()(UdpSocket* socket) const { delete socket; }
 
 int32_t PrinterConnectionTCP::GetPrinterCount()
 {
     clearPrinterList();
-    return 0;
+
+    QStringList descriptions;
+    {
+        TesselInfo info;
+        const int count = info.GetSysDescriptionCount();
+        for (int i = 0; i < count; ++i)
+            descriptions.append(info.GetSysDescription(i));
+    }
+
+    const Result<DiscoverySettings> settings = LoadDiscoverySettings();
+    if (!settings)
+        return kPrinterBadArgument;
+    if (!SNMPSetCommunity(settings->community.constData()))
+        return kPrinterBadArgument;
+
+    // The endpoint is made by the first discovery and kept for the later ones.
+    if (!mDiscoveryEndpoint) {
+        auto endpoint = std::unique_ptr<UdpSocket, UdpSocketDeleter>(new UdpSocket);
+        if (const int32_t status = endpoint->Open(); status != kPrinterOK)
+            return status;
+        mDiscoveryEndpoint = std::move(endpoint);
+    }
+
+    const int32_t status =
+        RunDiscoveryRound(*mDiscoveryEndpoint, settings->target, descriptions, [this](const DiscoveredPrinter& found) {
+            mPrinterList.push_back(std::make_unique<listEntry>(listEntry{found.name, found.ipAddress}));
+        });
+    if (status < 0)
+        return status;
+    return static_cast<int32_t>(mPrinterList.size());
 }
 
 QString PrinterConnectionTCP::CopyPrinterName(uint32_t index)
@@ -23,8 +59,8 @@ int32_t PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConne
     if (index >= mPrinterList.size())
         return kPrinterIndexPastEnd;
     const auto& ip = mPrinterList[index]->ipAddress;
-    info.address = QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.' + QByteArray::number(ip[2]) +
-                   '.' + QByteArray::number(ip[3]);
+    info.address = QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.' + QByteArray::number(ip[2]) + '.'
+                   + QByteArray::number(ip[3]);
     return kPrinterOK;
 }
 

@@ -1,4 +1,5 @@
 #include "printer/SNMP.h"
+#include "snmp/SNMPTestMessages.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -7,47 +8,12 @@
 
 namespace {
 
+using namespace snmptest;
+
 const char kVendorName[] = "1.3.6.1.4.1.4675.1.1.1.1.1.3530.0";
 const char kSysName[] = "1.3.6.1.2.1.1.5.0";
 const char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 const char* const kDiscoveryObjects[] = {kVendorName, kSysName, kSysDescr, nullptr};
-
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
-std::string ToHex(const QByteArray& bytes) { return bytes.toHex(' ').toUpper().toStdString(); }
-
-// A BER item written forwards, for answers the codec itself cannot build.
-QByteArray Item(uint8_t tag, const QByteArray& content)
-{
-    QByteArray item(1, static_cast<char>(tag));
-    const auto size = static_cast<uint32_t>(content.size());
-    if (size < 0x80) {
-        item += static_cast<char>(size);
-    } else {
-        QByteArray length;
-        for (uint32_t rest = size; rest != 0; rest >>= 8)
-            length.prepend(static_cast<char>(rest & 0xFF));
-        item += static_cast<char>(0x80 | length.size());
-        item += length;
-    }
-    return item + content;
-}
-QByteArray Seq(const QByteArray& content) { return Item(0x30, content); }
-QByteArray Int(const char* hexContent) { return Item(0x02, Hex(hexContent)); }
-QByteArray Str(const QByteArray& text) { return Item(0x04, text); }
-QByteArray Oid(const char* hexContent) { return Item(0x06, Hex(hexContent)); }
-
-const char kSysDescrOid[] = "2B 06 01 02 01 01 01 00";
-const char kSysNameOid[] = "2B 06 01 02 01 01 05 00";
-const char kVendorOid[] = "2B 06 01 04 01 A4 43 01 01 01 01 01 9B 4A 00";
-
-QByteArray Binding(const char* oidHex, const QByteArray& value) { return Seq(Oid(oidHex) + value); }
-
-QByteArray Response(const QByteArray& bindings, const char* errorStatus = "00", const char* errorIndex = "00",
-                    const char* version = "00", uint8_t pduTag = 0xA2)
-{
-    const QByteArray pdu = Item(pduTag, Int("01") + Int(errorStatus) + Int(errorIndex) + Seq(bindings));
-    return Seq(Int(version) + Str("public") + pdu);
-}
 
 QByteArray ThreeStringAnswer()
 {

@@ -1,0 +1,132 @@
+#include "printer/SNMPDiscovery.h"
+
+#include "app/TickClock.h"
+#include "printer/PrinterStatus.h"
+#include "printer/SNMP.h"
+#include "printer/UdpSocket.h"
+
+#include <QStringDecoder>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char kVendorNameObject[] = "1.3.6.1.4.1.4675.1.1.1.1.1.3530.0";
+const char kSysNameObject[] = "1.3.6.1.2.1.1.5.0";
+const char kSysDescrObject[] = "1.3.6.1.2.1.1.1.0";
+
+constexpr int32_t kTextCapacity = 1024;
+// Stale answers are taken off the queue before a request goes out; a peer
+// that floods us must not hold discovery there.
+constexpr int kMaxStaleDatagrams = 4096;
+
+bool DescriptionMatches(const QByteArray& description, const QStringList& descriptions)
+{
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(description);
+    if (decoder.hasError())
+        return false;
+    for (const QString& wanted : descriptions) {
+        if (!wanted.isEmpty() && text.contains(wanted, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+int MillisecondsFor(int32_t ticks) { return static_cast<int>((int64_t{ticks} * 1000 + kTicksPerSecond - 1) / kTicksPerSecond); }
+
+} // namespace
+
+const char* const kDiscoveryObjects[] = {kVendorNameObject, kSysNameObject, kSysDescrObject, nullptr};
+
+bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::array<uint8_t, 4>& source,
+                            const QStringList& descriptions, DiscoveredPrinter* printer)
+{
+    QByteArray vendor;
+    QByteArray systemName;
+    bool vendorSeen = false;
+    bool descriptionMatched = false;
+
+    char name[kTextCapacity];
+    char value[kTextCapacity];
+    for (int32_t index = 0;; ++index) {
+        int32_t requestID = 0;
+        const int32_t tag = SNMPResponseParse(datagram, length, index, &requestID, name, sizeof name, value, sizeof value);
+        if (tag < 0)
+            break;
+        // Only answers to our own request count; anything else on our port
+        // is not one.
+        if (requestID != kDiscoveryRequestID)
+            return false;
+        if (tag != kSNMPTagOctetString)
+            continue;
+        if (std::strcmp(name, kVendorNameObject) == 0) {
+            vendorSeen = true;
+            vendor = QByteArray(value);
+        } else if (std::strcmp(name, kSysDescrObject) == 0) {
+            if (!descriptionMatched)
+                descriptionMatched = DescriptionMatches(QByteArray(value), descriptions);
+        } else if (std::strcmp(name, kSysNameObject) == 0) {
+            systemName = QByteArray(value);
+        }
+    }
+    if (!vendorSeen || !descriptionMatched)
+        return false;
+
+    printer->ipAddress = source;
+    printer->name = vendor;
+    if (!systemName.isEmpty())
+        printer->name += QStringLiteral(" (%1.%2.%3.%4)")
+                             .arg(source[0])
+                             .arg(source[1])
+                             .arg(source[2])
+                             .arg(source[3])
+                             .toUtf8();
+    return true;
+}
+
+int32_t RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
+                          const std::function<void(const DiscoveredPrinter&)>& found)
+{
+    auto buffer = std::make_unique<uint8_t[]>(kDiscoveryReceiveCapacity);
+    DatagramSource source;
+
+    // Answers that came after the last round's window are still queued on
+    // the kept socket; they answered that round, not this one.
+    for (int i = 0; i < kMaxStaleDatagrams; ++i) {
+        const int32_t received = socket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
+        if (received == kPrinterNoData)
+            break;
+        if (received < 0)
+            return received;
+    }
+
+    uint8_t request[kDiscoveryRequestCapacity];
+    const int32_t length = SNMPBuildGetRequestMulti(request, sizeof request, kDiscoveryObjects, kDiscoveryRequestID);
+    if (length < 0)
+        return kPrinterBadArgument;
+    if (const int32_t sent = socket.SendTo(target.address, target.port, request, static_cast<size_t>(length)); sent < 0)
+        return sent;
+
+    const uint32_t deadline = TickCount() + kDiscoveryWindowTicks;
+    for (;;) {
+        const int32_t received = socket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
+        if (received < 0 && received != kPrinterNoData)
+            return received;
+        // A datagram cut to the buffer is no answer to this request (they are
+        // far smaller); neither is one from another port than we asked.
+        if (received >= 0 && received <= kDiscoveryReceiveCapacity && source.port == target.port) {
+            DiscoveredPrinter printer;
+            if (ExamineDiscoveryAnswer(buffer.get(), received, source.address, descriptions, &printer))
+                found(printer);
+        }
+
+        const int32_t left = TicksUntil(deadline, TickCount());
+        if (left <= 0)
+            return kPrinterOK;
+        if (received == kPrinterNoData) {
+            if (const int32_t waited = socket.WaitReadable(MillisecondsFor(left)); waited < 0)
+                return waited;
+        }
+    }
+}
