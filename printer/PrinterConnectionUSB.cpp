@@ -1,0 +1,150 @@
+#include "printer/PrinterConnectionUSB.h"
+
+#include "app/Bundle.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <climits>
+
+// --- The plug-in ---
+
+USBCommPlugin::USBCommPlugin(const Bundle& bundle)
+    : mPath(QFileInfo(bundle.ResourcePath(QString::fromLatin1(kFileName))).absoluteFilePath())
+{
+}
+
+USBCommPlugin::~USBCommPlugin() = default;
+
+USBCommPlugin& USBCommPlugin::Main()
+{
+    static USBCommPlugin sMain(Bundle::Main());
+    return sMain;
+}
+
+int32_t USBCommPlugin::Load()
+{
+    if (mBundle)
+        return mBundleLoadErr;
+
+    // An absolute path to a file that exists: QLibrary then never consults
+    // the working directory or a library search path.
+    const QFileInfo file(mPath);
+    if (!file.isAbsolute() || !file.isFile()) {
+        mBundleLoadErr = -1;
+        return mBundleLoadErr;
+    }
+    mBundle = std::make_unique<QLibrary>(mPath);
+
+    // resolve() loads the library on first use; a file that does not load
+    // resolves nothing and stays failed like a missing function.
+    ScanProc = reinterpret_cast<USBCommScanProc>(mBundle->resolve(kUSBCommFunctionNames[0]));
+    GetAddressProc = reinterpret_cast<USBCommGetAddressProc>(mBundle->resolve(kUSBCommFunctionNames[1]));
+    GetNameProc = reinterpret_cast<USBCommGetNameProc>(mBundle->resolve(kUSBCommFunctionNames[2]));
+    OpenProc = reinterpret_cast<USBCommOpenProc>(mBundle->resolve(kUSBCommFunctionNames[3]));
+    CloseProc = reinterpret_cast<USBCommCloseProc>(mBundle->resolve(kUSBCommFunctionNames[4]));
+    ReadProc = reinterpret_cast<USBCommReadProc>(mBundle->resolve(kUSBCommFunctionNames[5]));
+    WriteProc = reinterpret_cast<USBCommWriteProc>(mBundle->resolve(kUSBCommFunctionNames[6]));
+
+    const bool complete = ScanProc && GetAddressProc && GetNameProc && OpenProc && CloseProc && ReadProc && WriteProc;
+    mBundleLoadErr = complete ? 0 : -1;
+    return mBundleLoadErr;
+}
+
+// --- The connection ---
+
+PrinterConnectionUSB::PrinterConnectionUSB() : PrinterConnectionUSB(PrinterConnectInfo()) {}
+
+PrinterConnectionUSB::PrinterConnectionUSB(const PrinterConnectInfo& info)
+    : PrinterConnectionUSB(info, USBCommPlugin::Main())
+{
+}
+
+PrinterConnectionUSB::PrinterConnectionUSB(const PrinterConnectInfo& info, USBCommPlugin& plugin)
+    : PrinterConnection(info), mPlugin(plugin)
+{
+}
+
+PrinterConnectionUSB::~PrinterConnectionUSB()
+{
+    // A device still claimed would stay away from the system's printer
+    // driver, and from every later connection, until the program ends.
+    if (mDeviceHandle != 0 && mPlugin.Load() == 0)
+        mPlugin.CloseProc(mDeviceHandle);
+}
+
+int32_t PrinterConnectionUSB::loadBundle() { return USBCommPlugin::Main().Load(); }
+
+int32_t PrinterConnectionUSB::GetPrinterCount()
+{
+    if (mPlugin.Load() != 0)
+        return 0;
+    const int32_t count = mPlugin.ScanProc();
+    return count < 0 ? 0 : count;
+}
+
+QString PrinterConnectionUSB::CopyPrinterName(uint32_t index)
+{
+    if (mPlugin.Load() != 0)
+        return QString();
+    const char* name = mPlugin.GetNameProc(index);
+    if (!name)
+        return QString();
+    return QString::fromUtf8(name);
+}
+
+int32_t PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
+{
+    if (const int32_t status = mPlugin.Load(); status != 0)
+        return status;
+    const char* address = mPlugin.GetAddressProc(index);
+    if (!address)
+        return kPrinterIndexPastEnd;
+    info.address = QByteArray(address);
+    return kPrinterOK;
+}
+
+int32_t PrinterConnectionUSB::Open()
+{
+    int32_t status = mPlugin.Load();
+    if (status == 0 && mOpenCount == 0) {
+        int32_t handle = 0;
+        // The plug-in wants a NUL-terminated address; QByteArray keeps one.
+        status = mPlugin.OpenProc(mConnectInfo.address.constData(), &handle);
+        if (status == 0)
+            mDeviceHandle = handle;
+    }
+    if (status == 0)
+        ++mOpenCount;
+    return status;
+}
+
+int32_t PrinterConnectionUSB::Close()
+{
+    if (mOpenCount <= 0) {
+        mOpenCount = 0;
+        return kPrinterOK;
+    }
+    --mOpenCount;
+    if (mOpenCount != 0 || mDeviceHandle == 0)
+        return kPrinterNotConnected;
+    const int32_t status = mPlugin.CloseProc(mDeviceHandle);
+    if (status == 0)
+        mDeviceHandle = 0;
+    return status;
+}
+
+int32_t PrinterConnectionUSB::Read(char* buffer, uint32_t maximum)
+{
+    if (mDeviceHandle == 0)
+        return kPrinterNotConnected;
+    return mPlugin.ReadProc(mDeviceHandle, buffer, maximum);
+}
+
+int32_t PrinterConnectionUSB::Write(const char* buffer, uint32_t length)
+{
+    if (mDeviceHandle == 0)
+        return kPrinterNotConnected;
+    return mPlugin.WriteProc(mDeviceHandle, buffer, length);
+}
+
+QString PrinterConnectionUSB::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("USB")); }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "printer/PrinterConnection.h"
+#include "usb/USBComm.h"
+
+#include <QString>
+#include <memory>
+
+class Bundle;
+class QLibrary;
+
+// The USB plug-in "USBComm" (usb/USBComm.h): USBComm.so in a resource folder,
+// and the seven functions looked up in it.
+//
+// It is loaded from the absolute path of that folder only, never from the
+// working directory or a library search path. The first Load that finds the
+// file keeps its outcome for the life of the object, so a plug-in lacking one
+// of the seven functions stays unusable; while the file is missing every Load
+// looks again. The library is never unloaded.
+//
+// Main thread only.
+class USBCommPlugin {
+public:
+    static constexpr const char* kFileName = "USBComm.so";
+
+    // The plug-in of that resource folder, not loaded yet.
+    explicit USBCommPlugin(const Bundle& bundle);
+    ~USBCommPlugin();
+    USBCommPlugin(const USBCommPlugin&) = delete;
+    USBCommPlugin& operator=(const USBCommPlugin&) = delete;
+
+    // The plug-in of the program's own resource folder, shared by every USB
+    // connection for the life of the process.
+    static USBCommPlugin& Main();
+
+    // 0 when the library opened and has all seven functions, else -1.
+    int32_t Load();
+
+    // The table; every pointer is set once Load returned 0.
+    USBCommScanProc ScanProc = nullptr;
+    USBCommGetAddressProc GetAddressProc = nullptr;
+    USBCommGetNameProc GetNameProc = nullptr;
+    USBCommOpenProc OpenProc = nullptr;
+    USBCommCloseProc CloseProc = nullptr;
+    USBCommReadProc ReadProc = nullptr;
+    USBCommWriteProc WriteProc = nullptr;
+
+private:
+    QString mPath;
+    std::unique_ptr<QLibrary> mBundle;
+    int32_t mBundleLoadErr = -1;
+};
+
+// The printer link through the USB plug-in. Device work is all the plug-in's;
+// this class maps the transport operations and the printer enumeration onto
+// its table.
+//
+// Only the outermost Open reaches the plug-in's "Open", and only the Close
+// that brings the count back to 0 calls its "Close"; a Close with no open
+// level touches nothing. Read and Write without an open device give
+// kPrinterNotConnected. A connection destroyed while it still holds a device
+// closes it, so the printer goes back to the system's driver.
+class PrinterConnectionUSB : public PrinterConnection {
+public:
+    PrinterConnectionUSB();
+    explicit PrinterConnectionUSB(const PrinterConnectInfo& info);
+    // Through a plug-in of the caller's, which must outlive the connection.
+    PrinterConnectionUSB(const PrinterConnectInfo& info, USBCommPlugin& plugin);
+    ~PrinterConnectionUSB() override;
+
+    // Loads the program's own plug-in once per process; its status.
+    static int32_t loadBundle();
+
+    using PrinterConnection::CopyPrinterName;
+    // Scans again on every call; 0 when the plug-in is unusable or the scan
+    // failed.
+    int32_t GetPrinterCount() override;
+    // The plug-in's UTF-8 name; null when there is none.
+    QString CopyPrinterName(uint32_t index) override;
+    // kPrinterIndexPastEnd, record unchanged, when the plug-in has no address
+    // for that index; -1 when the plug-in is unusable.
+    int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
+
+    int32_t Open() override;
+    // The plug-in's status when it was called, else kPrinterNotConnected; 0
+    // with no open level.
+    int32_t Close() override;
+    int32_t Read(char* buffer, uint32_t maximum) override;
+    int32_t Write(const char* buffer, uint32_t length) override;
+
+    // The localised "USB".
+    QString CopyTransportName() override;
+
+    // The plug-in's handle of the open device; 0 when none is open.
+    int32_t GetDeviceHandle() const { return mDeviceHandle; }
+
+private:
+    USBCommPlugin& mPlugin;
+    int32_t mDeviceHandle = 0;
+};
