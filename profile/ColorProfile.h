@@ -1,0 +1,136 @@
+#pragma once
+
+#include "profile/ZanType.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class Bundle;
+
+// The header's creation date and time, as stored (no time zone).
+struct ProfileDateTime {
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t hours = 0;
+    uint16_t minutes = 0;
+    uint16_t seconds = 0;
+
+    friend bool operator==(const ProfileDateTime&, const ProfileDateTime&) = default;
+};
+
+// One ICC profile: a local file about to be uploaded (constructed from its
+// path, which reads the file), or a profile that the printer lists (made
+// empty and filled by the listing).
+//
+// String getters return the record's own value; a string never set is a null
+// QString. The display texts (date, colour space, device class, kind, number)
+// are computed on first request and kept; setting the kind or the number
+// drops the texts that depend on them. Configuration texts come from the
+// bundle given to SetBundle, the main bundle by default.
+class ColorProfile {
+public:
+    // An empty printer-side record: no strings, not a valid file, no kind.
+    ColorProfile();
+    // Reads the file at filePath (made absolute). A file that does not open
+    // as a profile gives a record with the file name set and IsValidFile false.
+    explicit ColorProfile(const QString& filePath);
+    virtual ~ColorProfile();
+
+    ColorProfile(const ColorProfile&) = delete;
+    ColorProfile& operator=(const ColorProfile&) = delete;
+
+    // bundle null means the main bundle; a given bundle must outlive the record.
+    void SetBundle(const Bundle* bundle);
+
+    const QString& GetFilePath() const { return mFilePath; }
+
+    const QString& GetFileName() const { return mFileName; }
+    const QString& GetDescription() const { return mDescription; }
+    const QString& GetCopyright() const { return mCopyright; }
+    const QString& GetComments() const { return mComments; }
+    void SetFileName(const QString& name) { mFileName = name; }
+    void SetDescription(const QString& description) { mDescription = description; }
+    void SetCopyright(const QString& copyright) { mCopyright = copyright; }
+    void SetComments(const QString& comments) { mComments = comments; }
+
+    ZanType GetZanType() const { return mZanType; }
+    void SetZanType(ZanType kind);
+    // Derives the kind from device class and colour space; leaves it unchanged
+    // for a combination that has no kind of its own.
+    void SetZanType();
+
+    uint32_t GetProfileID() const { return mProfileID; }
+    void SetProfileID(uint32_t profileID);
+
+    // Header fields; 0 when the file was not read.
+    uint32_t GetSize() const { return mSize; }
+    uint32_t GetVersion() const { return mVersion; }
+    uint32_t GetColorSpaceSignature() const { return mColorSpace; }
+    uint32_t GetDeviceClassSignature() const { return mDeviceClass; }
+    const ProfileDateTime& GetCreationDate() const { return mCreationDate; }
+
+    bool IsValidFile() const { return mValidFile; }
+    // A colour space and device class that the printers accept.
+    bool IsValidProfile() const;
+    // minimum <= version <= maximum; false for a file that was not read.
+    bool IsValidVersion(uint32_t minimum, uint32_t maximum) const;
+    // Why the file was refused, for developers and the command-line tool;
+    // null when it was read (or never was a file).
+    const QString& GetReadFailure() const { return mReadFailure; }
+
+    // Display texts: the creation date in the user's abbreviated date style,
+    // and the names from "ZanColorSpaces" and "ZanDeviceClasses".
+    const QString& GetDate() const;
+    const QString& GetColorSpace() const;
+    const QString& GetDeviceClass() const;
+
+    // The file's first GetSize() bytes, read afresh. Null when the file
+    // cannot be read or no longer holds that many bytes: a short file is
+    // never padded out and uploaded.
+    QByteArray GetProfileBytes() const;
+
+    // Refills the record from its file.
+    void ReadFile();
+
+    // Printer-side names in UTF-8, "1:\...\rgb\5_Pro_icc" and
+    // "1:\...\rgb\5_Information"; null when the kind is not one of the four.
+    QByteArray GetName() const;
+    QByteArray GetInfoName() const;
+    // The six-line info file text, each line ended by CR LF; null when the
+    // kind is not one of the four. Control characters of the file name and
+    // the comment become blanks, so neither can start a line of its own.
+    QString CopyInfoDownloadString() const;
+    // 5 when the user's primary language is Japanese, else 8.
+    uint16_t GetSymbolSet() const;
+
+    const QString& GetProfileIDAsString() const;
+    // "ZanTypes" entry of the kind, entry 4 for no kind.
+    const QString& GetZanTypeAsString() const;
+
+private:
+    QString BuildPrinterPath(const char* suffix) const;
+
+    const Bundle* mBundle = nullptr;
+    QString mFilePath;
+    bool mValidFile = false;
+    QString mReadFailure;
+    QString mFileName;
+    QString mDescription;
+    QString mCopyright;
+    QString mComments;
+    ProfileDateTime mCreationDate;
+    uint32_t mColorSpace = 0;
+    uint32_t mDeviceClass = 0;
+    ZanType mZanType = kZanTypeNone;
+    uint32_t mSize = 0;
+    uint32_t mVersion = 0;
+    uint32_t mProfileID = 0;
+
+    mutable QString mDateText;
+    mutable QString mColorSpaceText;
+    mutable QString mDeviceClassText;
+    mutable QString mZanTypeText;
+    mutable QString mIDText;
+};

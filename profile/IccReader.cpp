@@ -1,0 +1,287 @@
+#include "profile/IccReader.h"
+
+#include "app/FourCharCode.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <lcms2.h>
+#include <memory>
+
+namespace {
+
+const QString kUnknownType = QStringLiteral("Unknown Type");
+
+uint32_t BigEndian32(QByteArrayView bytes, qsizetype at)
+{
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16)
+        | (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+uint16_t BigEndian16(QByteArrayView bytes, qsizetype at)
+{
+    return uint16_t((uint16_t(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]));
+}
+
+bool Holds(QByteArrayView bytes, uint64_t offset, uint64_t length)
+{
+    return offset <= uint64_t(bytes.size()) && length <= uint64_t(bytes.size()) - offset;
+}
+
+Result<uint32_t> HeaderWord(QByteArrayView header, qsizetype offset, const char* field)
+{
+    if (!Holds(header, offset, 4))
+        return Failure{QStringLiteral("ICC: header: too short for the %1").arg(QLatin1String(field))};
+    return BigEndian32(header, offset);
+}
+
+// The 8-bit texts of version 2 tags are meant to be ASCII; real files carry
+// UTF-8 or Latin-1 beyond it. Take UTF-8 when the bytes are UTF-8.
+QString Decode8Bit(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes = bytes.first(end);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString DecodeUtf16BigEndian(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = BigEndian16(bytes, i);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+// 'desc' (ICC version 2): ASCII count at 8, counting its null; the ASCII
+// characters from 12. Some writers get the count wrong, so it never reaches
+// past the element.
+QString DecodeTextDescription(QByteArrayView element)
+{
+    if (element.size() < 12)
+        return kUnknownType;
+    const uint64_t count = BigEndian32(element, 8);
+    const qsizetype available = element.size() - 12;
+    return Decode8Bit(element.sliced(12, qsizetype(std::min<uint64_t>(count, uint64_t(available)))));
+}
+
+// 'text' (ICC version 2): characters from 8, ending with a null.
+QString DecodeText(QByteArrayView element)
+{
+    if (element.size() < 8)
+        return kUnknownType;
+    return Decode8Bit(element.sliced(8));
+}
+
+QString DecodeMultiLocalized(QByteArrayView element, const QString& language, const QString& country)
+{
+    const std::vector<MlucRecord> records = ParseMlucRecords(element);
+    const int chosen = ChooseMlucRecord(records, language, country);
+    // A string outside the element is not read, even in part.
+    if (chosen < 0 || !Holds(element, records[chosen].offset, records[chosen].length))
+        return kUnknownType;
+    return DecodeUtf16BigEndian(element.sliced(records[chosen].offset, records[chosen].length));
+}
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
+
+// The tag's text, or a null string when the profile has no such tag.
+QString ReadTagText(cmsHPROFILE profile, uint32_t signature, const QString& language, const QString& country)
+{
+    const auto tag = static_cast<cmsTagSignature>(signature);
+    if (!cmsIsTag(profile, tag))
+        return {};
+    const cmsInt32Number size = cmsReadRawTag(profile, tag, nullptr, 0);
+    if (size <= 0)
+        return kUnknownType;
+    QByteArray element(size, '\0');
+    const cmsInt32Number read = cmsReadRawTag(profile, tag, element.data(), cmsUInt32Number(size));
+    if (read <= 0)
+        return kUnknownType;
+    element.truncate(read);
+    return DecodeTagText(element, language, country);
+}
+
+} // namespace
+
+Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
+{
+    auto size = HeaderWord(header, 0, "profile size");
+    if (!size)
+        return size;
+    // The header and the tag count are the least a profile holds.
+    if (*size < kIccHeaderSize + 4)
+        return Failure{QStringLiteral("ICC: header: size %1 is too small for a profile").arg(*size)};
+    if (qint64(*size) > fileSize)
+        return Failure{QStringLiteral("ICC: header: size %1 exceeds the file's %2 bytes").arg(*size).arg(fileSize)};
+    return size;
+}
+
+Result<uint32_t> ParseProfileVersion(QByteArrayView header) { return HeaderWord(header, 8, "profile version"); }
+Result<uint32_t> ParseDeviceClass(QByteArrayView header) { return HeaderWord(header, 12, "device class"); }
+Result<uint32_t> ParseColorSpace(QByteArrayView header) { return HeaderWord(header, 16, "colour space"); }
+
+Result<ProfileDateTime> ParseCreationDate(QByteArrayView header)
+{
+    if (!Holds(header, 24, 12))
+        return Failure{QStringLiteral("ICC: header: too short for the creation date")};
+    return ProfileDateTime{BigEndian16(header, 24), BigEndian16(header, 26), BigEndian16(header, 28),
+                           BigEndian16(header, 30), BigEndian16(header, 32), BigEndian16(header, 34)};
+}
+
+Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize)
+{
+    if (header.size() < kIccHeaderSize)
+        return Failure{QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(header.size())};
+    auto size = ParseProfileSize(header, fileSize);
+    if (!size)
+        return Failure{size.reason()};
+    // The remaining fields cannot fail on a whole header.
+    return IccHeader{*size, *ParseProfileVersion(header), *ParseDeviceClass(header), *ParseColorSpace(header),
+                     *ParseCreationDate(header)};
+}
+
+Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile)
+{
+    if (!Holds(profile, kIccHeaderSize, 4))
+        return Failure{QStringLiteral("ICC: tag table: no tag count after the header")};
+    const uint32_t count = BigEndian32(profile, kIccHeaderSize);
+    if (!Holds(profile, kIccHeaderSize + 4, uint64_t(count) * 12))
+        return Failure{QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profile.size())};
+
+    std::vector<IccTagEntry> entries;
+    entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const qsizetype at = kIccHeaderSize + 4 + qsizetype(i) * 12;
+        const IccTagEntry entry{BigEndian32(profile, at), BigEndian32(profile, at + 4), BigEndian32(profile, at + 8)};
+        if (!Holds(profile, entry.offset, entry.size))
+            return Failure{QStringLiteral("ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
+                               .arg(FourCharCodeToString(entry.signature))
+                               .arg(entry.offset)
+                               .arg(entry.size)
+                               .arg(profile.size())};
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<MlucRecord> ParseMlucRecords(QByteArrayView element)
+{
+    std::vector<MlucRecord> records;
+    if (element.size() < 16)
+        return records;
+    const uint32_t count = BigEndian32(element, 8);
+    const uint32_t recordSize = BigEndian32(element, 12);
+    // A record holds at least language, country, length and offset.
+    if (recordSize < 12)
+        return records;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = 16 + i * recordSize;
+        if (!Holds(element, at, 12))
+            break;
+        MlucRecord record;
+        record.language = element.sliced(qsizetype(at), 2).toByteArray();
+        record.country = element.sliced(qsizetype(at) + 2, 2).toByteArray();
+        record.length = BigEndian32(element, qsizetype(at) + 4);
+        record.offset = BigEndian32(element, qsizetype(at) + 8);
+        records.push_back(record);
+    }
+    return records;
+}
+
+int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& language, const QString& country)
+{
+    const QByteArray userLanguage = language.toLatin1();
+    const QByteArray userCountry = country.toLatin1();
+    int chosen = -1;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].language == userLanguage && records[i].country == userCountry)
+            chosen = int(i);
+    }
+    if (chosen >= 0)
+        return chosen;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].language == userLanguage)
+            return int(i);
+    }
+    return records.empty() ? -1 : 0;
+}
+
+QString DecodeTagText(QByteArrayView element, const QString& language, const QString& country)
+{
+    if (element.size() < 4)
+        return kUnknownType;
+    switch (BigEndian32(element, 0)) {
+    case FourCharCode("desc"):
+        return DecodeTextDescription(element);
+    case FourCharCode("text"):
+        return DecodeText(element);
+    case FourCharCode("mluc"):
+        return DecodeMultiLocalized(element, language, country);
+    default:
+        return kUnknownType;
+    }
+}
+
+Result<IccFileFacts> ReadIccBytes(const QByteArray& file, const QString& language, const QString& country)
+{
+    auto header = ParseIccHeader(file, file.size());
+    if (!header)
+        return Failure{header.reason()};
+    // Bytes after the stated size are not part of the profile.
+    const QByteArray profile = file.first(header->size);
+
+    ProfileHandle handle(cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size())));
+    if (!handle)
+        return Failure{QStringLiteral("ICC: Little CMS does not open the file as a profile")};
+    auto tags = ParseTagTable(profile);
+    if (!tags)
+        return Failure{tags.reason()};
+
+    IccFileFacts facts;
+    facts.header = *header;
+    facts.description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
+    facts.copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
+    return facts;
+}
+
+Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("ICC: cannot open %1: %2").arg(path, file.errorString())};
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != qsizetype(size))
+        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(bytes.size()).arg(size)};
+    return bytes;
+}
+
+Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("ICC: cannot open %1: %2").arg(path, file.errorString())};
+    // Read the header first, so that a large file that is no profile is not
+    // read whole; then exactly the bytes the header states.
+    const QByteArray header = file.read(kIccHeaderSize);
+    auto parsed = ParseIccHeader(header, file.size());
+    if (!parsed)
+        return Failure{parsed.reason()};
+    if (!file.seek(0))
+        return Failure{QStringLiteral("ICC: cannot read %1: %2").arg(path, file.errorString())};
+    const QByteArray profile = file.read(parsed->size);
+    if (profile.size() != qsizetype(parsed->size))
+        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(profile.size()).arg(parsed->size)};
+    return ReadIccBytes(profile, language, country);
+}

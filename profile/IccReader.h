@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/Result.h"
+#include "profile/ColorProfile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The ICC reader: the file's header, tag table and text tags, parsed on the
+// file's own bytes (all numbers big-endian). Little CMS has the last word on
+// whether a file opens as a profile; the structure checks here refuse what it
+// would tolerate but we could not upload: a header that states more bytes
+// than the file has, a tag table or tag element outside the profile.
+//
+// Nothing here reads outside the bytes it is given.
+
+inline constexpr int kIccHeaderSize = 128;
+
+struct IccHeader {
+    uint32_t size = 0;
+    uint32_t version = 0;
+    uint32_t deviceClass = 0;
+    uint32_t colorSpace = 0;
+    ProfileDateTime created;
+};
+
+struct IccTagEntry {
+    uint32_t signature = 0;
+    uint32_t offset = 0; // from the start of the profile
+    uint32_t size = 0;
+};
+
+// Header fields. header is the start of the file, at least as much of it as
+// the field needs.
+Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize);
+Result<uint32_t> ParseProfileVersion(QByteArrayView header);
+Result<uint32_t> ParseDeviceClass(QByteArrayView header);
+Result<uint32_t> ParseColorSpace(QByteArrayView header);
+Result<ProfileDateTime> ParseCreationDate(QByteArrayView header);
+// All of the above for a file of fileSize bytes.
+Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize);
+
+// The tag table after the header; every entry's element lies inside profile.
+Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile);
+
+// One record of a multi-localised Unicode element.
+struct MlucRecord {
+    QByteArray language; // two bytes, "en"
+    QByteArray country;  // two bytes, "US"
+    uint32_t length = 0; // of the string, in bytes
+    uint32_t offset = 0; // of the string, from the start of the element
+};
+
+// The records of an 'mluc' element, as many as lie wholly inside it.
+std::vector<MlucRecord> ParseMlucRecords(QByteArrayView element);
+// The record that supplies the text: the last one matching language and
+// country, else the first matching language, else the first; -1 for none.
+int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& language, const QString& country);
+
+// The text of a 'desc', 'text' or 'mluc' element (from its type signature
+// on). Any other type, or an element too short for its type, reads as
+// "Unknown Type".
+QString DecodeTagText(QByteArrayView element, const QString& language, const QString& country);
+
+struct IccFileFacts {
+    IccHeader header;
+    QString description; // null when the profile has no such tag
+    QString copyright;
+};
+
+// Opens, checks and reads the file at path.
+Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country);
+
+// The same on bytes already in memory (the whole file).
+Result<IccFileFacts> ReadIccBytes(const QByteArray& file, const QString& language, const QString& country);
+
+// The first size bytes of the file at path; a reason when the file holds fewer.
+Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);

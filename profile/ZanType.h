@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// The four kinds of printer-side profile, each kept in a directory of its
+// own on the printer. A record stores its kind in one byte; any value
+// outside 0 to 3 means that no kind is known (names are then not built and
+// display code shows the "any other" entry of "ZanTypes").
+enum ZanType : uint8_t {
+    kZanTypeRGB = 0,      // RGB source profile, "rgb"
+    kZanTypePrinter = 1,  // printer (output) profile, "printer"
+    kZanTypeCMYKSim = 2,  // CMYK simulation profile, "cmyk"
+    kZanTypeCMYKLink = 3, // CMYK device-link profile, "linked"
+
+    // What a new record reports until its kind is set or derived.
+    kZanTypeNone = 0xFF,
+};
+
+constexpr bool IsKnownZanType(ZanType kind)
+{
+    return static_cast<uint8_t>(kind) <= kZanTypeCMYKLink;
+}
