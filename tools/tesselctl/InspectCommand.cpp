@@ -1,0 +1,145 @@
+// tesselctl inspect FILE... [--json]: what the ICC reader finds in each file.
+
+#include "Command.h"
+
+#include "app/FourCharCode.h"
+#include "profile/ColorProfile.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString KindWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB: return QStringLiteral("rgb");
+    case kZanTypePrinter: return QStringLiteral("printer");
+    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
+    case kZanTypeCMYKLink: return QStringLiteral("link");
+    default: return {};
+    }
+}
+
+QString VersionText(uint32_t version)
+{
+    return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0'));
+}
+
+// Null when the header holds no real date (writers leave it all zero).
+QString DateText(const ProfileDateTime& date)
+{
+    if (!QDate(date.year, date.month, date.day).isValid())
+        return {};
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year, 4, 10, QLatin1Char('0'))
+        .arg(date.month, 2, 10, QLatin1Char('0'))
+        .arg(date.day, 2, 10, QLatin1Char('0'));
+}
+
+QJsonValue StringOrNull(const QString& text)
+{
+    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QJsonObject Facts(const QString& given, const ColorProfile& profile)
+{
+    const bool valid = profile.IsValidFile();
+    const QJsonValue null(QJsonValue::Null);
+    QJsonObject facts;
+    facts.insert(QStringLiteral("file"), given);
+    facts.insert(QStringLiteral("valid"), valid);
+    facts.insert(QStringLiteral("size"), valid ? QJsonValue(qint64(profile.GetSize())) : null);
+    facts.insert(QStringLiteral("version"), valid ? QJsonValue(VersionText(profile.GetVersion())) : null);
+    facts.insert(QStringLiteral("deviceClass"),
+                 valid ? QJsonValue(FourCharCodeToString(profile.GetDeviceClassSignature())) : null);
+    facts.insert(QStringLiteral("colorSpace"),
+                 valid ? QJsonValue(FourCharCodeToString(profile.GetColorSpaceSignature())) : null);
+    facts.insert(QStringLiteral("kind"), StringOrNull(KindWord(profile.GetZanType())));
+    facts.insert(QStringLiteral("acceptable"), profile.IsValidProfile());
+    facts.insert(QStringLiteral("description"), StringOrNull(profile.GetDescription()));
+    facts.insert(QStringLiteral("copyright"), StringOrNull(profile.GetCopyright()));
+    facts.insert(QStringLiteral("created"), StringOrNull(valid ? DateText(profile.GetCreationDate()) : QString()));
+    return facts;
+}
+
+// Tag texts come from the file: an escape sequence in a description must not
+// reach the terminal.
+QString Printable(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+QString PlainReport(const QString& given, const ColorProfile& profile)
+{
+    if (!profile.IsValidFile())
+        return QStringLiteral("%1: not a usable profile (%2)\n").arg(Printable(given), Printable(profile.GetReadFailure()));
+
+    const uint32_t version = profile.GetVersion();
+    const QString kind = KindWord(profile.GetZanType());
+    QString text = QStringLiteral("%1:\n").arg(Printable(given));
+    text += QStringLiteral("  description:  %1\n").arg(Printable(profile.GetDescription()));
+    text += QStringLiteral("  copyright:    %1\n").arg(Printable(profile.GetCopyright()));
+    text += QStringLiteral("  device class: %1\n").arg(FourCharCodeToString(profile.GetDeviceClassSignature()));
+    text += QStringLiteral("  colour space: %1\n").arg(FourCharCodeToString(profile.GetColorSpaceSignature()));
+    text += QStringLiteral("  version:      %1 (%2.%3.%4)\n")
+                .arg(VersionText(version))
+                .arg(version >> 24)
+                .arg((version >> 20) & 0xF)
+                .arg((version >> 16) & 0xF);
+    text += QStringLiteral("  size:         %1 bytes\n").arg(profile.GetSize());
+    const QString created = DateText(profile.GetCreationDate());
+    text += QStringLiteral("  created:      %1\n").arg(created.isNull() ? QStringLiteral("unknown") : created);
+    text += QStringLiteral("  kind:         %1\n").arg(kind.isNull() ? QStringLiteral("none") : kind);
+    text += QStringLiteral("  acceptable:   %1\n").arg(profile.IsValidProfile() ? QStringLiteral("yes") : QStringLiteral("no"));
+    return text;
+}
+
+int Inspect(const QStringList& arguments)
+{
+    bool json = false;
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString& argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--json")) {
+            json = true;
+        } else if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            PrintError(QStringLiteral("tesselctl inspect: unknown option \"%1\"\n").arg(argument));
+            return kExitBadArguments;
+        } else {
+            files.append(argument);
+        }
+    }
+    if (files.isEmpty()) {
+        PrintError(QStringLiteral("usage: tesselctl inspect FILE... [--json]\n"));
+        return kExitBadArguments;
+    }
+
+    bool allValid = true;
+    QJsonArray reports;
+    for (const QString& file : files) {
+        const ColorProfile profile(file);
+        allValid = allValid && profile.IsValidFile();
+        if (json)
+            reports.append(Facts(file, profile));
+        else
+            PrintOut(PlainReport(file, profile));
+    }
+    if (json)
+        PrintOut(QString::fromUtf8(QJsonDocument(reports).toJson(QJsonDocument::Indented)));
+    return allValid ? kExitDone : kExitBadArguments;
+}
+
+const CommandRegistration kInspect("inspect", "inspect FILE... [--json]   what the ICC reader finds in each file",
+                                   Inspect);
+
+} // namespace
