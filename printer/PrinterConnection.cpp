@@ -1,10 +1,71 @@
 #include "printer/PrinterConnection.h"
 
+#include "app/Bundle.h"
+#include "app/TesselInfo.h"
+#include "app/TickClock.h"
+#include "printer/PJLAnswerReader.h"
+#include "printer/PJLCommands.h"
 #include "printer/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionUSB.h"
+#include "printer/ProfileCatalogue.h"
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
 
-// FIXME: first cut: the exchange and the probes follow.
+#include <limits>
+
+namespace {
+
+// A byte count a transport reported is success to our callers.
+int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
+
+QByteArray FirstLine(const QByteArray& reply)
+{
+    const qsizetype end = reply.indexOf("\r\n");
+    return end < 0 ? reply : reply.left(end);
+}
+
+// Blanks, an optional sign, digits; 0 when there are none.
+long long LeadingDecimal(const QByteArray& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value < std::numeric_limits<int32_t>::max())
+            value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// Hexadecimal digits of text[from, from + count) up to the first other
+// character; only the characters that exist are read.
+uint32_t HexGroup(const QByteArray& text, qsizetype from, qsizetype count)
+{
+    uint32_t value = 0;
+    for (qsizetype i = from; i < from + count && i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * 16 + uint32_t(digit);
+    }
+    return value;
+}
+
+} // namespace
 
 PrinterConnection::PrinterConnection(const PrinterConnectInfo& info) : mConnectInfo(info) {}
+
 PrinterConnection::~PrinterConnection() = default;
 
 std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnection(ConnectionType type,
@@ -16,8 +77,8 @@ std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnection(Co
         connection = std::make_unique<PrinterConnectionTCP>(info);
         break;
     case kConnectionUSB:
-        // The USB transport is wired in here.
-        return nullptr;
+        connection = std::make_unique<PrinterConnectionUSB>(info);
+        break;
     default:
         return nullptr;
     }
@@ -32,70 +93,447 @@ std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnectionFor
     case kConnectionTCP:
         return std::make_unique<PrinterConnectionTCP>();
     case kConnectionUSB:
-        // The USB transport is wired in here.
-        return nullptr;
+        return std::make_unique<PrinterConnectionUSB>();
     default:
         return nullptr;
     }
 }
 
 ConnectionType PrinterConnection::GetConnectionType() const { return kConnectionUSB; }
+
 const PrinterConnectInfo* PrinterConnection::GetConnectionInfo() const { return &mConnectInfo; }
-int32_t PrinterConnection::Connect() { return Open(); }
-int32_t PrinterConnection::Disconnect() { return Close(); }
-QString PrinterConnection::CopyPrinterName() { return QStringLiteral("<Unknown name>"); }
-uint64_t PrinterConnection::GetAvailableSpace() { return 0; }
-std::shared_ptr<ProfileList> PrinterConnection::GetProfileList() { return nullptr; }
-bool PrinterConnection::PrinterAvailable() { return false; }
-bool PrinterConnection::FileSystemExists() { return false; }
-bool PrinterConnection::PrinterHandlesProfiles() { return false; }
-bool PrinterConnection::PrinterSupportICCProfiles() { return false; }
-uint32_t PrinterConnection::GetSupportProfileVersionMin() const { return mVersionMin; }
-uint32_t PrinterConnection::GetSupportProfileVersionMax() const { return mVersionMax; }
-void PrinterConnection::Refresh() {}
-int32_t PrinterConnection::SendProfile(const QByteArray&, const QByteArray&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::SendInfo(const QByteArray&, const QString&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::CreateProfileDirectories() { return kPrinterNotConnected; }
-int32_t PrinterConnection::DeleteProfile(ZanType, int32_t) { return kPrinterNotConnected; }
+
+int32_t PrinterConnection::Connect()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    return Settle(Open());
+}
+
+int32_t PrinterConnection::Disconnect() { return Settle(Close()); }
+
+QString PrinterConnection::CopyPrinterName()
+{
+    PJLPrinterModelName();
+    if (mModelName.isNull())
+        return QStringLiteral("<Unknown name>");
+    // One multi-argument arg(), so a "%1" in a printer's model name stays text.
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(mModelName, Bundle::Main().CopyLocalizedString(QStringLiteral("via")), CopyTransportName(),
+             CopyAdditionalNameInfo());
+}
+
 QString PrinterConnection::CopyPrinterName(uint32_t index) { return QStringLiteral("Printer #%1").arg(index); }
+
+QString PrinterConnection::CopyAdditionalNameInfo() { return QStringLiteral(""); }
+
+// --- Probes -----------------------------------------------------------------
+
+int32_t PrinterConnection::AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo)
+{
+    if (!cache.isEmpty())
+        return kPrinterOK;
+    // Only a complete answer is cached: a cut-off one would otherwise be
+    // taken for the printer's word until the next Refresh.
+    QByteArray reply;
+    const int32_t status = DoPJLCommand(command, &reply, PJLAnswer::kText, echo);
+    if (status < 0)
+        return status;
+    cache = reply;
+    return kPrinterOK;
+}
+
+int32_t PrinterConnection::PJLPrinterAvailable()
+{
+    QByteArray reply;
+    return DoPJLCommand(PJLEchoCommand(TickCount()), &reply, PJLAnswer::kText, PJLEcho::kMatch);
+}
+
+int32_t PrinterConnection::PJLPrinterHasFileSystem()
+{
+    const int32_t status = AskCached(kPJLInfoFileSystem, mFileSystemReply, PJLEcho::kSkipLine);
+    if (status < 0)
+        return status;
+    return mFileSystemReply.contains("HDD0") || mFileSystemReply.contains("SD0") ? 0 : 1;
+}
+
+int32_t PrinterConnection::PJLPrinterSupportsProfiles()
+{
+    const int32_t status = AskCached(kPJLInfoRevision, mRevisionReply, PJLEcho::kSkipLine);
+    if (status < 0)
+        return status;
+    return mRevisionReply.contains("CMSMDL") ? 0 : 1;
+}
+
+int32_t PrinterConnection::PJLPrinterModelName()
+{
+    const int32_t status = AskCached(kPJLInfoID, mIDReply, PJLEcho::kSkipLine);
+    if (status < 0)
+        return status;
+    mModelName = QString::fromLatin1(FirstLine(mIDReply));
+    return kPrinterOK;
+}
+
+int32_t PrinterConnection::PJLPrinterSupportICCProfile()
+{
+    const int32_t status = AskCached(kPJLInquireICCSupport, mICCSupportReply, PJLEcho::kMatch);
+    if (status < 0)
+        return status;
+    // "0200-0420": versions 2.0.0 to 4.2.0. A count of 0 or less, or no
+    // number at all, means the printer states no range.
+    const QByteArray line = FirstLine(mICCSupportReply);
+    mICCSupportText = QString::fromLatin1(line);
+    if (LeadingDecimal(line) > 0) {
+        mVersionMin = HexGroup(line, 0, 4) << 16;
+        mVersionMax = HexGroup(line, 5, 4) << 16;
+    } else {
+        mVersionMin = kDefaultVersionMin;
+        mVersionMax = kDefaultVersionMax;
+    }
+    return kPrinterOK;
+}
+
+bool PrinterConnection::PrinterAvailable()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    return PJLPrinterAvailable() == 0;
+}
+
+bool PrinterConnection::FileSystemExists()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingForFilesystem"));
+    return PJLPrinterHasFileSystem() == 0;
+}
+
+bool PrinterConnection::PrinterHandlesProfiles()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingProfileSupport"));
+    return PJLPrinterSupportsProfiles() == 0;
+}
+
+bool PrinterConnection::PrinterSupportICCProfiles()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingICCSupport"));
+    return PJLPrinterSupportICCProfile() == 0;
+}
+
+uint32_t PrinterConnection::GetSupportProfileVersionMin() const { return mVersionMin; }
+
+uint32_t PrinterConnection::GetSupportProfileVersionMax() const { return mVersionMax; }
+
+uint64_t PrinterConnection::GetAvailableSpace()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressGettingFilesystemInfo"));
+    if (PJLPrinterHasFileSystem() != 0)
+        return 0;
+    // A line TAB "1:" TAB <field> TAB <free bytes>.
+    static const QByteArray kMarker("\r\n\t1:\t");
+    const qsizetype marker = mFileSystemReply.indexOf(kMarker);
+    if (marker < 0)
+        return 0;
+    const qsizetype tab = mFileSystemReply.indexOf('\t', marker + kMarker.size());
+    if (tab < 0)
+        return 0;
+    uint64_t value = 0;
+    for (qsizetype i = tab + 1; i < mFileSystemReply.size(); ++i) {
+        const char c = mFileSystemReply[i];
+        if (c < '0' || c > '9')
+            break;
+        const uint64_t digit = uint64_t(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            return std::numeric_limits<uint64_t>::max();
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+void PrinterConnection::Refresh()
+{
+    mRevisionReply.clear();
+    mFileSystemReply.clear();
+    mProfileInfoReply.clear();
+    mIDReply.clear();
+    mICCSupportReply.clear();
+}
+
+// --- Catalogue ----------------------------------------------------------------
+
+std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressGettingProfiles"));
+    if (mProfileInfoReply.isEmpty()) {
+        QByteArray reply;
+        const int32_t status = DoPJLCommand(PJLCatalogueCommand(TesselInfo::GetProfileIDMax()), &reply,
+                                            PJLAnswer::kBinary, PJLEcho::kSkipLine);
+        if (status != kPrinterOK) {
+            mProfileListText = QString();
+            mProfileList.reset();
+            return nullptr;
+        }
+        mProfileInfoReply = reply;
+        // An empty answer decodes to an empty text: the printer stores no
+        // profile, and the list must say so.
+        const std::optional<QString> text = DecodeCatalogueText(reply);
+        mProfileListText = text ? *text : QString();
+    }
+    if (mProfileListText.isNull())
+        return mProfileList;
+    // A fresh list each time; whoever still holds the previous one keeps it.
+    mProfileList = std::make_shared<ProfileList>();
+    ParseProfileCatalogue(mProfileListText, *mProfileList);
+    return mProfileList;
+}
+
+ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingConflicts"));
+    // The number check shares the catalogue's cache and leaves it empty.
+    mProfileInfoReply.clear();
+    const QByteArray command = PJLProfileIDCheckCommand(kind, profileID);
+    if (command.isEmpty())
+        return ProfileIDUse::kUnknown;
+    QByteArray reply;
+    const int32_t status = DoPJLCommand(command, &reply, PJLAnswer::kBinary, PJLEcho::kSkipLine);
+    mProfileInfoReply.clear();
+    if (status != kPrinterOK)
+        return ProfileIDUse::kUnknown;
+    const std::optional<QString> text = DecodeCatalogueText(reply);
+    if (!text)
+        return ProfileIDUse::kUnknown;
+    // The printer answers a number it does not have with an error section.
+    return CatalogueReportsError(*text) ? ProfileIDUse::kFree : ProfileIDUse::kUsed;
+}
+
+// --- Uploads and file operations ------------------------------------------------
+
+namespace {
+
+// Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
+QByteArray SwapPairs(const QByteArray& bytes)
+{
+    QByteArray swapped(bytes.size(), Qt::Uninitialized);
+    const char* in = bytes.constData();
+    char* out = swapped.data();
+    const qsizetype pairs = bytes.size() / 2;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        out[2 * i] = in[2 * i + 1];
+        out[2 * i + 1] = in[2 * i];
+    }
+    if (bytes.size() % 2)
+        out[bytes.size() - 1] = in[bytes.size() - 1];
+    return swapped;
+}
+
+} // namespace
+
+int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
+    return PJLDownload(name, SwapPairs(bytes));
+}
+
+int32_t PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressUploadingProfileInfo"));
+    return PJLDownload(name, text);
+}
+
+UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
+                                              const QByteArray& infoName, const QString& infoText)
+{
+    int32_t status = SendProfile(profileName, profileBytes);
+    if (status != kPrinterOK)
+        return {UploadResult::kProfile, status};
+    status = SendInfo(infoName, infoText);
+    if (status != kPrinterOK)
+        return {UploadResult::kInfo, status};
+    return {};
+}
+
+int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
+{
+    if (!IsSafePJLName(name) || bytes.size() > std::numeric_limits<int32_t>::max())
+        return kPrinterBadArgument;
+    const QByteArray command = PJLDownloadCommand(uint32_t(bytes.size()), name);
+
+    int32_t status = Open();
+    if (status < 0)
+        return status;
+    status = SendUEL();
+    if (status < 0) {
+        Close();
+        return status;
+    }
+    // The data follows the command line directly, as one block.
+    status = Write(command.constData(), uint32_t(command.size()));
+    if (status >= 0)
+        status = Write(bytes.constData(), uint32_t(bytes.size()));
+    if (status >= 0)
+        status = SendUEL();
+    Close();
+    return Settle(status);
+}
+
+int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QString& text)
+{
+    // An empty text makes no file and sends nothing.
+    if (text.isEmpty())
+        return kPrinterOK;
+    // UTF-16 big-endian, no byte-order mark. A QString holds UTF-16 code
+    // units already, so nothing can fail to encode.
+    QByteArray encoded(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        encoded[2 * i] = char(unit >> 8);
+        encoded[2 * i + 1] = char(unit & 0xFF);
+    }
+    return PJLDownload(name, encoded);
+}
+
+int32_t PrinterConnection::CreateProfileDirectories()
+{
+    if (mDirectoriesCreated)
+        return kPrinterOK;
+    const QByteArray parent(kProfileParentDirectory);
+    for (const char* word : {"", "\\rgb", "\\cmyk", "\\linked", "\\printer"}) {
+        const int32_t status = PJLCreateDirectory(parent + word);
+        if (status != kPrinterOK)
+            return status;
+    }
+    mDirectoriesCreated = true;
+    return kPrinterOK;
+}
+
+int32_t PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
+    const QByteArray pattern = ProfileDeletePattern(kind, profileID);
+    if (pattern.isEmpty())
+        return kPrinterBadKind;
+    return PJLDeleteFiles(pattern);
+}
+
+int32_t PrinterConnection::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
+{
+    if (!IsSafePJLName(directory))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLDirectoryListCommand(directory), &reply, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLCreateDirectory(const QByteArray& directory)
+{
+    if (!IsSafePJLName(directory))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLMakeDirectoryCommand(directory), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLDeleteFile(const QByteArray& name)
+{
+    if (!IsSafePJLName(name))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLDeleteCommand(name), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
+{
+    if (!IsSafePJLName(pattern))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLWildDeleteCommand(pattern), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+// --- Transport (the base versions only count) ----------------------------------
+
 int32_t PrinterConnection::Open()
 {
     ++mOpenCount;
     return kPrinterOK;
 }
+
 int32_t PrinterConnection::Close()
 {
-    --mOpenCount;
+    if (mOpenCount > 0)
+        --mOpenCount;
     return kPrinterOK;
 }
+
 int32_t PrinterConnection::Read(char*, uint32_t) { return 0; }
-int32_t PrinterConnection::ReadThrough(char* buffer, uint32_t maximum, char) { return Read(buffer, 1); }
+
+int32_t PrinterConnection::ReadThrough(char* buffer, uint32_t maximum, char)
+{
+    return maximum == 0 ? 0 : Read(buffer, 1);
+}
+
 int32_t PrinterConnection::Write(const char*, uint32_t) { return 0; }
-int32_t PrinterConnection::PJLDownload(const QByteArray&, const QByteArray&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLDownload(const QByteArray&, const QString&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLPrinterAvailable() { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLPrinterHasFileSystem() { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLPrinterSupportsProfiles() { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLPrinterModelName() { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLPrinterSupportICCProfile() { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLGetDirectoryListing(const QByteArray&, QByteArray&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLCreateDirectory(const QByteArray&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLDeleteFile(const QByteArray&) { return kPrinterNotConnected; }
-int32_t PrinterConnection::PJLDeleteFiles(const QByteArray&) { return kPrinterNotConnected; }
-QString PrinterConnection::CopyAdditionalNameInfo() { return QString(""); }
-int32_t PrinterConnection::DoPJLCommand(const QByteArray&, QByteArray*, PJLAnswer, PJLEcho) { return kPrinterNotConnected; }
-int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer, const QByteArray&)
+
+// --- The exchange ---------------------------------------------------------------
+
+int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo)
 {
-    reply.clear();
-    return kPrinterNotConnected;
+    int32_t status = Open();
+    if (status < 0)
+        return status;
+    status = SendUEL();
+    if (status < 0) {
+        Close();
+        return status;
+    }
+    status = Write(command.constData(), uint32_t(command.size()));
+    if (reply && status >= 0)
+        status = GetPJLResponse(*reply, answer, echo == PJLEcho::kMatch ? command : QByteArray());
+    // The closing UEL goes out only after a complete answer.
+    if (status >= 0)
+        status = SendUEL();
+    Close();
+    return Settle(status);
 }
-int32_t PrinterConnection::SendUEL() { return kPrinterNotConnected; }
-ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType, int32_t) { return ProfileIDUse::kUnknown; }
-UploadResult PrinterConnection::UploadProfile(const QByteArray&, const QByteArray&, const QByteArray&, const QString&)
+
+int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo)
 {
-    return {UploadResult::kProfile, kPrinterNotConnected};
+    resetDeathTimer();
+    PJLAnswerReader reader(reply, answer, echo);
+    char buffer[kReadBufferSize];
+    int32_t status = kPrinterOK;
+    while (status >= 0) {
+        const PJLAnswerReader::ReadRequest request = reader.NextRead();
+        status = request.delimited ? ReadThrough(buffer, request.size, request.delimiter)
+                                   : Read(buffer, request.size);
+        if (checkForDeath())
+            status = kPrinterTimedOut;
+        if (status <= 0)
+            continue;
+        resetDeathTimer();
+        // A transport never hands over more than asked; don't trust it to.
+        reader.Feed(buffer, std::min<uint32_t>(uint32_t(status), request.size));
+        if (reader.Done())
+            break;
+    }
+    cancelDeathTimer();
+    return status < 0 ? status : kPrinterOK;
 }
-void PrinterConnection::resetDeathTimer() {}
-void PrinterConnection::cancelDeathTimer() {}
-bool PrinterConnection::checkForDeath() { return true; }
-int32_t PrinterConnection::AskCached(const QByteArray&, QByteArray&, PJLEcho) { return kPrinterNotConnected; }
+
+int32_t PrinterConnection::SendUEL()
+{
+    int32_t status = Open();
+    if (status < 0)
+        return status;
+    status = Write(kPJLUniversalExit, sizeof kPJLUniversalExit - 1);
+    Close();
+    return status < 0 ? status : kPrinterOK;
+}
+
+// --- Death timer ---------------------------------------------------------------
+
+void PrinterConnection::resetDeathTimer()
+{
+    mDeathTime = TickCount() + kDeathTicks;
+    mDeathTimerArmed = true;
+}
+
+void PrinterConnection::cancelDeathTimer() { mDeathTimerArmed = false; }
+
+bool PrinterConnection::checkForDeath()
+{
+    ProgressDialogBusy();
+    if (mDeathTimerArmed && TicksUntil(mDeathTime, TickCount()) <= 0)
+        mDeathTimerArmed = false;
+    return !mDeathTimerArmed;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/PrinterStatus.h"
+#include "profile/ZanType.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <memory>
 
 class ProfileList;
-// FIXME: include profile/ZanType.h once it is in.
-enum ZanType : uint8_t;
 
 // The transport kind, stored in the preferences as this number.
 enum ConnectionType : uint8_t {

@@ -1,6 +1,27 @@
 #include "printer/PrinterConnectionTCP.h"
 
-// FIXME: first cut: the transport follows.
+#include "app/Bundle.h"
+#include "printer/Progress.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+// One recv fills this much; the answer reader then takes its one-byte and
+// 1024-byte reads from memory.
+constexpr uint32_t kReceiveBufferSize = 64 * 1024;
+
+// WaitFor's answer when a single slice passed with the timer not armed.
+constexpr int32_t kNothingYet = 1;
+
+} // namespace
 
 PrinterConnectionTCP::PrinterConnectionTCP(const PrinterConnectInfo& info, uint16_t port)
     : PrinterConnection(info), mAddressString(QString::fromUtf8(info.address)), mPort(port)
@@ -9,17 +30,219 @@ PrinterConnectionTCP::PrinterConnectionTCP(const PrinterConnectInfo& info, uint1
 
 PrinterConnectionTCP::PrinterConnectionTCP() = default;
 
-PrinterConnectionTCP::~PrinterConnectionTCP() { clearPrinterList(); }
+PrinterConnectionTCP::~PrinterConnectionTCP()
+{
+    // No orderly disconnect here: the descriptor just goes.
+    mEndpoint.Reset();
+    mDiscoveryEndpoint.reset();
+    clearPrinterList();
+}
 
 ConnectionType PrinterConnectionTCP::GetConnectionType() const { return kConnectionTCP; }
-int32_t PrinterConnectionTCP::Open() { return kPrinterNotConnected; }
-int32_t PrinterConnectionTCP::Close() { return kPrinterOK; }
-int32_t PrinterConnectionTCP::Read(char*, uint32_t) { return kPrinterNotConnected; }
-int32_t PrinterConnectionTCP::ReadThrough(char*, uint32_t, char) { return kPrinterNotConnected; }
-int32_t PrinterConnectionTCP::Write(const char*, uint32_t) { return kPrinterNotConnected; }
-QString PrinterConnectionTCP::CopyTransportName() { return QStringLiteral("TCP"); }
+
+QString PrinterConnectionTCP::CopyTransportName()
+{
+    return Bundle::Main().CopyLocalizedString(QStringLiteral("TCP"));
+}
+
 QString PrinterConnectionTCP::CopyAdditionalNameInfo() { return QStringLiteral("(%1)").arg(mAddressString); }
-int32_t PrinterConnectionTCP::doLookup(const QByteArray&, uint32_t&) { return kPrinterLookupFailed; }
-int32_t PrinterConnectionTCP::OpenByIP(uint32_t) { return kPrinterNotConnected; }
-int32_t PrinterConnectionTCP::WaitFor(short) { return kPrinterNotConnected; }
-int32_t PrinterConnectionTCP::FillReceiveBuffer() { return kPrinterNotConnected; }
+
+// --- Link ---------------------------------------------------------------------
+
+int32_t PrinterConnectionTCP::Open()
+{
+    if (mOpenCount > 0) {
+        ++mOpenCount;
+        return kPrinterOK;
+    }
+    uint32_t address = 0;
+    int32_t status = doLookup(mConnectInfo.address, address);
+    if (status != kPrinterOK)
+        return status;
+    status = OpenByIP(address);
+    if (status != kPrinterOK)
+        return status;
+    ++mOpenCount;
+    return kPrinterOK;
+}
+
+int32_t PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
+{
+    // An embedded NUL would make the resolver see another name than we show.
+    if (address.isEmpty() || address.contains('\0'))
+        return kPrinterLookupFailed;
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.constData(), nullptr, &hints, &found) != 0 || !found)
+        return kPrinterLookupFailed;
+    out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return kPrinterOK;
+}
+
+int32_t PrinterConnectionTCP::OpenByIP(uint32_t address)
+{
+    // Every link starts afresh: a new socket, an empty receive buffer.
+    mReceiveStart = mReceiveEnd = 0;
+    int32_t status = mEndpoint.Create();
+    if (status != kPrinterOK)
+        return status;
+    if (!mReceiveBuffer)
+        mReceiveBuffer = std::make_unique<char[]>(kReceiveBufferSize);
+
+    resetDeathTimer();
+    status = mEndpoint.StartConnect(address, htons(mPort));
+    if (status == TcpSocket::kWouldBlock) {
+        do
+            status = WaitFor(POLLOUT);
+        while (status == kNothingYet);
+        if (status == kPrinterOK)
+            status = mEndpoint.FinishConnect();
+    }
+    cancelDeathTimer();
+    if (status != kPrinterOK)
+        mEndpoint.Reset();
+    return status;
+}
+
+int32_t PrinterConnectionTCP::Close()
+{
+    if (mOpenCount == 0)
+        return kPrinterOK;
+    if (--mOpenCount > 0)
+        return kPrinterOK;
+    if (!mEndpoint.IsOpen())
+        return kPrinterNotConnected;
+    const int32_t status = mEndpoint.ShutdownSending();
+    // Whatever the printer still had queued is of no use now; reading it
+    // lets the close go out as an orderly release rather than a reset.
+    char scrap[4096];
+    while (mEndpoint.Receive(scrap, sizeof scrap) > 0) {
+    }
+    mEndpoint.Reset();
+    mReceiveStart = mReceiveEnd = 0;
+    return status;
+}
+
+// --- Waiting --------------------------------------------------------------------
+
+int32_t PrinterConnectionTCP::WaitFor(short events)
+{
+    for (;;) {
+        pollfd entry {mEndpoint.Descriptor(), events, 0};
+        const int ready = ::poll(&entry, 1, kPollSliceMilliseconds);
+        // An error or hang-up counts as ready: the next call reports it.
+        if (ready > 0)
+            return kPrinterOK;
+        if (ready < 0 && errno != EINTR)
+            return PrinterStatusFromErrno(errno);
+        if (!IsDeathTimerArmed()) {
+            ProgressDialogBusy();
+            return kNothingYet;
+        }
+        if (checkForDeath())
+            return kPrinterTimedOut;
+    }
+}
+
+// --- Bytes --------------------------------------------------------------------
+
+int32_t PrinterConnectionTCP::FillReceiveBuffer()
+{
+    for (;;) {
+        const int32_t received = mEndpoint.Receive(mReceiveBuffer.get(), kReceiveBufferSize);
+        if (received > 0) {
+            mReceiveStart = 0;
+            mReceiveEnd = uint32_t(received);
+            return received;
+        }
+        // The printer closed its end: nothing more will come, so don't wait
+        // for the timer to say so.
+        if (received == 0)
+            return kPrinterClosedByPeer;
+        if (received != TcpSocket::kWouldBlock)
+            return received;
+        const int32_t waited = WaitFor(POLLIN);
+        if (waited == kNothingYet)
+            return 0;
+        if (waited < 0)
+            return waited;
+    }
+}
+
+int32_t PrinterConnectionTCP::Read(char* buffer, uint32_t maximum)
+{
+    if (!mEndpoint.IsOpen())
+        return kPrinterNotConnected;
+    if (maximum == 0)
+        return 0;
+    if (mReceiveStart == mReceiveEnd) {
+        const int32_t filled = FillReceiveBuffer();
+        if (filled <= 0)
+            return filled;
+    }
+    const uint32_t count = std::min(maximum, mReceiveEnd - mReceiveStart);
+    std::memcpy(buffer, mReceiveBuffer.get() + mReceiveStart, count);
+    mReceiveStart += count;
+    return int32_t(count);
+}
+
+int32_t PrinterConnectionTCP::ReadThrough(char* buffer, uint32_t maximum, char delimiter)
+{
+    if (!mEndpoint.IsOpen())
+        return kPrinterNotConnected;
+    if (maximum == 0)
+        return 0;
+    if (mReceiveStart == mReceiveEnd) {
+        const int32_t filled = FillReceiveBuffer();
+        if (filled <= 0)
+            return filled;
+    }
+    const char* start = mReceiveBuffer.get() + mReceiveStart;
+    uint32_t count = std::min(maximum, mReceiveEnd - mReceiveStart);
+    if (const void* found = std::memchr(start, delimiter, count))
+        count = uint32_t(static_cast<const char*>(found) - start) + 1;
+    std::memcpy(buffer, start, count);
+    mReceiveStart += count;
+    return int32_t(count);
+}
+
+int32_t PrinterConnectionTCP::Write(const char* buffer, uint32_t length)
+{
+    if (!mEndpoint.IsOpen())
+        return kPrinterNotConnected;
+    if (length > uint32_t(std::numeric_limits<int32_t>::max()))
+        return kPrinterBadArgument;
+    // A printer that stops taking bytes would hold a send forever; the death
+    // timer runs while a send waits and is re-armed by every byte taken.
+    bool armed = false;
+    uint32_t sent = 0;
+    int32_t status = kPrinterOK;
+    while (sent < length) {
+        const int32_t n = mEndpoint.Send(buffer + sent, length - sent);
+        if (n > 0) {
+            sent += uint32_t(n);
+            if (armed)
+                resetDeathTimer();
+            continue;
+        }
+        if (n != TcpSocket::kWouldBlock) {
+            status = n;
+            break;
+        }
+        if (!armed) {
+            resetDeathTimer();
+            armed = true;
+        }
+        const int32_t waited = WaitFor(POLLOUT);
+        if (waited < 0) {
+            status = waited;
+            break;
+        }
+    }
+    if (armed)
+        cancelDeathTimer();
+    return status < 0 ? status : int32_t(sent);
+}

@@ -1,0 +1,107 @@
+#include "printer/PJLCommands.h"
+
+namespace {
+
+QByteArray Line(const QByteArray& text) { return "@PJL " + text + "\r\n"; }
+
+QByteArray Quoted(const QByteArray& name) { return '"' + name + '"'; }
+
+} // namespace
+
+QByteArray PJLEchoCommand(uint32_t tickCount)
+{
+    return Line("ECHO Morvane ICC Profile Downloader " + QByteArray::number(tickCount));
+}
+
+QByteArray PJLCatalogueCommand(uint16_t highestID)
+{
+    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=" + QByteArray::number(highestID) +
+                "\"");
+}
+
+QByteArray ProfileIDCheckKindWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB:
+        return "RGB";
+    case kZanTypePrinter:
+        return "PRINTER";
+    case kZanTypeCMYKSim:
+        return "CMYK";
+    case kZanTypeCMYKLink:
+        // Not the "LINKED" of the catalogue heads and the directory.
+        return "LINK";
+    default:
+        return {};
+    }
+}
+
+QByteArray PJLProfileIDCheckCommand(ZanType kind, int32_t profileID)
+{
+    const QByteArray word = ProfileIDCheckKindWord(kind);
+    if (word.isEmpty())
+        return {};
+    const QByteArray number = QByteArray::number(profileID);
+    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=" + word + " Start=" + number +
+                " End=" + number + "\"");
+}
+
+QByteArray ProfileDirectoryWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB:
+        return "rgb";
+    case kZanTypePrinter:
+        return "printer";
+    case kZanTypeCMYKSim:
+        return "cmyk";
+    case kZanTypeCMYKLink:
+        return "linked";
+    default:
+        return {};
+    }
+}
+
+QByteArray ProfileDirectory(ZanType kind)
+{
+    const QByteArray word = ProfileDirectoryWord(kind);
+    if (word.isEmpty())
+        return {};
+    return QByteArray(kProfileParentDirectory) + '\\' + word;
+}
+
+QByteArray ProfileDeletePattern(ZanType kind, int32_t profileID)
+{
+    const QByteArray directory = ProfileDirectory(kind);
+    if (directory.isEmpty())
+        return {};
+    return directory + '\\' + QByteArray::number(profileID) + "_*";
+}
+
+bool IsSafePJLName(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '"')
+            return false;
+    }
+    return true;
+}
+
+QByteArray PJLDownloadCommand(uint32_t size, const QByteArray& name)
+{
+    return Line("FSDOWNLOAD FORMAT:BINARY SIZE=" + QByteArray::number(size) + " NAME=" + Quoted(name));
+}
+
+QByteArray PJLDirectoryListCommand(const QByteArray& directory)
+{
+    return Line("FSDIRLIST NAME=" + Quoted(directory) + " ENTRY=1 COUNT=1000");
+}
+
+QByteArray PJLMakeDirectoryCommand(const QByteArray& directory) { return Line("FSMKDIR NAME=" + Quoted(directory)); }
+
+QByteArray PJLDeleteCommand(const QByteArray& name) { return Line("FSDELETE NAME=" + Quoted(name)); }
+
+QByteArray PJLWildDeleteCommand(const QByteArray& pattern) { return Line("ZANWILDFSDELETE NAME=" + Quoted(pattern)); }
