@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sim/PJLSession.h"
+#include "sim/SimStore.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The ways the simulated printer misbehaves. Byte counts are per link: each
+// new connection starts again from 0.
+struct SimFaults {
+    bool silent = false;                 // reads everything, never answers
+    std::optional<uint64_t> stopAfter;   // sends this many answer bytes, then falls silent
+    std::optional<uint64_t> closeAfter;  // sends this many answer bytes, then closes the link
+    int slowMilliseconds = 0;            // pause before every answer byte
+    QByteArray stale;                    // sent before every answer, as if left from an earlier one
+};
+
+// The printer's TCP side: one listening socket, links served one after
+// another (a printer takes one job at a time; later clients wait in the
+// backlog), until the stop descriptor becomes readable.
+class SimServer {
+public:
+    SimServer(const SimStore& store, const SimPrinterSettings& settings, const SimFaults& faults);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // address is a dotted IPv4 address or a host name; port 0 takes any free
+    // port (see Port). false with a message when the socket cannot be bound.
+    bool Listen(const QByteArray& address, uint16_t port, QString& error);
+    uint16_t Port() const { return mPort; }
+
+    void Run(int stopFd);
+
+private:
+    // Serves one link; false when the stop descriptor fired.
+    bool Serve(int client, int stopFd);
+    // Sends one answer through the fault modes.
+    void SendAnswer(int client, int stopFd, const QByteArray& answer);
+    bool SendAll(int client, int stopFd, const char* data, size_t length);
+
+    const SimStore& mStore;
+    SimPrinterSettings mSettings;
+    SimFaults mFaults;
+    int mListener = -1;
+    uint16_t mPort = 0;
+
+    // The current link.
+    uint64_t mSent = 0;
+    bool mHung = false;
+    bool mCloseNow = false;
+    bool mStopping = false;
+};

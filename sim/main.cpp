@@ -1,0 +1,143 @@
+// tessel-printer-sim: a colour printer that speaks PJL on a TCP port, storing
+// its files in a folder, for the tests and for trying Tessel without a printer.
+//
+//   tessel-printer-sim --store DIR [--address 127.0.0.1] [--port 9100] [faults]
+//
+// Prints one line "tessel-printer-sim: ready on ADDRESS:PORT" once it listens,
+// so a caller can wait for that line instead of guessing. SIGTERM or SIGINT
+// ends it cleanly; a download still in flight is discarded.
+
+#include "sim/SimServer.h"
+#include "sim/SimStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gStopPipe[1], &byte, 1);
+}
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "tessel-printer-sim: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+bool ReadCount(const QCommandLineParser& parser, const QString& name, std::optional<uint64_t>& out)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    out = parser.value(name).toULongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A PJL colour printer on a TCP port, for tests and demonstrations."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("address"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("ADDRESS"),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QStringLiteral("Port to listen on (default 9100; 0 picks a free one)."),
+         QStringLiteral("PORT"), QStringLiteral("9100")},
+        {QStringLiteral("store"), QStringLiteral("Folder that holds the printer's files."), QStringLiteral("DIR")},
+        {QStringLiteral("model"), QStringLiteral("Model name the printer reports."), QStringLiteral("NAME")},
+        {QStringLiteral("silent"), QStringLiteral("Accept links but never answer.")},
+        {QStringLiteral("stop-after"), QStringLiteral("Fall silent after N answer bytes on each link."),
+         QStringLiteral("N")},
+        {QStringLiteral("close-after"), QStringLiteral("Close each link after N answer bytes."), QStringLiteral("N")},
+        {QStringLiteral("slow-bytes"), QStringLiteral("Pause MS milliseconds before every answer byte."),
+         QStringLiteral("MS")},
+        {QStringLiteral("stale"), QStringLiteral("Send TEXT before every answer, as left over from an earlier one."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("no-filesystem"), QStringLiteral("Report no hard disk or SD card and store nothing.")},
+        {QStringLiteral("no-profiles"), QStringLiteral("Report no colour profile support.")},
+        {QStringLiteral("icc-versions"),
+         QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0420), or 0 for none stated."),
+         QStringLiteral("RANGE")},
+        {QStringLiteral("free-bytes"),
+         QStringLiteral("Free space at start (default: the folder's real free space); larger uploads are refused."),
+         QStringLiteral("N")},
+    });
+    parser.process(application);
+
+    if (!parser.isSet(QStringLiteral("store")))
+        return Fail(QStringLiteral("--store DIR is required"));
+
+    SimPrinterSettings settings;
+    if (parser.isSet(QStringLiteral("model")))
+        settings.model = parser.value(QStringLiteral("model")).toUtf8();
+    settings.fileSystem = !parser.isSet(QStringLiteral("no-filesystem"));
+    settings.profiles = !parser.isSet(QStringLiteral("no-profiles"));
+    if (parser.isSet(QStringLiteral("icc-versions"))) {
+        const QString range = parser.value(QStringLiteral("icc-versions"));
+        static const QRegularExpression form(QStringLiteral("^(0|[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4})$"));
+        if (!form.match(range).hasMatch())
+            return Fail(QStringLiteral("--icc-versions takes MMmm-MMmm (such as 0200-0420) or 0"));
+        settings.iccVersions = range.toLatin1();
+    }
+    if (settings.model.contains('\r') || settings.model.contains('\n') || settings.model.contains('\f'))
+        return Fail(QStringLiteral("--model must be one line"));
+
+    SimFaults faults;
+    faults.silent = parser.isSet(QStringLiteral("silent"));
+    if (!ReadCount(parser, QStringLiteral("stop-after"), faults.stopAfter)
+        || !ReadCount(parser, QStringLiteral("close-after"), faults.closeAfter))
+        return Fail(QStringLiteral("--stop-after and --close-after take a byte count"));
+    if (parser.isSet(QStringLiteral("slow-bytes"))) {
+        bool ok = false;
+        faults.slowMilliseconds = parser.value(QStringLiteral("slow-bytes")).toInt(&ok);
+        if (!ok || faults.slowMilliseconds < 0)
+            return Fail(QStringLiteral("--slow-bytes takes milliseconds"));
+    }
+    faults.stale = parser.value(QStringLiteral("stale")).toUtf8();
+
+    std::optional<uint64_t> freeBytes;
+    if (!ReadCount(parser, QStringLiteral("free-bytes"), freeBytes))
+        return Fail(QStringLiteral("--free-bytes takes a byte count"));
+
+    bool portOk = false;
+    const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return Fail(QStringLiteral("--port takes a number from 0 to 65535"));
+
+    if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return Fail(QStringLiteral("cannot make the stop pipe"));
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const SimStore store(parser.value(QStringLiteral("store")), freeBytes);
+    SimServer server(store, settings, faults);
+    QString error;
+    const QByteArray address = parser.value(QStringLiteral("address")).toUtf8();
+    if (!server.Listen(address, static_cast<uint16_t>(port), error)) {
+        std::fprintf(stderr, "tessel-printer-sim: %s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+    std::printf("tessel-printer-sim: ready on %s:%u\n", address.constData(), server.Port());
+    std::fflush(stdout);
+
+    server.Run(gStopPipe[0]);
+    return 0;
+}
