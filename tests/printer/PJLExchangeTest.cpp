@@ -1,0 +1,323 @@
+// The PJL exchange: framing, the answer reader and the death timer, against
+// a scripted transport and a fake clock.
+
+#include "ScriptedTransport.h"
+
+#include "app/TickClock.h"
+#include "printer/PJLAnswerReader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using S = ScriptedTransport;
+
+QByteArray Bin32(uint32_t n)
+{
+    QByteArray out(4, 0);
+    out[0] = char(n >> 24);
+    out[1] = char(n >> 16);
+    out[2] = char(n >> 8);
+    out[3] = char(n);
+    return out;
+}
+
+const QByteArray kInfoID("@PJL INFO ID\r\n");
+const QByteArray kEcho("@PJL ECHO Morvane ICC Profile Downloader 77\r\n");
+
+struct ReaderCase {
+    const char* name;
+    PJLAnswer answer;
+    QByteArray echo; // empty: skip-line
+    QByteArray wire;
+    QByteArray reply;
+    PJLAnswerReader::State endState;
+};
+
+const ReaderCase kReaderCases[] = {
+    {"text answer after the echoed line", PJLAnswer::kText, {}, kInfoID + "MODEL 9\r\n\f", "MODEL 9\r\n",
+     PJLAnswerReader::State::kDone},
+    {"stale bytes before the exact echo", PJLAnswer::kText, kEcho, "@PJL INFO ID\r\nold\r\n\f" + kEcho + "\r\n\f",
+     "\r\n", PJLAnswerReader::State::kDone},
+    {"echo begins with the byte that broke a partial match", PJLAnswer::kText, kEcho,
+     "@PJL EC" + kEcho + "ok\f", "ok", PJLAnswerReader::State::kDone},
+    {"bytes after the form feed are dropped", PJLAnswer::kText, {}, kInfoID + "abc\fdef", "abc",
+     PJLAnswerReader::State::kDone},
+    {"binary answer with an empty body", PJLAnswer::kBinary, {}, kInfoID + Bin32(0) + "tail\f", "tail",
+     PJLAnswerReader::State::kDone},
+    {"binary body holding form feeds and line feeds", PJLAnswer::kBinary, {},
+     kInfoID + Bin32(6) + QByteArray("\f\n\0\r\f\x01", 6) + "\r\n\f", QByteArray("\f\n\0\r\f\x01", 6) + "\r\n",
+     PJLAnswerReader::State::kDone},
+    {"length assembled big-endian", PJLAnswer::kBinary, {}, kInfoID + Bin32(0x0102) + QByteArray(0x0102, 'x') + "\f",
+     QByteArray(0x0102, 'x'), PJLAnswerReader::State::kDone},
+    {"answer cut off before its form feed", PJLAnswer::kText, {}, kInfoID + "partial", "partial",
+     PJLAnswerReader::State::kText},
+    {"no echo yet", PJLAnswer::kText, kEcho, "@PJL ECHO Morvane ICC Profile Downloader 78\r\n", "",
+     PJLAnswerReader::State::kMatchEcho},
+};
+
+// Feeds wire into a reader the way GetPJLResponse does, in pieces of at most
+// the size asked for; piece chooses each piece's length from 1 to that size.
+template <typename Piece>
+void FeedAll(PJLAnswerReader& reader, const QByteArray& wire, Piece piece, qsizetype* consumed)
+{
+    qsizetype at = 0;
+    while (at < wire.size() && !reader.Done()) {
+        const auto request = reader.NextRead();
+        qsizetype n = std::min<qsizetype>(request.size, wire.size() - at);
+        n = piece(n);
+        if (request.delimited) {
+            const qsizetype found = wire.mid(at, n).indexOf(request.delimiter);
+            if (found >= 0)
+                n = found + 1;
+        }
+        reader.Feed(wire.constData() + at, uint32_t(n));
+        at += n;
+    }
+    *consumed = at;
+}
+
+TEST(PJLAnswerReaderTest, DelimitsAnswersWhateverTheReadSplits)
+{
+    std::mt19937 random(7);
+    for (const auto& c : kReaderCases) {
+        SCOPED_TRACE(c.name);
+        for (int split = 0; split < 20; ++split) {
+            SCOPED_TRACE(split);
+            QByteArray reply = "leftover";
+            PJLAnswerReader reader(reply, c.answer, c.echo);
+            qsizetype consumed = 0;
+            FeedAll(
+                reader, c.wire,
+                [&](qsizetype n) {
+                    return split == 0 ? 1 : std::uniform_int_distribution<qsizetype>(1, n)(random);
+                },
+                &consumed);
+            EXPECT_EQ(reply, c.reply) << Hex(reply);
+            EXPECT_EQ(reader.GetState(), c.endState);
+            // Never a byte past the form feed.
+            if (c.endState == PJLAnswerReader::State::kDone && c.wire.contains("def")) {
+                EXPECT_EQ(consumed, c.wire.indexOf("def"));
+            }
+        }
+    }
+}
+
+TEST(PJLAnswerReaderTest, ExtraBytesInOneReadAfterTheFormFeedAreDropped)
+{
+    QByteArray reply;
+    PJLAnswerReader reader(reply, PJLAnswer::kText, {});
+    const QByteArray wire = kInfoID;
+    reader.Feed(wire.constData(), uint32_t(wire.size()));
+    reader.Feed("abc\fdef", 7);
+    EXPECT_TRUE(reader.Done());
+    EXPECT_EQ(reply, "abc");
+}
+
+TEST(PJLAnswerReaderTest, ReadsOutsideBodiesNeverRunPastTheAnswer)
+{
+    QByteArray reply;
+    PJLAnswerReader reader(reply, PJLAnswer::kBinary, kEcho);
+    // While matching, never more than the rest of the echo.
+    EXPECT_EQ(reader.NextRead().size, uint32_t(kEcho.size()));
+    reader.Feed(kEcho.constData(), 10);
+    EXPECT_EQ(reader.NextRead().size, uint32_t(kEcho.size() - 10));
+    reader.Feed(kEcho.constData() + 10, uint32_t(kEcho.size() - 10));
+    EXPECT_EQ(reader.NextRead().size, 4u);
+    EXPECT_FALSE(reader.NextRead().delimited);
+    const QByteArray length = Bin32(5000);
+    reader.Feed(length.constData(), 4);
+    // Body reads are capped at the reader's buffer.
+    EXPECT_EQ(reader.NextRead().size, PrinterConnection::kReadBufferSize);
+}
+
+// --- GetPJLResponse and the death timer -----------------------------------------
+
+TEST(PJLResponseTest, ReadsOneByteAtATimeFromAnUnbufferedTransport)
+{
+    FakeTickClock clock;
+    S wire(clock, {S::Answer(kInfoID + "MODEL 9\r\n\f")});
+    wire.Open();
+    QByteArray reply;
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterOK);
+    EXPECT_EQ(reply, "MODEL 9\r\n");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_FALSE(wire.IsDeathTimerArmed());
+}
+
+TEST(PJLResponseTest, BinaryLengthInSeparateReads)
+{
+    FakeTickClock clock;
+    S wire(clock,
+           {S::Answer(kInfoID), S::Answer(QByteArray(1, 0)), S::Pause(60), S::Answer(QByteArray(2, 0)),
+            S::Answer(QByteArray(1, 3)), S::Answer("abc\f")});
+    wire.Open();
+    QByteArray reply;
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kBinary), kPrinterOK);
+    EXPECT_EQ(reply, "abc");
+}
+
+TEST(PJLResponseTest, SilenceEndsTheWaitTwentySecondsAfterTheLastByte)
+{
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        QByteArray reply;
+    } cases[] = {
+        {"printer stops before the form feed", {S::Answer(kInfoID + "PART"), S::Silence()}, "PART"},
+        {"nothing ever arrives", {S::Silence()}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock(0xFFFFFF00); // the tick counter wraps during the wait
+        S wire(clock, c.steps);
+        RecordingProgressSink progress;
+        wire.Open();
+        QByteArray reply;
+        const uint32_t start = clock.Ticks();
+        EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
+        EXPECT_EQ(reply, c.reply);
+        const int32_t waited = TicksSince(start, clock.Ticks());
+        EXPECT_GE(waited, 1200);
+        EXPECT_LE(waited, 1206);
+        EXPECT_GT(progress.busy, 100); // the progress window stayed alive
+    }
+}
+
+TEST(PJLResponseTest, EveryArrivingByteRestartsTheTimer)
+{
+    // Gaps just short of the limit, many times over: well past 20 s in all.
+    FakeTickClock clock;
+    std::vector<S::Step> steps {S::Answer(kInfoID)};
+    for (int i = 0; i < 5; ++i) {
+        steps.push_back(S::Pause(1194));
+        steps.push_back(S::Answer("x"));
+    }
+    steps.push_back(S::Answer("\f"));
+    S wire(clock, steps);
+    wire.Open();
+    QByteArray reply;
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterOK);
+    EXPECT_EQ(reply, "xxxxx");
+
+    // One gap of the full limit is too long.
+    S late(clock, {S::Answer(kInfoID), S::Pause(1200), S::Answer("x\f")});
+    late.Open();
+    EXPECT_EQ(late.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
+}
+
+TEST(PJLResponseTest, ATransportFailureEndsTheWaitAtOnce)
+{
+    FakeTickClock clock;
+    S wire(clock, {S::Answer(kInfoID + "AB"), S::FailRead(kPrinterClosedByPeer), S::Answer("never\f")});
+    wire.Open();
+    QByteArray reply;
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterClosedByPeer);
+    EXPECT_EQ(reply, "AB");
+    EXPECT_EQ(wire.EmptyReads(), 0);
+}
+
+TEST(DeathTimerTest, ExpiresOnTheSignedDifferenceAcrossTheWrap)
+{
+    FakeTickClock clock(0xFFFFFFFF - 100);
+    S wire(clock, {});
+    RecordingProgressSink progress;
+    EXPECT_TRUE(wire.checkForDeath()) << "never armed";
+    wire.resetDeathTimer();
+    clock.Advance(1199);
+    EXPECT_FALSE(wire.checkForDeath());
+    EXPECT_TRUE(wire.IsDeathTimerArmed());
+    clock.Advance(1);
+    EXPECT_TRUE(wire.checkForDeath());
+    EXPECT_FALSE(wire.IsDeathTimerArmed());
+    EXPECT_EQ(progress.busy, 3);
+}
+
+// --- DoPJLCommand ---------------------------------------------------------------
+
+TEST(DoPJLCommandTest, FramesTheCommandAndSendsTheClosingUELAfterTheAnswer)
+{
+    FakeTickClock clock;
+    S wire(clock,
+           {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
+    QByteArray reply;
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(reply, "M\r\n");
+    EXPECT_FALSE(wire.Written().contains('\0'));
+    EXPECT_EQ(wire.RealOpens(), 1);
+    EXPECT_EQ(wire.RealCloses(), 1);
+    EXPECT_EQ(wire.GetOpenCount(), 0);
+}
+
+TEST(DoPJLCommandTest, WithoutAReplyNothingIsRead)
+{
+    FakeTickClock clock;
+    S wire(clock, {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::ExpectWrite(Uel()), S::Answer("unread")});
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, nullptr, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_EQ(wire.EmptyReads(), 0);
+}
+
+TEST(DoPJLCommandTest, FailuresEndTheExchangeAndCloseTheLinkOnce)
+{
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        int32_t openFailure;
+        int32_t status;
+        QByteArray written;
+        int closes;
+    } cases[] = {
+        {"open fails: nothing written, no close", {}, kPrinterConnectionRefused, kPrinterConnectionRefused, "", 0},
+        {"leading UEL fails", {S::FailWrite(kPrinterConnectionReset)}, 0, kPrinterConnectionReset, "", 1},
+        {"command fails: no answer, no closing UEL",
+         {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError), S::Answer(kInfoID + "x\f")},
+         0,
+         kPrinterIOError,
+         Uel(),
+         1},
+        {"answer fails: no closing UEL",
+         {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::FailRead(kPrinterConnectionReset)},
+         0,
+         kPrinterConnectionReset,
+         Uel() + kInfoID,
+         1},
+        {"answer times out: no closing UEL",
+         {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Silence()},
+         0,
+         kPrinterTimedOut,
+         Uel() + kInfoID,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, c.steps);
+        if (c.openFailure)
+            wire.FailNextOpen(c.openFailure);
+        QByteArray reply;
+        EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), c.status);
+        EXPECT_EQ(wire.Written(), c.written) << Hex(wire.Written());
+        EXPECT_EQ(wire.RealCloses(), c.closes);
+        EXPECT_EQ(wire.GetOpenCount(), 0);
+    }
+}
+
+TEST(DoPJLCommandTest, EchoModeWaitsForTheExactCommand)
+{
+    FakeTickClock clock;
+    S wire(clock,
+           {S::ExpectWrite(Uel()), S::ExpectWrite(kEcho), S::Answer("\f@PJL ECHO stale\r\n\f" + kEcho + "\f"),
+            S::ExpectWrite(Uel())});
+    wire.SetRandomChunks(3);
+    QByteArray reply;
+    EXPECT_EQ(wire.DoPJLCommand(kEcho, &reply, PJLAnswer::kText, PJLEcho::kMatch), kPrinterOK);
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(reply, "");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "printer/PrinterConnection.h"
+#include "printer/Progress.h"
+#include "support/FakeTickClock.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// A printer link whose transport follows a script: the exact bytes the
+// connection must write, in order, and what the printer answers between
+// them. Every read that finds nothing (a Silence step, or a write still
+// expected) advances the fake clock, so a silent printer reaches the death
+// timer at once.
+class ScriptedTransport final : public PrinterConnection {
+public:
+    struct Step {
+        enum Kind { kWrite, kAnswer, kReadFailure, kWriteFailure, kSilence, kPause } kind;
+        QByteArray bytes {};
+        int32_t status = 0;
+    };
+
+    static Step ExpectWrite(const QByteArray& bytes) { return {Step::kWrite, bytes}; }
+    static Step Answer(const QByteArray& bytes) { return {Step::kAnswer, bytes}; }
+    static Step FailRead(int32_t status) { return {Step::kReadFailure, {}, status}; }
+    static Step FailWrite(int32_t status) { return {Step::kWriteFailure, {}, status}; }
+    // Reads find nothing from here on.
+    static Step Silence() { return {Step::kSilence, {}, 0}; }
+    // Reads find nothing until ticks have passed on the fake clock.
+    static Step Pause(uint32_t ticks) { return {Step::kPause, {}, int32_t(ticks)}; }
+
+    ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info = {});
+
+    // Each empty read costs this many ticks (default 6: 0.1 s).
+    void SetTicksPerEmptyRead(uint32_t ticks) { mTicksPerEmptyRead = ticks; }
+    // Hand answers over in random pieces through ReadThrough as a buffering
+    // transport does, rather than one byte at a time.
+    void SetRandomChunks(uint32_t seed);
+    // The next Open at depth 0 fails with status.
+    void FailNextOpen(int32_t status) { mOpenFailure = status; }
+    void Append(std::vector<Step> steps);
+
+    bool AllStepsConsumed() const { return mNext == mSteps.size(); }
+    // Empty when every write matched; else what went wrong, with both sides in hex.
+    const std::string& Mismatch() const { return mMismatch; }
+    const QByteArray& Written() const { return mWritten; }
+    int RealOpens() const { return mRealOpens; }
+    int RealCloses() const { return mRealCloses; }
+    int EmptyReads() const { return mEmptyReads; }
+
+    int32_t Open() override;
+    int32_t Close() override;
+    int32_t Read(char* buffer, uint32_t maximum) override;
+    int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter) override;
+    int32_t Write(const char* buffer, uint32_t length) override;
+
+    int32_t GetPrinterCount() override { return 0; }
+    int32_t GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
+    QString CopyTransportName() override { return QStringLiteral("Wire"); }
+
+    using PrinterConnection::checkForDeath;
+    using PrinterConnection::IsDeathTimerArmed;
+    using PrinterConnection::resetDeathTimer;
+
+private:
+    int32_t Deliver(char* buffer, uint32_t maximum, const char* delimiter);
+    void SkipConsumedAnswers();
+
+    FakeTickClock& mClock;
+    std::vector<Step> mSteps;
+    size_t mNext = 0;
+    qsizetype mOffset = 0; // into the current step's bytes
+    uint32_t mTicksPerEmptyRead = 6;
+    bool mRandomChunks = false;
+    std::mt19937 mRandom;
+    int32_t mOpenFailure = 0;
+    QByteArray mWritten;
+    std::string mMismatch;
+    int mRealOpens = 0;
+    int mRealCloses = 0;
+    int mEmptyReads = 0;
+};
+
+// A whole frame: UEL, the command line.
+QByteArray Uel();
+// Hex dump for failure messages.
+std::string Hex(const QByteArray& bytes);
+
+// Records what the connection reported.
+class RecordingProgressSink final : public ProgressSink {
+public:
+    RecordingProgressSink() { SetProgressSink(this); }
+    ~RecordingProgressSink() override { SetProgressSink(nullptr); }
+    void Status(const QString& key) override { statuses.append(key); }
+    void Busy() override { ++busy; }
+    void Reset() override {}
+
+    QStringList statuses;
+    int busy = 0;
+};
