@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+
+// The printer simulator, run as its own process on one loopback address for
+// the lifetime of this object. Start waits for its "ready" line, so a test
+// never guesses how long the start takes.
+class SimulatorProcess {
+public:
+    // options: further command-line options (fault modes). The store is a
+    // fresh temporary folder unless storeDir is given.
+    explicit SimulatorProcess(QString address, QStringList options = {}, QString storeDir = {});
+    ~SimulatorProcess();
+
+    // Empty on success, else what went wrong (with the simulator's stderr).
+    QString Start();
+    // SIGTERM and wait; the exit code, or -1 when it did not end cleanly.
+    int Stop();
+
+    const QString& Address() const { return mAddress; }
+    const QString& StoreDir() const { return mStoreDir; }
+    // The host folder of a kind's printer directory ("rgb", "printer", ...).
+    QString KindDir(const QString& word) const;
+
+    static QString ExecutablePath();
+
+private:
+    QString mAddress;
+    QStringList mOptions;
+    QTemporaryDir mTemporary;
+    QString mStoreDir;
+    QProcess mProcess;
+};
+
+// A raw TCP link to the simulator, for checking bytes on the wire. Every wait
+// is bounded, so a missing answer fails the test instead of hanging it.
+class RawLink {
+public:
+    RawLink() = default;
+    ~RawLink();
+    RawLink(const RawLink&) = delete;
+    RawLink& operator=(const RawLink&) = delete;
+
+    bool Connect(const QString& address, uint16_t port = 9100);
+    bool Send(const QByteArray& bytes);
+    // Bytes up to and including the first form feed after skip bytes; what
+    // came so far when the link closed or timeoutMs passed without a byte.
+    QByteArray ReadAnswer(int timeoutMs = 5000);
+    // A binary answer: echo, length, body, form feed.
+    QByteArray ReadBinaryAnswer(qsizetype echoLength, int timeoutMs = 5000);
+    // Whatever arrives within timeoutMs, until the link closes.
+    QByteArray ReadFor(int timeoutMs);
+    // True when the peer closed the link within timeoutMs.
+    bool WaitClosed(int timeoutMs = 5000);
+    void Close();
+
+    static const QByteArray kUEL;
+
+private:
+    // One recv after waiting at most timeoutMs: bytes, 0 for closed, -1 for nothing.
+    int ReadSome(QByteArray& into, int timeoutMs);
+
+    int mFd = -1;
+    QByteArray mPending;
+};
