@@ -1,0 +1,96 @@
+#include "lab/DiscoveryLab.h"
+#include "printer/DiscoverySettings.h"
+
+#include <QSettings>
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DiscoverySettingsTest, ValuesAreChecked)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool ok;
+        const char* normal;
+    } kAddresses[] = {
+        {"limited broadcast", "255.255.255.255", true, "255.255.255.255"},
+        {"directed broadcast", "10.20.30.255", true, "10.20.30.255"},
+        {"blanks around", " 127.0.0.9 ", true, "127.0.0.9"},
+        {"host name", "printers.example", false, nullptr},
+        {"shorthand", "127.1", false, nullptr},
+        {"octet too large", "10.0.0.256", false, nullptr},
+        {"IPv6", "::1", false, nullptr},
+        {"empty", "", false, nullptr},
+    };
+    for (const auto& c : kAddresses) {
+        SCOPED_TRACE(c.name);
+        const Result<uint32_t> address = ParseDiscoveryAddress(QString::fromLatin1(c.text));
+        ASSERT_EQ(address.ok(), c.ok);
+        if (c.ok) {
+            char text[INET_ADDRSTRLEN];
+            const uint32_t value = *address;
+            EXPECT_STREQ(inet_ntop(AF_INET, &value, text, sizeof text), c.normal);
+        }
+    }
+
+    const struct {
+        const char* text;
+        int port; // 0: refused
+    } kPorts[] = {{"161", 161}, {"65535", 65535}, {"0", 0}, {"65536", 0}, {"-1", 0}, {"16x", 0}, {"", 0}};
+    for (const auto& c : kPorts) {
+        SCOPED_TRACE(c.text);
+        const Result<uint16_t> port = ParseDiscoveryPort(QString::fromLatin1(c.text));
+        EXPECT_EQ(port.ok() ? *port : 0, c.port);
+    }
+
+    EXPECT_TRUE(CheckDiscoveryCommunity(QByteArray(255, 'c')).ok());
+    EXPECT_TRUE(CheckDiscoveryCommunity(QByteArray()).ok());
+    EXPECT_FALSE(CheckDiscoveryCommunity(QByteArray(256, 'c')).ok());
+    EXPECT_FALSE(CheckDiscoveryCommunity(QByteArray("ab\0cd", 5)).ok());
+}
+
+TEST(DiscoverySettingsTest, OverridesOverPreferencesOverDefaults)
+{
+    lab::TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    QSettings preferences(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("org.tessel.Tessel"));
+
+    Result<DiscoverySettings> settings = LoadDiscoverySettings();
+    ASSERT_TRUE(settings.ok()) << settings.reason().toStdString();
+    EXPECT_EQ(settings->community, QByteArray("mirzok"));
+    EXPECT_EQ(settings->target.address, htonl(INADDR_BROADCAST));
+    EXPECT_EQ(settings->target.port, 161);
+
+    preferences.setValue(QLatin1String(kDiscoveryAddressKey), QStringLiteral("10.1.2.255"));
+    preferences.setValue(QLatin1String(kDiscoveryPortKey), 1161);
+    preferences.setValue(QLatin1String(kDiscoveryCommunityKey), QStringLiteral("stored-secret"));
+    preferences.sync();
+    settings = LoadDiscoverySettings();
+    ASSERT_TRUE(settings.ok());
+    EXPECT_EQ(settings->community, QByteArray("stored-secret"));
+    EXPECT_EQ(settings->target.address, htonl(0x0A0102FF));
+    EXPECT_EQ(settings->target.port, 1161);
+
+    DiscoveryOverrides overrides;
+    overrides.port = QStringLiteral("2161");
+    SetDiscoveryOverrides(overrides);
+    settings = LoadDiscoverySettings();
+    ASSERT_TRUE(settings.ok());
+    EXPECT_EQ(settings->target.port, 2161);
+    EXPECT_EQ(settings->community, QByteArray("stored-secret")) << "what is not overridden stays stored";
+    SetDiscoveryOverrides({});
+
+    // A broken stored value is named, never replaced by a guess.
+    preferences.setValue(QLatin1String(kDiscoveryAddressKey), QStringLiteral("printers.example"));
+    preferences.sync();
+    settings = LoadDiscoverySettings();
+    ASSERT_FALSE(settings.ok());
+    EXPECT_TRUE(settings.reason().contains(QLatin1String("printers.example")));
+    EXPECT_FALSE(settings.reason().contains(QLatin1String("stored-secret")));
+    preferences.clear();
+}
+
+} // namespace
