@@ -1,0 +1,205 @@
+#include "IccBuilder.h"
+
+#include "app/FourCharCode.h"
+#include "profile/ColorProfile.h"
+#include "profile/UserLocale.h"
+#include "support/TestBundle.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+UserLocale Locale(const char* language, const char* country, QLocale date = QLocale(QLocale::English, QLocale::UnitedStates))
+{
+    return UserLocale{QLatin1String(language), QLatin1String(country), date, QLatin1String(language) == QLatin1String("ja")};
+}
+
+class ColorProfileTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ColorProfile> Read(const QByteArray& bytes, const QString& name = QStringLiteral("test.icc"))
+    {
+        auto profile = std::make_unique<ColorProfile>(WriteFile(mDir, name, bytes));
+        profile->SetBundle(&ShippedBundle());
+        return profile;
+    }
+
+    QTemporaryDir mDir;
+    ScopedUserLocale mLocale{Locale("en", "US")};
+};
+
+TEST_F(ColorProfileTest, DerivesKindAndAcceptance)
+{
+    const struct {
+        const char* name;
+        const char (&deviceClass)[5];
+        const char (&colorSpace)[5];
+        ZanType kind;
+        bool acceptable;
+    } kCases[] = {
+        {"RGB display", "mntr", "RGB ", kZanTypeRGB, true},
+        {"RGB input", "scnr", "RGB ", kZanTypeRGB, true},
+        {"RGB output is refused", "prtr", "RGB ", kZanTypeNone, false},
+        {"CMYK output", "prtr", "CMYK", kZanTypeCMYKSim, true},
+        {"CMYK device link", "link", "CMYK", kZanTypeCMYKLink, true},
+        {"CMY device link", "link", "CMY ", kZanTypeCMYKSim, true},
+        {"CMY output", "prtr", "CMY ", kZanTypeCMYKSim, true},
+        {"CMYK input is accepted without a kind", "scnr", "CMYK", kZanTypeNone, true},
+        {"CMYK display is refused", "mntr", "CMYK", kZanTypeNone, false},
+        {"Gray is refused", "mntr", "GRAY", kZanTypeNone, false},
+        {"Lab abstract is refused", "abst", "Lab ", kZanTypeNone, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto profile = Read(IccBuilder().DeviceClass(c.deviceClass).ColorSpace(c.colorSpace).Build());
+        ASSERT_TRUE(profile->IsValidFile()) << profile->GetReadFailure().toStdString();
+        EXPECT_EQ(profile->GetZanType(), c.kind);
+        EXPECT_EQ(profile->IsValidProfile(), c.acceptable);
+    }
+}
+
+TEST_F(ColorProfileTest, ChecksVersionRangeInclusively)
+{
+    const uint32_t kMinimum = 0x02000000, kMaximum = 0x03900000;
+    const struct {
+        const char* name;
+        uint32_t version;
+        bool passes;
+    } kCases[] = {
+        {"2.0.0, the lower end", 0x02000000, true},
+        {"2.1.0", 0x02100000, true},
+        {"3.9.0, the upper end", 0x03900000, true},
+        {"1.0.0", 0x01000000, false},
+        {"3.9.1", 0x03910000, false},
+        {"4.2.0", 0x04200000, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto profile = Read(IccBuilder().Version(c.version).Build());
+        EXPECT_EQ(profile->GetVersion(), c.version);
+        EXPECT_EQ(profile->IsValidVersion(kMinimum, kMaximum), c.passes);
+    }
+}
+
+TEST_F(ColorProfileTest, ReadsVersion2TextTags)
+{
+    auto profile = Read(IccBuilder()
+                            .Tag("desc", DescElement("Office RGB"))
+                            .Tag("cprt", TextElement("Copyright 2023 Office"))
+                            .Build(),
+                        QStringLiteral("Office RGB.icc"));
+    ASSERT_TRUE(profile->IsValidFile());
+    EXPECT_EQ(profile->GetFileName(), QStringLiteral("Office RGB.icc"));
+    EXPECT_EQ(profile->GetDescription(), QStringLiteral("Office RGB"));
+    EXPECT_EQ(profile->GetCopyright(), QStringLiteral("Copyright 2023 Office"));
+}
+
+TEST_F(ColorProfileTest, ChoosesLocalisedTextByUserLocale)
+{
+    const QByteArray bytes = IccBuilder()
+                                 .Version(0x04200000)
+                                 .Tag("desc", MlucElement({{"en", "US", QStringLiteral("US")},
+                                                           {"en", "GB", QStringLiteral("GB")},
+                                                           {"de", "DE", QStringLiteral("DE")}}))
+                                 .Tag("cprt", MlucElement({{"en", "US", QStringLiteral("Public")}}))
+                                 .Build();
+    const struct {
+        const char* name;
+        const char* language;
+        const char* country;
+        const char* description;
+    } kCases[] = {
+        {"en GB takes its own record", "en", "GB", "GB"},
+        {"en CA takes the first en record", "en", "CA", "US"},
+        {"ja takes the first record", "ja", "JP", "US"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedUserLocale locale(Locale(c.language, c.country));
+        auto profile = Read(bytes);
+        EXPECT_EQ(profile->GetDescription(), QLatin1String(c.description));
+        EXPECT_EQ(profile->GetCopyright(), QStringLiteral("Public"));
+    }
+}
+
+TEST_F(ColorProfileTest, MissingTagsReadAsNull)
+{
+    auto profile = Read(IccBuilder().Tag("desc", QByteArray("XYZ \0\0\0\0\0\0\0\0", 12)).Build());
+    ASSERT_TRUE(profile->IsValidFile());
+    EXPECT_EQ(profile->GetDescription(), QStringLiteral("Unknown Type"));
+    EXPECT_TRUE(profile->GetCopyright().isNull());
+}
+
+TEST_F(ColorProfileTest, FileThatIsNoProfileKeepsItsName)
+{
+    const struct {
+        const char* name;
+        QString path;
+    } kCases[] = {
+        {"text file", WriteFile(mDir, QStringLiteral("notes.icc"), QByteArray("not a profile\n").repeated(20))},
+        {"empty file", WriteFile(mDir, QStringLiteral("empty.icc"), {})},
+        {"missing file", mDir.filePath(QStringLiteral("gone.icc"))},
+        {"folder", mDir.path()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ColorProfile profile(c.path);
+        EXPECT_FALSE(profile.IsValidFile());
+        EXPECT_FALSE(profile.IsValidProfile());
+        EXPECT_FALSE(profile.IsValidVersion(0, 0xFFFFFFFF));
+        EXPECT_EQ(profile.GetFileName(), QFileInfo(c.path).fileName());
+        EXPECT_FALSE(profile.GetReadFailure().isEmpty());
+        EXPECT_EQ(profile.GetZanType(), kZanTypeNone);
+        EXPECT_EQ(profile.GetSize(), 0u);
+        EXPECT_TRUE(profile.GetDescription().isNull());
+        EXPECT_TRUE(profile.GetProfileBytes().isNull());
+    }
+}
+
+TEST_F(ColorProfileTest, DisplayTexts)
+{
+    auto cmyk = Read(IccBuilder().DeviceClass("link").ColorSpace("CMYK").Created({2023, 3, 14, 0, 0, 0}).Build());
+    EXPECT_EQ(cmyk->GetColorSpace(), QStringLiteral("CMYK"));
+    EXPECT_EQ(cmyk->GetDeviceClass(), QStringLiteral("Device link"));
+    EXPECT_EQ(cmyk->GetDate(), QStringLiteral("Tue, Mar 14, 2023"));
+
+    auto gray = Read(IccBuilder().DeviceClass("spac").ColorSpace("GRAY").Created({0, 0, 0, 0, 0, 0}).Build());
+    EXPECT_EQ(gray->GetColorSpace(), QStringLiteral("Other"));
+    EXPECT_EQ(gray->GetDeviceClass(), QStringLiteral("Other"));
+    EXPECT_EQ(gray->GetDate(), QString());
+
+    ScopedUserLocale japanese(Locale("ja", "JP", QLocale(QLocale::Japanese, QLocale::Japan)));
+    auto display = Read(IccBuilder().Created({2023, 3, 14, 0, 0, 0}).Build());
+    display->SetBundle(&ShippedBundle(QStringLiteral("ja")));
+    EXPECT_EQ(display->GetDeviceClass(), QStringLiteral("ディスプレイ"));
+    EXPECT_TRUE(display->GetDate().startsWith(QStringLiteral("2023年3月14日"))) << display->GetDate().toStdString();
+}
+
+TEST_F(ColorProfileTest, ProfileBytesAreTheStatedSizeOnly)
+{
+    const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
+    const QString path = WriteFile(mDir, QStringLiteral("padded.icc"), profileBytes + QByteArray(64, '\x55'));
+    ColorProfile profile(path);
+    ASSERT_TRUE(profile.IsValidFile());
+    EXPECT_EQ(profile.GetSize(), uint32_t(profileBytes.size()));
+    EXPECT_EQ(profile.GetProfileBytes(), profileBytes);
+
+    // The file shrank after it was read: no padded buffer goes to the printer.
+    WriteFile(mDir, QStringLiteral("padded.icc"), profileBytes.first(100));
+    EXPECT_TRUE(profile.GetProfileBytes().isNull());
+}
+
+TEST_F(ColorProfileTest, PrinterSideRecordStartsEmpty)
+{
+    ColorProfile record;
+    EXPECT_FALSE(record.IsValidFile());
+    EXPECT_EQ(record.GetZanType(), kZanTypeNone);
+    EXPECT_TRUE(record.GetFileName().isNull());
+    EXPECT_TRUE(record.GetComments().isNull());
+    record.SetComments(QStringLiteral("first"));
+    record.SetComments(QStringLiteral("second"));
+    EXPECT_EQ(record.GetComments(), QStringLiteral("second"));
+}
+
+} // namespace
