@@ -1,0 +1,171 @@
+#include "toolkit/CarbonAlert.h"
+
+#include "app/Bundle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+CarbonAlert::Responder& CurrentResponder()
+{
+    static CarbonAlert::Responder sResponder;
+    return sResponder;
+}
+
+const char kButtonProperty[] = "alertButton";
+} // namespace
+
+CarbonAlert::CarbonAlert(const Bundle* bundle)
+    : mBundle(bundle)
+{
+    Initialize();
+}
+
+CarbonAlert::CarbonAlert(int16_t alertType, const QString& messageKey, const QString& explanationKey,
+    const Bundle* bundle)
+    : CarbonAlert(bundle)
+{
+    SetAlertType(alertType);
+    SetErrorString(messageKey);
+    SetExplanationString(explanationKey);
+}
+
+CarbonAlert::~CarbonAlert() = default;
+
+void CarbonAlert::Initialize()
+{
+    mAlertType = kAlertNoteAlert;
+    mPosition = 0;
+    mMessage.clear();
+    mExplanation.clear();
+    mDefaultText = ButtonText::Standard();
+    mCancelText = ButtonText::None();
+    mOtherText = ButtonText::None();
+    mDefaultButton = 1;
+    mCancelButton = 2;
+    if (!mBundle)
+        mBundle = &Bundle::Main();
+}
+
+void CarbonAlert::SetAlertType(int16_t alertType) { mAlertType = alertType; }
+void CarbonAlert::SetPosition(uint16_t position) { mPosition = position; }
+void CarbonAlert::SetErrorString(const QString& key) { mMessage = GetLocalizedPString(key); }
+void CarbonAlert::SetExplanationString(const QString& key) { mExplanation = GetLocalizedPString(key); }
+void CarbonAlert::SetDefaultButtonText(const QString& key) { mDefaultText = ButtonText::Text(GetLocalizedPString(key)); }
+void CarbonAlert::SetCancelButtonText(const QString& key) { mCancelText = ButtonText::Text(GetLocalizedPString(key)); }
+void CarbonAlert::SetOtherButtonText(const QString& key) { mOtherText = ButtonText::Text(GetLocalizedPString(key)); }
+void CarbonAlert::SetDefaultButtonText(const ButtonText& title) { mDefaultText = title; }
+void CarbonAlert::SetCancelButtonText(const ButtonText& title) { mCancelText = title; }
+void CarbonAlert::SetOtherButtonText(const ButtonText& title) { mOtherText = title; }
+void CarbonAlert::SetDefaultButton(int16_t button) { mDefaultButton = button; }
+void CarbonAlert::SetCancelButton(int16_t button) { mCancelButton = button; }
+
+QString CarbonAlert::GetLocalizedPString(const QString& key) const
+{
+    return (mBundle ? *mBundle : Bundle::Main()).CopyLocalizedString(key);
+}
+
+const CarbonAlert::ButtonText& CarbonAlert::Button(int16_t button) const
+{
+    static const ButtonText sNone;
+    switch (button) {
+    case 1: return mDefaultText;
+    case 2: return mCancelText;
+    case 3: return mOtherText;
+    default: return sNone;
+    }
+}
+
+QString CarbonAlert::GetButtonTitle(int16_t button) const
+{
+    const ButtonText& text = Button(button);
+    switch (text.kind) {
+    case ButtonText::kText:
+        return text.text;
+    case ButtonText::kStandard:
+        // The titles QMessageBox gives its standard buttons.
+        return button == 1 ? QMessageBox::tr("OK") : button == 2 ? QMessageBox::tr("Cancel") : QMessageBox::tr("Don't Save");
+    case ButtonText::kNone:
+        break;
+    }
+    return {};
+}
+
+QMessageBox* CarbonAlert::CreateMessageBox() const
+{
+    // The alert belongs over the window the user was working in.
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setWindowModality(Qt::ApplicationModal);
+    switch (mAlertType) {
+    case kAlertStopAlert: box->setIcon(QMessageBox::Critical); break;
+    case kAlertNoteAlert: box->setIcon(QMessageBox::Information); break;
+    case kAlertCautionAlert: box->setIcon(QMessageBox::Warning); break;
+    default: box->setIcon(QMessageBox::NoIcon); break;
+    }
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(mMessage);
+    box->setInformativeText(mExplanation);
+    // Texts may carry what a printer sent: never let them be taken for markup.
+    for (QLabel* label : box->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+
+    const struct {
+        int16_t number;
+        QMessageBox::StandardButton standard;
+        QMessageBox::ButtonRole role;
+    } kButtons[] = {
+        {1, QMessageBox::Ok, QMessageBox::AcceptRole},
+        {2, QMessageBox::Cancel, QMessageBox::RejectRole},
+        {3, QMessageBox::Discard, QMessageBox::DestructiveRole},
+    };
+    for (const auto& b : kButtons) {
+        const ButtonText& text = Button(b.number);
+        QAbstractButton* button = nullptr;
+        if (text.kind == ButtonText::kStandard)
+            button = box->addButton(b.standard);
+        else if (text.kind == ButtonText::kText)
+            button = box->addButton(text.text, b.role);
+        if (!button)
+            continue;
+        button->setProperty(kButtonProperty, int(b.number));
+        if (b.number == mDefaultButton)
+            if (auto* push = qobject_cast<QPushButton*>(button))
+                box->setDefaultButton(push);
+        if (b.number == mCancelButton)
+            box->setEscapeButton(button);
+    }
+    return box;
+}
+
+int16_t CarbonAlert::Show()
+{
+    if (const Responder& responder = CurrentResponder())
+        return responder(*this);
+
+    QPointer<QMessageBox> box = CreateMessageBox();
+    box->exec();
+    int16_t clicked = 0;
+    if (box) {
+        if (QAbstractButton* button = box->clickedButton())
+            clicked = static_cast<int16_t>(button->property(kButtonProperty).toInt());
+        delete box.data();
+    }
+    // Closed without a button (the window went away under it): the answer
+    // that does nothing, as Escape gives.
+    if (clicked == 0)
+        clicked = Button(mCancelButton).kind != ButtonText::kNone ? mCancelButton : 1;
+    return clicked;
+}
+
+void CarbonAlert::ErrorDialog(const QString& messageKey, const QString& explanationKey, const Bundle* bundle)
+{
+    CarbonAlert alert(kAlertStopAlert, messageKey, explanationKey, bundle);
+    alert.Show();
+}
+
+void CarbonAlert::SetResponder(Responder responder) { CurrentResponder() = std::move(responder); }
