@@ -8,6 +8,7 @@
 
 #include "DeviceID.h"
 #include "PrinterInterface.h"
+#include "ReadBuffer.h"
 #include "USBAddress.h"
 
 #include <libusb.h>
@@ -31,10 +32,7 @@ constexpr unsigned kReadTimeoutMs = 15;
 constexpr unsigned kWriteTimeoutMs = 1000;
 constexpr unsigned kWriteStallLimitMs = 20000;
 constexpr unsigned kControlTimeoutMs = 1000;
-// Bulk IN transfers must ask for whole packets: a device that sends a full
-// packet into a shorter buffer overflows it and the bytes are lost. So reads
-// go through a buffer of our own and are handed out from there.
-constexpr size_t kReadChunk = 16384;
+static_assert(ReadBuffer::kTimedOut == LIBUSB_ERROR_TIMEOUT);
 constexpr size_t kWriteChunk = 65536;
 constexpr uint8_t kRequestGetDeviceID = 0;
 // Class request, to an interface, device to host.
@@ -49,8 +47,7 @@ struct OpenPrinter {
     libusb_device_handle* device = nullptr;
     PrinterInterface interface;
     bool reattachKernelDriver = false;
-    std::vector<uint8_t> pending;
-    size_t pendingOffset = 0;
+    std::unique_ptr<ReadBuffer> received;
 };
 
 void Release(OpenPrinter& printer)
@@ -343,6 +340,7 @@ int32_t Open(const char* address, int32_t* handle)
     if (const int status = OpenMatching(*wanted, &printer.device, &facts); status != LIBUSB_SUCCESS)
         return status;
     printer.interface = facts.interface;
+    printer.received = std::make_unique<ReadBuffer>(printer.interface.inMaxPacket);
 
     // usblp owns the interface while no one else talks to the printer; it
     // gets it back on Close.
@@ -387,30 +385,15 @@ int32_t Read(int32_t handle, void* buffer, uint32_t maxLength)
     OpenPrinter* printer = FindOpen(handle);
     if (!printer || (!buffer && maxLength))
         return LIBUSB_ERROR_INVALID_PARAM;
-    if (maxLength == 0)
-        return 0;
-
-    if (printer->pendingOffset == printer->pending.size()) {
-        const size_t packet = std::max<size_t>(printer->interface.inMaxPacket, 1);
-        printer->pending.resize(std::max(packet, kReadChunk / packet * packet));
-        printer->pendingOffset = 0;
-        int transferred = 0;
-        const int status = libusb_bulk_transfer(printer->device, printer->interface.bulkIn, printer->pending.data(),
-            static_cast<int>(printer->pending.size()), &transferred, kReadTimeoutMs);
-        printer->pending.resize(transferred > 0 ? static_cast<size_t>(transferred) : 0);
+    return printer->received->Read(buffer, maxLength, [printer](uint8_t* into, size_t capacity, size_t* transferred) {
+        int count = 0;
+        const int status = libusb_bulk_transfer(printer->device, printer->interface.bulkIn, into,
+            static_cast<int>(capacity), &count, kReadTimeoutMs);
+        *transferred = count > 0 ? static_cast<size_t>(count) : 0;
         if (status == LIBUSB_ERROR_PIPE)
             libusb_clear_halt(printer->device, printer->interface.bulkIn);
-        if (status != LIBUSB_SUCCESS && status != LIBUSB_ERROR_TIMEOUT && printer->pending.empty())
-            return status;
-        if (printer->pending.empty())
-            return 0;
-    }
-
-    const size_t available = printer->pending.size() - printer->pendingOffset;
-    const size_t count = std::min<size_t>({available, maxLength, INT32_MAX});
-    std::memcpy(buffer, printer->pending.data() + printer->pendingOffset, count);
-    printer->pendingOffset += count;
-    return static_cast<int32_t>(count);
+        return status;
+    });
 }
 
 int32_t Write(int32_t handle, const void* buffer, uint32_t length)
