@@ -62,33 +62,33 @@ QString DecodeUtf16BigEndian(QByteArrayView bytes)
 }
 
 // 'desc' (ICC version 2): ASCII count at 8, counting its null; the ASCII
-// characters from 12. Some writers get the count wrong, so it never reaches
-// past the element.
-QString DecodeTextDescription(QByteArrayView element)
+// characters from 12. The count is not trusted to stay inside the element.
+Result<QString> DecodeTextDescription(QByteArrayView element)
 {
     if (element.size() < 12)
-        return kUnknownType;
+        return Failure{QStringLiteral("ICC: 'desc' element of %1 bytes is too short").arg(element.size())};
     const uint64_t count = BigEndian32(element, 8);
     const qsizetype available = element.size() - 12;
     return Decode8Bit(element.sliced(12, qsizetype(std::min<uint64_t>(count, uint64_t(available)))));
 }
 
 // 'text' (ICC version 2): characters from 8, ending with a null.
-QString DecodeText(QByteArrayView element)
+Result<QString> DecodeText(QByteArrayView element)
 {
     if (element.size() < 8)
-        return kUnknownType;
+        return Failure{QStringLiteral("ICC: 'text' element of %1 bytes is too short").arg(element.size())};
     return Decode8Bit(element.sliced(8));
 }
 
-QString DecodeMultiLocalized(QByteArrayView element, const QString& language, const QString& country)
+Result<QString> DecodeMultiLocalized(QByteArrayView element, const QString& language, const QString& country)
 {
-    const std::vector<MlucRecord> records = ParseMlucRecords(element);
-    const int chosen = ChooseMlucRecord(records, language, country);
-    // A string outside the element is not read, even in part.
-    if (chosen < 0 || !Holds(element, records[chosen].offset, records[chosen].length))
-        return kUnknownType;
-    return DecodeUtf16BigEndian(element.sliced(records[chosen].offset, records[chosen].length));
+    auto records = ParseMlucRecords(element);
+    if (!records)
+        return Failure{records.reason()};
+    const int chosen = ChooseMlucRecord(*records, language, country);
+    if (chosen < 0)
+        return QString(QLatin1String(""));
+    return DecodeUtf16BigEndian(element.sliced((*records)[chosen].offset, (*records)[chosen].length));
 }
 
 struct ProfileCloser {
@@ -97,18 +97,16 @@ struct ProfileCloser {
 using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
 // The tag's text, or a null string when the profile has no such tag.
-QString ReadTagText(cmsHPROFILE profile, uint32_t signature, const QString& language, const QString& country)
+Result<QString> ReadTagText(cmsHPROFILE profile, uint32_t signature, const QString& language, const QString& country)
 {
     const auto tag = static_cast<cmsTagSignature>(signature);
     if (!cmsIsTag(profile, tag))
-        return {};
+        return QString();
     const cmsInt32Number size = cmsReadRawTag(profile, tag, nullptr, 0);
-    if (size <= 0)
-        return kUnknownType;
-    QByteArray element(size, '\0');
-    const cmsInt32Number read = cmsReadRawTag(profile, tag, element.data(), cmsUInt32Number(size));
+    QByteArray element(std::max(size, 0), '\0');
+    const cmsInt32Number read = size > 0 ? cmsReadRawTag(profile, tag, element.data(), cmsUInt32Number(size)) : 0;
     if (read <= 0)
-        return kUnknownType;
+        return Failure{QStringLiteral("ICC: tag '%1': Little CMS cannot read its element").arg(FourCharCodeToString(signature))};
     element.truncate(read);
     return DecodeTagText(element, language, country);
 }
@@ -128,7 +126,16 @@ Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
     return size;
 }
 
-Result<uint32_t> ParseProfileVersion(QByteArrayView header) { return HeaderWord(header, 8, "profile version"); }
+// Major version, then minor version and revision as two nibbles; the two
+// bytes after them are reserved (zero) and not part of the version, though
+// some writers leave junk there (lcms's own LCMSLABI.ICM).
+Result<uint32_t> ParseProfileVersion(QByteArrayView header)
+{
+    auto version = HeaderWord(header, 8, "profile version");
+    if (!version)
+        return version;
+    return *version & 0xFFFF0000u;
+}
 Result<uint32_t> ParseDeviceClass(QByteArrayView header) { return HeaderWord(header, 12, "device class"); }
 Result<uint32_t> ParseColorSpace(QByteArrayView header) { return HeaderWord(header, 16, "colour space"); }
 
@@ -176,25 +183,31 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile)
     return entries;
 }
 
-std::vector<MlucRecord> ParseMlucRecords(QByteArrayView element)
+Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element)
 {
-    std::vector<MlucRecord> records;
     if (element.size() < 16)
-        return records;
+        return Failure{QStringLiteral("ICC: 'mluc' element of %1 bytes is too short").arg(element.size())};
     const uint32_t count = BigEndian32(element, 8);
     const uint32_t recordSize = BigEndian32(element, 12);
     // A record holds at least language, country, length and offset.
-    if (recordSize < 12)
-        return records;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t at = 16 + i * recordSize;
-        if (!Holds(element, at, 12))
-            break;
+    if (count > 0 && recordSize < 12)
+        return Failure{QStringLiteral("ICC: 'mluc' record size %1 is too small").arg(recordSize)};
+    if (!Holds(element, 16, uint64_t(count) * recordSize))
+        return Failure{QStringLiteral("ICC: 'mluc' %1 records of %2 bytes do not fit the element's %3 bytes")
+                           .arg(count).arg(recordSize).arg(element.size())};
+
+    std::vector<MlucRecord> records;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const qsizetype at = 16 + qsizetype(i) * recordSize;
         MlucRecord record;
-        record.language = element.sliced(qsizetype(at), 2).toByteArray();
-        record.country = element.sliced(qsizetype(at) + 2, 2).toByteArray();
-        record.length = BigEndian32(element, qsizetype(at) + 4);
-        record.offset = BigEndian32(element, qsizetype(at) + 8);
+        record.language = element.sliced(at, 2).toByteArray();
+        record.country = element.sliced(at + 2, 2).toByteArray();
+        record.length = BigEndian32(element, at + 4);
+        record.offset = BigEndian32(element, at + 8);
+        if (!Holds(element, record.offset, record.length))
+            return Failure{QStringLiteral("ICC: 'mluc' record %1 points at %2 bytes from %3, outside the element's %4 bytes")
+                               .arg(i).arg(record.length).arg(record.offset).arg(element.size())};
         records.push_back(record);
     }
     return records;
@@ -218,10 +231,10 @@ int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& lang
     return records.empty() ? -1 : 0;
 }
 
-QString DecodeTagText(QByteArrayView element, const QString& language, const QString& country)
+Result<QString> DecodeTagText(QByteArrayView element, const QString& language, const QString& country)
 {
     if (element.size() < 4)
-        return kUnknownType;
+        return Failure{QStringLiteral("ICC: tag element of %1 bytes has no type").arg(element.size())};
     switch (BigEndian32(element, 0)) {
     case FourCharCode("desc"):
         return DecodeTextDescription(element);
@@ -230,7 +243,7 @@ QString DecodeTagText(QByteArrayView element, const QString& language, const QSt
     case FourCharCode("mluc"):
         return DecodeMultiLocalized(element, language, country);
     default:
-        return kUnknownType;
+        return QString(kUnknownType);
     }
 }
 
@@ -249,11 +262,13 @@ Result<IccFileFacts> ReadIccBytes(const QByteArray& file, const QString& languag
     if (!tags)
         return Failure{tags.reason()};
 
-    IccFileFacts facts;
-    facts.header = *header;
-    facts.description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
-    facts.copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
-    return facts;
+    auto description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
+    if (!description)
+        return Failure{description.reason()};
+    auto copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
+    if (!copyright)
+        return Failure{copyright.reason()};
+    return IccFileFacts{*header, *description, *copyright};
 }
 
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)

@@ -30,6 +30,11 @@ TEST(IccReaderTest, ReadsHeaderFieldsAsStored)
     EXPECT_EQ(header->deviceClass, FourCharCode("prtr"));
     EXPECT_EQ(header->colorSpace, FourCharCode("CMYK"));
     EXPECT_EQ(header->created, (ProfileDateTime{2021, 12, 31, 23, 59, 58}));
+
+    // The reserved bytes after the revision are no part of the version.
+    QByteArray junk = bytes;
+    PutBigEndian32(junk, 8, 0x0210004B);
+    EXPECT_EQ(*ParseProfileVersion(junk), 0x02100000u);
 }
 
 TEST(IccReaderTest, ProfileSizeMustFitTheFile)
