@@ -5,6 +5,14 @@
 
 QByteArray Uel() { return QByteArray("\x1b%-12345X"); }
 
+std::vector<ScriptedTransport::Step> Steps(std::initializer_list<std::vector<ScriptedTransport::Step>> parts)
+{
+    std::vector<ScriptedTransport::Step> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 std::string Hex(const QByteArray& bytes)
 {
     std::string out;

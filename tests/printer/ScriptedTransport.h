@@ -16,6 +16,8 @@
 // them. Every read that finds nothing (a Silence step, or a write still
 // expected) advances the fake clock, so a silent printer reaches the death
 // timer at once.
+QByteArray Uel();
+
 class ScriptedTransport final : public PrinterConnection {
 public:
     struct Step {
@@ -33,6 +35,17 @@ public:
     // Reads find nothing until ticks have passed on the fake clock.
     static Step Pause(uint32_t ticks) { return {Step::kPause, {}, int32_t(ticks)}; }
 
+    // One whole exchange: UEL, the command, the printer's answer, UEL.
+    static std::vector<Step> Exchange(const QByteArray& command, const QByteArray& answer)
+    {
+        return {ExpectWrite(Uel()), ExpectWrite(command), Answer(answer), ExpectWrite(Uel())};
+    }
+    // A job that reads no answer: UEL, the command, UEL.
+    static std::vector<Step> Job(const QByteArray& command)
+    {
+        return {ExpectWrite(Uel()), ExpectWrite(command), ExpectWrite(Uel())};
+    }
+
     ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info = {});
 
     // Each empty read costs this many ticks (default 6: 0.1 s).
@@ -44,7 +57,11 @@ public:
     void FailNextOpen(int32_t status) { mOpenFailure = status; }
     void Append(std::vector<Step> steps);
 
-    bool AllStepsConsumed() const { return mNext == mSteps.size(); }
+    // A closing Silence never ends, so it counts as consumed.
+    bool AllStepsConsumed() const
+    {
+        return mNext == mSteps.size() || (mNext + 1 == mSteps.size() && mSteps.back().kind == Step::kSilence);
+    }
     // Empty when every write matched; else what went wrong, with both sides in hex.
     const std::string& Mismatch() const { return mMismatch; }
     const QByteArray& Written() const { return mWritten; }
@@ -85,8 +102,8 @@ private:
     int mEmptyReads = 0;
 };
 
-// A whole frame: UEL, the command line.
-QByteArray Uel();
+// Concatenated scripts.
+std::vector<ScriptedTransport::Step> Steps(std::initializer_list<std::vector<ScriptedTransport::Step>> parts);
 // Hex dump for failure messages.
 std::string Hex(const QByteArray& bytes);
 

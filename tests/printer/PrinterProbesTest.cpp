@@ -1,0 +1,205 @@
+// The capability probes and their answer cache, byte for byte on a scripted wire.
+
+#include "ScriptedTransport.h"
+
+#include "app/Bundle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = ScriptedTransport;
+
+const QByteArray kFileSystem("@PJL INFO ZANFILESYS\r\n");
+const QByteArray kRevision("@PJL INFO ZANREVISION\r\n");
+const QByteArray kID("@PJL INFO ID\r\n");
+const QByteArray kICC("@PJL DINQUIRE ZANSUPPORTICCPROFILE\r\n");
+
+// The printer echoes the command line, answers, and ends with a form feed.
+QByteArray Answer(const QByteArray& command, const QByteArray& text) { return command + text + "\f"; }
+
+std::vector<S::Step> TimedOut(const QByteArray& command)
+{
+    return {S::ExpectWrite(Uel()), S::ExpectWrite(command), S::Silence()};
+}
+
+TEST(PrinterProbesTest, FileSystemIsHDD0OrSD0InThisLetterCase)
+{
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        bool exists;
+    } cases[] = {
+        {"hard disk", S::Exchange(kFileSystem, Answer(kFileSystem, "\t1:\tHDD0\t1000\r\n")), true},
+        {"SD card only", S::Exchange(kFileSystem, Answer(kFileSystem, "VOLUME SD0\r\n")), true},
+        {"lower case", S::Exchange(kFileSystem, Answer(kFileSystem, "volume sd0 hdd0\r\n")), false},
+        {"no answer", TimedOut(kFileSystem), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, c.steps);
+        EXPECT_EQ(wire.FileSystemExists(), c.exists);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+    }
+}
+
+TEST(PrinterProbesTest, EachProbeAsksOnceUntilRefresh)
+{
+    FakeTickClock clock;
+    S wire(clock,
+           Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n")),
+                  S::Exchange(kRevision, Answer(kRevision, "FW 1.0 CMSMDL 2\r\n"))}));
+    EXPECT_TRUE(wire.FileSystemExists());
+    EXPECT_TRUE(wire.PrinterHandlesProfiles());
+    // From the cache: nothing more on the wire.
+    EXPECT_TRUE(wire.FileSystemExists());
+    EXPECT_TRUE(wire.PrinterHandlesProfiles());
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.Mismatch(), "");
+
+    wire.Refresh();
+    wire.Append(Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "none\r\n")),
+                       S::Exchange(kRevision, Answer(kRevision, "FW 1.0\r\n"))}));
+    EXPECT_FALSE(wire.FileSystemExists());
+    EXPECT_FALSE(wire.PrinterHandlesProfiles());
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.Mismatch(), "");
+}
+
+TEST(PrinterProbesTest, ACutOffAnswerIsNotCached)
+{
+    // A partial answer is not the printer's word: the next probe asks again.
+    FakeTickClock clock;
+    S wire(clock,
+           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
+                   S::Silence()}}));
+    EXPECT_FALSE(wire.FileSystemExists());
+    S again(clock,
+            Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
+                    S::FailRead(kPrinterConnectionReset)},
+                   S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n"))}));
+    EXPECT_FALSE(again.FileSystemExists());
+    EXPECT_TRUE(again.FileSystemExists());
+    EXPECT_TRUE(again.AllStepsConsumed());
+}
+
+TEST(PrinterProbesTest, ICCVersionRange)
+{
+    const struct {
+        const char* name;
+        QByteArray answer; // empty: the exchange fails
+        bool supported;
+        uint32_t min;
+        uint32_t max;
+    } cases[] = {
+        {"stated range", "0200-0420\r\n", true, 0x02000000, 0x04200000},
+        {"question mark", "?\r\n", true, 0x02000000, 0x03900000},
+        {"zero", "0\r\n", true, 0x02000000, 0x03900000},
+        {"minus one", "-1\r\n", true, 0x02000000, 0x03900000},
+        {"short answer reads what is there", "0400", true, 0x04000000, 0},
+        {"no answer", {}, false, 0x02000000, 0x03900000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        // The printer may still owe bytes of an earlier answer; the ICC
+        // question waits for its own echo.
+        S wire(clock, c.answer.isNull() ? TimedOut(kICC) : S::Exchange(kICC, "stale\r\n\f" + Answer(kICC, c.answer)));
+        EXPECT_EQ(wire.PrinterSupportICCProfiles(), c.supported);
+        EXPECT_EQ(wire.GetSupportProfileVersionMin(), c.min);
+        EXPECT_EQ(wire.GetSupportProfileVersionMax(), c.max);
+        EXPECT_TRUE(wire.AllStepsConsumed());
+    }
+}
+
+TEST(PrinterProbesTest, DisplayNameFromTheFirstLineOfTheIDAnswer)
+{
+    const QString via = Bundle::Main().CopyLocalizedString(QStringLiteral("via"));
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        QString display;
+    } cases[] = {
+        {"first line", S::Exchange(kID, Answer(kID, "\"MC-9 Pro\"\r\nsecond\r\n")),
+         QStringLiteral("\"MC-9 Pro\" %1 Wire ").arg(via)},
+        {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")), QStringLiteral("MC-9 %1 Wire ").arg(via)},
+        {"a %1 in the model stays text", S::Exchange(kID, Answer(kID, "M%1\r\n")), "M%1 " + via + " Wire "},
+        {"no answer", TimedOut(kID), QStringLiteral("<Unknown name>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, c.steps);
+        EXPECT_EQ(wire.CopyPrinterName(), c.display);
+    }
+}
+
+TEST(PrinterProbesTest, FreeSpaceIsTheNumberAfterTheVolumeLine)
+{
+    const struct {
+        const char* name;
+        QByteArray answer;
+        uint64_t space;
+    } cases[] = {
+        {"volume line", "VOLUME\r\n\t1:\tHDD0\t80000000000\r\n", 80000000000ull},
+        {"no marker", "HDD0 80000000000\r\n", 0},
+        {"marker without a second tab", "HDD0\r\n\t1:\t80000000000\r\n", 0},
+        {"no digits", "HDD0\r\n\t1:\tx\tfree\r\n", 0},
+        {"no file system", "\r\n\t1:\tXX\t500\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, S::Exchange(kFileSystem, Answer(kFileSystem, c.answer)));
+        EXPECT_EQ(wire.GetAvailableSpace(), c.space);
+    }
+}
+
+TEST(PrinterProbesTest, EveryAvailabilityProbeSendsAFreshEcho)
+{
+    FakeTickClock clock(4242);
+    const QByteArray first("@PJL ECHO Morvane ICC Profile Downloader 4242\r\n");
+    const QByteArray second("@PJL ECHO Morvane ICC Profile Downloader 4250\r\n");
+    S wire(clock, S::Exchange(first, first + "\f"));
+    EXPECT_TRUE(wire.PrinterAvailable());
+    clock.Advance(8);
+    // An echo of the first probe arriving late is not the second's answer.
+    wire.Append(S::Exchange(second, first + "\f" + second + "\f"));
+    EXPECT_TRUE(wire.PrinterAvailable());
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.Mismatch(), "");
+
+    S silent(clock, {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
+    EXPECT_FALSE(silent.PrinterAvailable());
+}
+
+TEST(PrinterProbesTest, ReportProgressBeforeAsking)
+{
+    FakeTickClock clock;
+    RecordingProgressSink progress;
+    S wire(clock, {S::Silence()});
+    wire.PrinterAvailable();
+    wire.FileSystemExists();
+    wire.PrinterHandlesProfiles();
+    wire.PrinterSupportICCProfiles();
+    wire.GetAvailableSpace();
+    wire.Connect();
+    wire.Disconnect();
+    EXPECT_EQ(progress.statuses,
+              QStringList({"ProgressConnecting", "ProgressCheckingForFilesystem", "ProgressCheckingProfileSupport",
+                           "ProgressCheckingICCSupport", "ProgressGettingFilesystemInfo", "ProgressConnecting"}));
+}
+
+TEST(PrinterConnectionTest, FactoriesRefuseUnknownTypes)
+{
+    EXPECT_EQ(PrinterConnection::CreatePrinterConnection(ConnectionType(7), {"127.0.0.1"}), nullptr);
+    EXPECT_EQ(PrinterConnection::CreatePrinterConnectionForDiscovery(ConnectionType(7)), nullptr);
+    const auto discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(kConnectionTCP);
+    ASSERT_NE(discovery, nullptr);
+    EXPECT_EQ(discovery->GetConnectionType(), kConnectionTCP);
+    EXPECT_TRUE(discovery->GetConnectionInfo()->address.isEmpty());
+}
+
+} // namespace

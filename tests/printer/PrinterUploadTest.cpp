@@ -1,0 +1,191 @@
+// Uploads, deletion and the file-system requests, byte for byte on the wire.
+
+#include "ScriptedTransport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = ScriptedTransport;
+
+const QByteArray kName = "1:\\common\\smaps_env\\color\\addon\\rgb\\5_Pro_icc";
+const QByteArray kInfoName = "1:\\common\\smaps_env\\color\\addon\\rgb\\5_Information";
+
+QByteArray Download(const QByteArray& name, qsizetype size)
+{
+    return "@PJL FSDOWNLOAD FORMAT:BINARY SIZE=" + QByteArray::number(size) + " NAME=\"" + name + "\"\r\n";
+}
+
+// UEL, the command line, the data, UEL; no answer is read.
+std::vector<S::Step> DownloadJob(const QByteArray& name, const QByteArray& data)
+{
+    return {S::ExpectWrite(Uel()), S::ExpectWrite(Download(name, data.size())), S::ExpectWrite(data),
+            S::ExpectWrite(Uel())};
+}
+
+TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
+{
+    const struct {
+        const char* name;
+        QByteArray local;
+        QByteArray wire;
+    } cases[] = {
+        {"header signature", "\x61\x63\x73\x70", "\x63\x61\x70\x73"},
+        {"odd last byte goes unchanged", "abc", "bac"},
+        {"one byte", "z", "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, DownloadJob(kName, c.wire));
+        EXPECT_EQ(wire.SendProfile(kName, c.local), kPrinterOK);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+        EXPECT_EQ(wire.RealCloses(), 1);
+    }
+}
+
+TEST(PrinterUploadTest, InfoTextGoesOutAsUTF16BigEndian)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QByteArray wire;
+    } cases[] = {
+        {"ascii", "abc", QByteArray("\0a\0b\0c", 6)},
+        {"latin", QStringLiteral("é"), QByteArray("\0\xE9", 2)},
+        {"outside the basic plane", QStringLiteral("\U0001F600"), QByteArray("\xD8\x3D\xDE\x00", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, DownloadJob(kInfoName, c.wire));
+        EXPECT_EQ(wire.SendInfo(kInfoName, c.text), kPrinterOK);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+    }
+    FakeTickClock clock;
+    S wire(clock, {});
+    EXPECT_EQ(wire.SendInfo(kInfoName, QString()), kPrinterOK);
+    EXPECT_EQ(wire.SendInfo(kInfoName, QStringLiteral("")), kPrinterOK);
+    EXPECT_EQ(wire.RealOpens(), 0);
+    EXPECT_TRUE(wire.Written().isEmpty());
+}
+
+TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
+{
+    const QByteArray profile("\x61\x63\x73\x70");
+    const QByteArray swapped("\x63\x61\x70\x73");
+    const QByteArray info("\0x", 2);
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        UploadResult::Step failed;
+        int32_t status;
+    } cases[] = {
+        {"both go out", Steps({DownloadJob(kName, swapped), DownloadJob(kInfoName, info)}), UploadResult::kNone,
+         kPrinterOK},
+        {"profile data refused",
+         {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, 4)), S::FailWrite(kPrinterClosedByPeer)},
+         UploadResult::kProfile,
+         kPrinterClosedByPeer},
+        {"info refused",
+         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)}}),
+         UploadResult::kInfo,
+         kPrinterConnectionReset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        RecordingProgressSink progress;
+        S wire(clock, c.steps);
+        const UploadResult result = wire.UploadProfile(kName, profile, kInfoName, QStringLiteral("x"));
+        EXPECT_EQ(result.failedStep, c.failed);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.ok(), c.failed == UploadResult::kNone);
+        EXPECT_FALSE(wire.Written().contains(kInfoName) && c.failed == UploadResult::kProfile);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+        EXPECT_EQ(wire.GetOpenCount(), 0);
+        if (c.failed == UploadResult::kProfile) {
+            EXPECT_EQ(progress.statuses, QStringList {"ProgressUploadingProfile"});
+        }
+    }
+}
+
+TEST(PrinterUploadTest, ALeadingUELThatFailsClosesTheLinkOnce)
+{
+    FakeTickClock clock;
+    S wire(clock, {S::FailWrite(kPrinterConnectionReset)});
+    EXPECT_EQ(wire.PJLDownload(kName, QByteArray("ab")), kPrinterConnectionReset);
+    EXPECT_EQ(wire.RealCloses(), 1);
+    EXPECT_TRUE(wire.Written().isEmpty());
+}
+
+TEST(PrinterUploadTest, NamesThatWouldBreakOutOfTheirCommandAreRefused)
+{
+    const QByteArray names[] = {
+        "", "a\"b", "x\r\n@PJL FSDELETE NAME=\"1:\\y\"", QByteArray("a\0b", 3), "tab\there",
+    };
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(Hex(name));
+        FakeTickClock clock;
+        S wire(clock, {});
+        QByteArray reply;
+        EXPECT_EQ(wire.PJLDownload(name, QByteArray("ab")), kPrinterBadArgument);
+        EXPECT_EQ(wire.PJLDeleteFile(name), kPrinterBadArgument);
+        EXPECT_EQ(wire.PJLDeleteFiles(name), kPrinterBadArgument);
+        EXPECT_EQ(wire.PJLCreateDirectory(name), kPrinterBadArgument);
+        EXPECT_EQ(wire.PJLGetDirectoryListing(name, reply), kPrinterBadArgument);
+        EXPECT_EQ(wire.RealOpens(), 0);
+    }
+}
+
+TEST(PrinterDeleteTest, WildcardPatternOfTheKindsDirectory)
+{
+    FakeTickClock clock;
+    RecordingProgressSink progress;
+    S wire(clock, S::Job("@PJL ZANWILDFSDELETE NAME=\"1:\\common\\smaps_env\\color\\addon\\linked\\7_*\"\r\n"));
+    EXPECT_EQ(wire.DeleteProfile(kZanTypeCMYKLink, 7), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.DeleteProfile(ZanType(4), 7), kPrinterBadKind);
+    EXPECT_EQ(wire.RealOpens(), 1);
+    EXPECT_EQ(progress.statuses, QStringList({"ProgressDeletingProfile", "ProgressDeletingProfile"}));
+}
+
+TEST(PrinterDirectoriesTest, CreatedOncePerConnectionInOrder)
+{
+    const QByteArray parent = "1:\\common\\smaps_env\\color\\addon";
+    auto mkdir = [](const QByteArray& d) { return S::Job("@PJL FSMKDIR NAME=\"" + d + "\"\r\n"); };
+    FakeTickClock clock;
+    // The third directory fails to go out; a later call starts again at the parent.
+    S wire(clock,
+           Steps({mkdir(parent), mkdir(parent + "\\rgb"), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError)}}));
+    EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterIOError);
+    wire.Append(Steps({mkdir(parent), mkdir(parent + "\\rgb"), mkdir(parent + "\\cmyk"), mkdir(parent + "\\linked"),
+                       mkdir(parent + "\\printer")}));
+    EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterOK);
+    const QByteArray written = wire.Written();
+    EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterOK);
+    EXPECT_EQ(wire.Written(), written);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+}
+
+TEST(PrinterFileSystemTest, ListingAndSingleDelete)
+{
+    const QByteArray list = "@PJL FSDIRLIST NAME=\"1:\\common\" ENTRY=1 COUNT=1000\r\n";
+    FakeTickClock clock;
+    S wire(clock,
+           Steps({S::Exchange(list, list + "color TYPE=DIR\r\n\f"),
+                  S::Job("@PJL FSDELETE NAME=\"1:\\common\\x\"\r\n")}));
+    QByteArray reply;
+    EXPECT_EQ(wire.PJLGetDirectoryListing("1:\\common", reply), kPrinterOK);
+    EXPECT_EQ(reply, "color TYPE=DIR\r\n");
+    EXPECT_EQ(wire.PJLDeleteFile("1:\\common\\x"), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+}
+
+} // namespace
