@@ -247,13 +247,13 @@ Result<QString> DecodeTagText(QByteArrayView element, const QString& language, c
     }
 }
 
-Result<IccFileFacts> ReadIccBytes(const QByteArray& file, const QString& language, const QString& country)
+Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country)
 {
     auto header = ParseIccHeader(file, file.size());
     if (!header)
         return Failure{header.reason()};
     // Bytes after the stated size are not part of the profile.
-    const QByteArray profile = file.first(header->size);
+    const QByteArrayView profile = file.first(header->size);
 
     ProfileHandle handle(cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size())));
     if (!handle)

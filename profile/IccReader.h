@@ -13,7 +13,8 @@
 // file's own bytes (all numbers big-endian). Little CMS has the last word on
 // whether a file opens as a profile; the structure checks here refuse what it
 // would tolerate but we could not upload: a header that states more bytes
-// than the file has, a tag table or tag element outside the profile.
+// than the file has, a tag table or tag element outside the profile, a
+// description or copyright element that points outside itself.
 //
 // Nothing here reads outside the bytes it is given.
 
@@ -54,16 +55,18 @@ struct MlucRecord {
     uint32_t offset = 0; // of the string, from the start of the element
 };
 
-// The records of an 'mluc' element, as many as lie wholly inside it.
-std::vector<MlucRecord> ParseMlucRecords(QByteArrayView element);
+// The records of an 'mluc' element; a reason when the record table or any
+// record's string lies outside the element.
+Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element);
 // The record that supplies the text: the last one matching language and
 // country, else the first matching language, else the first; -1 for none.
 int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& language, const QString& country);
 
 // The text of a 'desc', 'text' or 'mluc' element (from its type signature
-// on). Any other type, or an element too short for its type, reads as
-// "Unknown Type".
-QString DecodeTagText(QByteArrayView element, const QString& language, const QString& country);
+// on); any other type reads as "Unknown Type". A reason when the element is
+// too short for its type's layout or points outside itself: such a file is
+// refused, like one whose tags lie outside it.
+Result<QString> DecodeTagText(QByteArrayView element, const QString& language, const QString& country);
 
 struct IccFileFacts {
     IccHeader header;
@@ -75,7 +78,7 @@ struct IccFileFacts {
 Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country);
 
 // The same on bytes already in memory (the whole file).
-Result<IccFileFacts> ReadIccBytes(const QByteArray& file, const QString& language, const QString& country);
+Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country);
 
 // The first size bytes of the file at path; a reason when the file holds fewer.
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);

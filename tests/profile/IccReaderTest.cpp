@@ -3,9 +3,28 @@
 #include "app/FourCharCode.h"
 #include "profile/IccReader.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
+
+// A copy in a heap block of exactly its size, so that the sanitizer build
+// reports any read past the end (a QByteArray keeps a spare null there).
+class ExactBytes {
+public:
+    explicit ExactBytes(const QByteArray& bytes)
+        : mSize(bytes.size())
+        , mData(std::make_unique<char[]>(size_t(std::max<qsizetype>(mSize, 1))))
+    {
+        std::copy(bytes.begin(), bytes.end(), mData.get());
+    }
+    QByteArrayView View() const { return QByteArrayView(mData.get(), mSize); }
+
+private:
+    qsizetype mSize;
+    std::unique_ptr<char[]> mData;
+};
 
 QByteArray GoodProfile()
 {
@@ -106,7 +125,8 @@ TEST(IccReaderTest, RefusesMalformedFiles)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto facts = ReadIccBytes(c.bytes, QStringLiteral("en"), QStringLiteral("US"));
+        const ExactBytes exact(c.bytes);
+        auto facts = ReadIccBytes(exact.View(), QStringLiteral("en"), QStringLiteral("US"));
         ASSERT_FALSE(facts);
         EXPECT_TRUE(facts.reason().contains(QLatin1String(c.reason))) << facts.reason().toStdString();
     }
@@ -154,7 +174,8 @@ TEST(IccReaderTest, DecodesTextTags)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto text = DecodeTagText(c.element, QLatin1String(c.language), QLatin1String(c.country));
+        const ExactBytes exact(c.element);
+        auto text = DecodeTagText(exact.View(), QLatin1String(c.language), QLatin1String(c.country));
         ASSERT_TRUE(text) << text.reason().toStdString();
         EXPECT_EQ(*text, c.text);
     }
@@ -162,8 +183,6 @@ TEST(IccReaderTest, DecodesTextTags)
 
 TEST(IccReaderTest, NeverReadsOutsideATextElement)
 {
-    // Each element is cut to exactly its own bytes (the sanitizer build sees
-    // any read past them).
     QByteArray recordPastEnd = MlucElement({{"en", "US", QStringLiteral("abc")}});
     PutBigEndian32(recordPastEnd, 16 + 4, 8); // length 8 from an offset with 6 left
     QByteArray tinyRecordSize = MlucElement({{"en", "US", QStringLiteral("abc")}});
@@ -184,8 +203,8 @@ TEST(IccReaderTest, NeverReadsOutsideATextElement)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const QByteArray exact(c.element.constData(), c.element.size());
-        EXPECT_FALSE(DecodeTagText(exact, QStringLiteral("en"), QStringLiteral("US")));
+        const ExactBytes exact(c.element);
+        EXPECT_FALSE(DecodeTagText(exact.View(), QStringLiteral("en"), QStringLiteral("US")));
     }
 }
 
