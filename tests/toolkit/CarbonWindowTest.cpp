@@ -1,0 +1,365 @@
+#include "ToolkitTestSupport.h"
+
+#include "toolkit/CarbonApplication.h"
+#include "toolkit/CarbonControl.h"
+#include "toolkit/CarbonModalDialog.h"
+#include "toolkit/CarbonWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const uint32_t kAddProfile = FourCharCode("addp");
+const uint32_t kWindowOnly = FourCharCode("wind");
+
+class RecordingApplication final : public CarbonApplication {
+public:
+    RecordingApplication() { SetCurrent(this); }
+    bool HandleCommand(uint32_t command) override
+    {
+        commands.push_back(command);
+        return command != FourCharCode("none");
+    }
+    bool UpdateCommandStatus(uint32_t command, QAction& item) override
+    {
+        if (command != kAddProfile)
+            return false;
+        item.setEnabled(addEnabled);
+        return true;
+    }
+    std::vector<uint32_t> commands;
+    bool addEnabled = true;
+};
+
+class RecordingWindow : public CarbonWindow {
+public:
+    explicit RecordingWindow(bool* destroyed = nullptr)
+        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"))
+        , mDestroyed(destroyed)
+    {
+    }
+    ~RecordingWindow() override
+    {
+        if (mDestroyed)
+            *mDestroyed = true;
+    }
+    bool HandleCommand(uint32_t command) override
+    {
+        commands.push_back(command);
+        return command == kWindowOnly || CarbonWindow::HandleCommand(command);
+    }
+    void Moved() override { ++moved; }
+    void Resized() override { ++resized; }
+    void Activated() override { ++activated; }
+
+    std::vector<uint32_t> commands;
+    int moved = 0;
+    int resized = 0;
+    int activated = 0;
+
+private:
+    bool* mDestroyed;
+};
+
+class TestDialog : public CarbonModalDialog {
+public:
+    TestDialog()
+        : CarbonModalDialog(TestUiBundle(), QStringLiteral("Dialog"), QStringLiteral("TestDialog"), nullptr)
+    {
+    }
+    bool CanCloseOK() override
+    {
+        ++okAsked;
+        return okAllowed;
+    }
+    bool CanCloseCancel() override { return cancelAllowed; }
+
+    bool okAllowed = true;
+    bool cancelAllowed = true;
+    int okAsked = 0;
+};
+
+// Runs dialog while steps run one after another from the event loop, as a
+// person's actions would arrive; fails rather than hangs if it never ends.
+bool RunWithSteps(TestDialog& dialog, std::vector<std::function<void()>> steps)
+{
+    int index = 0;
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (index < int(steps.size()))
+            steps[index++]();
+        else if (index++ > int(steps.size()) + 50) {
+            ADD_FAILURE() << "the dialog never ended";
+            dialog.cancelAllowed = true;
+            dialog.Cancel();
+        }
+    });
+    driver.start();
+    dialog.Show();
+    return CarbonModalDialog::RunCarbonModalDialog(&dialog);
+}
+
+void PressKey(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+using WindowTest = ToolkitTest;
+
+TEST_F(WindowTest, LoadsTheNamedWindowAndKeepsAnEmptyOneForABadFile)
+{
+    const struct {
+        const char* name;
+        const char* nib;
+        const char* window;
+        bool loads;
+    } kCases[] = {
+        {"good file", "Controls", "ControlsWindow", true},
+        {"missing file", "NoSuchNib", "ControlsWindow", false},
+        {"other window name", "Controls", "SomeOtherWindow", false},
+        {"malformed file", "Broken", "Broken", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CarbonWindow window(TestUiBundle(), c.nib, c.window);
+        EXPECT_EQ(window.IsLoaded(), c.loads);
+        ASSERT_NE(window.GetWindowRef(), nullptr);
+        // Lookups on the stand-in window are silent no-ops.
+        EXPECT_EQ(CarbonControl(&window, FourCharCode("Desc"), 0).IsValid(), c.loads);
+    }
+}
+
+TEST_F(WindowTest, CommandsGoToTheFrontWindowFirstThenToTheApplication)
+{
+    RecordingApplication application;
+    RecordingWindow window;
+    ASSERT_TRUE(ShowAndActivate(window.GetWindowRef()));
+    ASSERT_EQ(GetFrontWindow(), &window);
+
+    const struct {
+        const char* name;
+        uint32_t command;
+        bool windowTakes;
+        OSStatus status;
+    } kCases[] = {
+        {"taken by the window", kWindowOnly, true, kNoErr},
+        {"passed on to the application", kAddProfile, false, kNoErr},
+        {"taken by nobody", FourCharCode("none"), false, kEventNotHandledErr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        window.commands.clear();
+        application.commands.clear();
+        EXPECT_EQ(SendHICommand(c.command), c.status);
+        EXPECT_EQ(window.commands, std::vector<uint32_t>{c.command});
+        EXPECT_EQ(application.commands.size(), c.windowTakes ? 0u : 1u);
+    }
+}
+
+TEST_F(WindowTest, WithoutAFrontWindowCommandsReachTheApplication)
+{
+    RecordingApplication application;
+    EXPECT_EQ(SendHICommand(kAddProfile), kNoErr);
+    EXPECT_EQ(application.commands, std::vector<uint32_t>{kAddProfile});
+}
+
+TEST_F(WindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheApplication)
+{
+    RecordingApplication application;
+    TestDialog dialog;
+    bool frontWasDialog = false;
+    const bool cancelled = RunWithSteps(dialog, {[&] {
+        frontWasDialog = GetFrontWindow() == &dialog;
+        SendHICommand(kHICommandQuit);
+    }});
+    EXPECT_TRUE(frontWasDialog);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(application.commands, std::vector<uint32_t>{kHICommandQuit});
+}
+
+TEST_F(WindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
+{
+    TestDialog dialog;
+    dialog.okAllowed = false;
+    bool runningAfterRefusal = false;
+    const bool cancelled = RunWithSteps(dialog, {
+        [&] { SendHICommand(kHICommandOK); },
+        [&] { runningAfterRefusal = dialog.IsRunning() && dialog.GetWindowRef()->isVisible(); },
+        [&] { dialog.okAllowed = true; SendHICommand(kHICommandOK); },
+    });
+    EXPECT_TRUE(runningAfterRefusal);
+    EXPECT_EQ(dialog.okAsked, 2);
+    EXPECT_FALSE(cancelled);
+}
+
+TEST_F(WindowTest, CancelRefusedByCanCloseCancelKeepsTheDialogRunning)
+{
+    TestDialog dialog;
+    dialog.cancelAllowed = false;
+    bool runningAfterRefusal = false;
+    const bool cancelled = RunWithSteps(dialog, {
+        [&] { SendHICommand(kHICommandCancel); },
+        [&] { runningAfterRefusal = dialog.IsRunning(); },
+        [&] { SendHICommand(kHICommandOK); },
+    });
+    EXPECT_TRUE(runningAfterRefusal);
+    EXPECT_FALSE(cancelled);
+}
+
+TEST_F(WindowTest, TheUsersWaysOutOfADialogEndTheRunAsOKOrCancelled)
+{
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        bool cancelled;
+    } kCases[] = {
+        {"OK button", [](QWidget* w) { w->findChild<QPushButton*>("ok")->click(); }, false},
+        {"Return key", [](QWidget* w) { PressKey(w->findChild<QWidget*>("field"), Qt::Key_Return); }, false},
+        {"Cancel button", [](QWidget* w) { w->findChild<QPushButton*>("cancel")->click(); }, true},
+        {"Escape key", [](QWidget* w) { PressKey(w->findChild<QWidget*>("field"), Qt::Key_Escape); }, true},
+        {"close box", [](QWidget* w) { w->close(); }, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestDialog dialog;
+        // Runs twice: the object is shown and run by its opener any number of times.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(RunWithSteps(dialog, {[&] { c.act(dialog.GetWindowRef()); }}), c.cancelled);
+            EXPECT_FALSE(dialog.IsRunning());
+        }
+    }
+}
+
+TEST_F(WindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplication)
+{
+    RecordingApplication application;
+    application.addEnabled = false;
+    QAction add, close, quit, about, unknown;
+    SetCommandID(&add, kAddProfile);
+    SetCommandID(&close, kHICommandClose);
+    SetCommandID(&quit, kHICommandQuit);
+    SetCommandID(&about, kHICommandAbout);
+
+    // Without a dialog the application decides 'addp' and nobody the others.
+    EXPECT_TRUE(UpdateCommandStatusFor(kAddProfile, add));
+    EXPECT_FALSE(add.isEnabled());
+    EXPECT_FALSE(UpdateCommandStatusFor(kHICommandClose, close));
+    EXPECT_TRUE(close.isEnabled());
+
+    TestDialog dialog;
+    RunWithSteps(dialog, {[&] {
+        quit.setEnabled(false);
+        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandQuit, quit));
+        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandClose, close));
+        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandAbout, about));
+        // A modal dialog leaves the rest to the application.
+        EXPECT_TRUE(UpdateCommandStatusFor(kAddProfile, add));
+        dialog.Cancel();
+    }});
+    EXPECT_TRUE(quit.isEnabled());
+    EXPECT_FALSE(close.isEnabled());
+    EXPECT_FALSE(about.isEnabled());
+}
+
+TEST_F(WindowTest, MinimiseIsEnabledOnlyForWindowsWithAMinimiseButton)
+{
+    RecordingWindow window;
+    TestDialog dialog;
+    QAction mini;
+    EXPECT_TRUE(window.UpdateCommandStatus(kHICommandMinimizeWindow, mini));
+    EXPECT_TRUE(mini.isEnabled());
+    // A dialog is no CarbonWindow with a collapse box; the base answers for it.
+    EXPECT_TRUE(dialog.CarbonWindow::UpdateCommandStatus(kHICommandMinimizeWindow, mini));
+    EXPECT_FALSE(mini.isEnabled());
+}
+
+TEST_F(WindowTest, CloseCommandDestroysTheWindowEvenFromItsOwnButton)
+{
+    {
+        bool destroyed = false;
+        auto* window = new RecordingWindow(&destroyed);
+        window->Show();
+        SendCommandToWindow(window, kHICommandClose);
+        EXPECT_TRUE(destroyed);
+    }
+    {
+        // The button that closes the window is on the call stack while the
+        // window goes; its widget must outlive the click.
+        bool destroyed = false;
+        auto* window = new RecordingWindow(&destroyed);
+        auto* button = window->GetWindowRef()->findChild<QPushButton*>("plain");
+        SetCommandID(button, kHICommandClose);
+        window->Show();
+        button->click();
+        EXPECT_TRUE(destroyed);
+        ProcessPendingEvents();
+    }
+}
+
+TEST_F(WindowTest, ABoundsChangeThatMovesAndResizesReportsOnlyTheResize)
+{
+    RecordingWindow window;
+    window.Show();
+    ProcessPendingEvents();
+
+    const struct {
+        const char* name;
+        QRect geometry;
+        int moved;
+        int resized;
+    } kCases[] = {
+        {"move only", QRect(40, 50, 420, 300), 1, 0},
+        {"resize only", QRect(40, 50, 430, 310), 0, 1},
+        {"move and resize", QRect(60, 70, 400, 280), 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        window.moved = window.resized = 0;
+        window.GetWindowRef()->setGeometry(c.geometry);
+        ProcessPendingEvents();
+        EXPECT_EQ(window.moved, c.moved);
+        EXPECT_EQ(window.resized, c.resized);
+    }
+}
+
+TEST_F(WindowTest, ClickCountComesFromTheLatestMouseDownAnywhereInTheWindow)
+{
+    RecordingWindow window;
+    window.Show();
+    QWidget* child = window.GetWindowRef()->findChild<QWidget*>("description");
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child, &press);
+    EXPECT_EQ(window.GetClickCount(), 1u);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child, &twice);
+    EXPECT_EQ(window.GetClickCount(), 2u);
+}
+
+TEST_F(WindowTest, AttachedMenusSendTheirCommands)
+{
+    RecordingApplication application;
+    QMenu menu;
+    QAction* add = menu.addAction(QStringLiteral("Add"));
+    SetCommandID(add, kAddProfile);
+    CarbonApplication::AttachMenu(&menu);
+    CarbonApplication::AttachMenu(&menu);
+    add->trigger();
+    EXPECT_EQ(application.commands, std::vector<uint32_t>{kAddProfile});
+
+    application.addEnabled = false;
+    CarbonApplication::UpdateMenu(&menu);
+    EXPECT_FALSE(add->isEnabled());
+}
+
+} // namespace
