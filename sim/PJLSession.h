@@ -13,7 +13,7 @@ struct SimPrinterSettings {
     bool profiles = true;
     // The answer to the ICC-support question: "MMmm-MMmm" (hexadecimal major
     // and minor of the lowest and highest version), or "0" for none stated.
-    QByteArray iccVersions = "0200-0420";
+    QByteArray iccVersions = "0200-0440";
 };
 
 // The printer's side of one link: splits the byte stream into UEL-framed PJL

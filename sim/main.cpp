@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         {QStringLiteral("no-filesystem"), QStringLiteral("Report no hard disk or SD card and store nothing.")},
         {QStringLiteral("no-profiles"), QStringLiteral("Report no colour profile support.")},
         {QStringLiteral("icc-versions"),
-         QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0420), or 0 for none stated."),
+         QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
          QStringLiteral("RANGE")},
         {QStringLiteral("free-bytes"),
          QStringLiteral("Free space at start (default: the folder's real free space); larger uploads are refused."),

@@ -1,0 +1,94 @@
+// tesselctl delete -p HOST --kind K --id N: removes one stored profile.
+
+#include "Command.h"
+#include "PrinterOptions.h"
+
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
+
+namespace {
+
+constexpr char kSynopsis[] = "delete -p HOST --kind rgb|printer|cmyk|link --id N";
+
+int Delete(const QStringList& given)
+{
+    QStringList arguments = given;
+    PrinterTarget target;
+    if (!TakePrinterTarget(QStringLiteral("delete"), arguments, target))
+        return kExitBadArguments;
+    std::optional<ZanType> kind;
+    std::optional<uint32_t> profileID;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (arguments[i] == QLatin1String("--kind") && hasValue) {
+            kind = KindFromWord(arguments[++i]);
+            if (!kind) {
+                PrintError(QStringLiteral("tesselctl delete: unknown kind \"%1\"\n").arg(PlainText(arguments[i])));
+                return kExitBadArguments;
+            }
+        } else if (arguments[i] == QLatin1String("--id") && hasValue) {
+            uint32_t id = 0;
+            if (!ParseProfileID(QStringLiteral("delete"), arguments[++i], id))
+                return kExitBadArguments;
+            profileID = id;
+        } else {
+            PrintError(QStringLiteral("tesselctl delete: unexpected argument \"%1\"\n").arg(PlainText(arguments[i])));
+            return kExitBadArguments;
+        }
+    }
+    if (!kind || !profileID) {
+        PrintError(QStringLiteral("usage: tesselctl %1\n").arg(QString::fromLatin1(kSynopsis)));
+        return kExitBadArguments;
+    }
+
+    TerminalProgress progress;
+    auto connection = ConnectPrinter(target);
+    if (!connection)
+        return kExitPrinterUnavailable;
+    if (connection->Connect() != kPrinterOK) {
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        return kExitPrinterUnavailable;
+    }
+    const int status = [&]() -> int {
+        if (!CheckPrinterTakesProfiles(*connection))
+            return kExitPrinterUnavailable;
+        const std::shared_ptr<ProfileList> before = connection->GetProfileList();
+        if (!before) {
+            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+            return kExitPrinterUnavailable;
+        }
+        // A number that names nothing is a mistyped argument, not a deletion.
+        if (!ListHolds(*before, *kind, *profileID)) {
+            ProgressDialogReset();
+            PrintError(QStringLiteral("tesselctl delete: the printer stores no %1 profile %2\n")
+                           .arg(KindWord(*kind))
+                           .arg(*profileID));
+            return kExitBadArguments;
+        }
+        if (connection->DeleteProfile(*kind, static_cast<int32_t>(*profileID)) != kPrinterOK) {
+            PrintAlert("DeleteFailedError", "DeleteFailedDesc");
+            return kExitPrinterRefused;
+        }
+        return kExitDone;
+    }();
+    connection->Disconnect();
+    if (status != kExitDone)
+        return status;
+
+    connection->Refresh();
+    const std::shared_ptr<ProfileList> after = connection->GetProfileList();
+    ProgressDialogReset();
+    if (!after) {
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        return kExitPrinterUnavailable;
+    }
+    if (ListHolds(*after, *kind, *profileID)) {
+        PrintAlert("DeleteFailedError", "DeleteFailedDesc");
+        return kExitPrinterRefused;
+    }
+    return kExitDone;
+}
+
+const CommandRegistration kDelete("delete", kSynopsis, Delete);
+
+} // namespace

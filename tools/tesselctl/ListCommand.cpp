@@ -1,0 +1,82 @@
+// tesselctl list -p HOST [--json]: the profiles the printer stores.
+
+#include "Command.h"
+#include "PrinterOptions.h"
+
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonValue StringOrNull(const QString& text)
+{
+    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+int List(const QStringList& given)
+{
+    QStringList arguments = given;
+    PrinterTarget target;
+    if (!TakePrinterTarget(QStringLiteral("list"), arguments, target))
+        return kExitBadArguments;
+    bool json = false;
+    for (const QString& argument : arguments) {
+        if (argument != QLatin1String("--json")) {
+            PrintError(QStringLiteral("tesselctl list: unexpected argument \"%1\"\n").arg(PlainText(argument)));
+            return kExitBadArguments;
+        }
+        json = true;
+    }
+
+    TerminalProgress progress;
+    auto connection = ConnectPrinter(target);
+    if (!connection)
+        return kExitPrinterUnavailable;
+    if (connection->Connect() != kPrinterOK) {
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        return kExitPrinterUnavailable;
+    }
+    const bool usable = CheckPrinterTakesProfiles(*connection);
+    const std::shared_ptr<ProfileList> list = usable ? connection->GetProfileList() : nullptr;
+    connection->Disconnect();
+    ProgressDialogReset();
+    if (!usable)
+        return kExitPrinterUnavailable;
+    if (!list) {
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        return kExitPrinterUnavailable;
+    }
+
+    if (json) {
+        QJsonArray entries;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const ColorProfile* record = list->GetProfile(i);
+            QJsonObject entry;
+            entry.insert(QStringLiteral("kind"), StringOrNull(KindWord(record->GetZanType())));
+            entry.insert(QStringLiteral("id"), static_cast<qint64>(record->GetProfileID()));
+            entry.insert(QStringLiteral("fileName"), StringOrNull(record->GetFileName()));
+            entry.insert(QStringLiteral("comment"), StringOrNull(record->GetComments()));
+            entries.append(entry);
+        }
+        PrintOut(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
+        return kExitDone;
+    }
+    QString text;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ColorProfile* record = list->GetProfile(i);
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(KindWord(record->GetZanType()))
+                    .arg(record->GetProfileID())
+                    .arg(PlainText(record->GetFileName()), PlainText(record->GetComments()));
+    }
+    PrintOut(text);
+    return kExitDone;
+}
+
+const CommandRegistration kList("list", "list -p HOST [--json]", List);
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "PrinterOptions.h"
+
+#include "Command.h"
+
+#include "app/Bundle.h"
+#include "app/TesselInfo.h"
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTarget& target)
+{
+    int found = 0;
+    for (int i = 0; i < arguments.size();) {
+        const QString& option = arguments[i];
+        if (option != QLatin1String("-p") && option != QLatin1String("--usb")) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            PrintError(QStringLiteral("tesselctl %1: %2 needs an address\n").arg(command, option));
+            return false;
+        }
+        target.type = option == QLatin1String("--usb") ? kConnectionUSB : kConnectionTCP;
+        target.info.address = arguments[i + 1].trimmed().toUtf8();
+        arguments.remove(i, 2);
+        ++found;
+    }
+    if (found != 1) {
+        PrintError(found == 0 ? QStringLiteral("tesselctl %1: name the printer with -p HOST\n").arg(command)
+                              : QStringLiteral("tesselctl %1: name one printer only\n").arg(command));
+        return false;
+    }
+    if (target.info.address.isEmpty()) {
+        PrintAlert("InvalidAddress", "InvalidAddressDesc");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
+{
+    auto connection = PrinterConnection::CreatePrinterConnection(target.type, target.info);
+    ProgressDialogReset();
+    if (!connection)
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+    return connection;
+}
+
+bool CheckPrinterTakesProfiles(PrinterConnection& connection)
+{
+    // The answers tell "no" (1) from "no answer" (negative).
+    const int32_t profiles = connection.PJLPrinterSupportsProfiles();
+    const int32_t fileSystem = profiles == 0 ? connection.PJLPrinterHasFileSystem() : 0;
+    ProgressDialogReset();
+    if (profiles < 0 || fileSystem < 0) {
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        return false;
+    }
+    if (profiles != 0) {
+        PrintAlert("NoProfiles", "NoProfilesDesc");
+        return false;
+    }
+    if (fileSystem != 0) {
+        PrintAlert("NoFileSystem", "NoFileSystemDesc");
+        return false;
+    }
+    return true;
+}
+
+void PrintAlert(const char* titleKey, const char* descriptionKey)
+{
+    ProgressDialogReset(); // the alert must not land on the progress line
+    const Bundle& bundle = Bundle::Main();
+    PrintError(bundle.CopyLocalizedString(QString::fromLatin1(titleKey)) + QLatin1Char('\n')
+               + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)) + QLatin1Char('\n'));
+}
+
+QString KindWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB: return QStringLiteral("rgb");
+    case kZanTypePrinter: return QStringLiteral("printer");
+    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
+    case kZanTypeCMYKLink: return QStringLiteral("link");
+    default: return {};
+    }
+}
+
+std::optional<ZanType> KindFromWord(const QString& word)
+{
+    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
+        if (word == KindWord(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
+{
+    const uint32_t maximum = TesselInfo::GetProfileIDMax();
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value < 1 || value > maximum) {
+        PrintError(QStringLiteral("tesselctl %1: the profile number must be 1 to %2, not \"%3\"\n")
+                       .arg(command)
+                       .arg(maximum)
+                       .arg(PlainText(text)));
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+QString PlainText(const QString& text)
+{
+    QString plain = text;
+    for (QChar& c : plain) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return plain;
+}
+
+bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID)
+{
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const ColorProfile* record = list.GetProfile(i);
+        if (record->GetZanType() == kind && record->GetProfileID() == profileID)
+            return true;
+    }
+    return false;
+}
+
+// One line on the terminal, rewritten as the operation changes. Busy comes on
+// every poll and draws nothing: the line already says what is awaited.
+class TerminalProgress::Sink final : public ProgressSink {
+public:
+    void Status(const QString& key) override
+    {
+        mText = Bundle::Main().CopyLocalizedString(key);
+        Draw();
+    }
+    void Busy() override {}
+    void Reset() override
+    {
+        if (mShown)
+            std::fputs("\r\033[K", stderr);
+        mShown = false;
+    }
+    ~Sink() override { Reset(); }
+
+private:
+    void Draw()
+    {
+        std::fprintf(stderr, "\r\033[K%s", mText.toUtf8().constData());
+        std::fflush(stderr);
+        mShown = true;
+    }
+    QString mText;
+    bool mShown = false;
+};
+
+TerminalProgress::TerminalProgress()
+{
+    if (isatty(STDERR_FILENO)) {
+        mSink = std::make_unique<Sink>();
+        SetProgressSink(mSink.get());
+    }
+}
+
+TerminalProgress::~TerminalProgress()
+{
+    if (mSink)
+        SetProgressSink(nullptr);
+}

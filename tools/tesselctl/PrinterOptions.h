@@ -1,0 +1,66 @@
+#pragma once
+
+#include "printer/PrinterConnection.h"
+#include "profile/ZanType.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class ProfileList;
+
+// What the printer commands (info, list, add, delete) share: which printer,
+// how to reach it, how to tell the user, and the kind words.
+
+// The printer named on the command line: "-p HOST" for TCP (the address as a
+// user types it in the chooser) or "--usb ADDRESS" for a USB device. Only the
+// factory call depends on the type.
+struct PrinterTarget {
+    ConnectionType type = kConnectionTCP;
+    PrinterConnectInfo info;
+};
+
+// Removes the printer option from arguments. false, with the message already
+// printed, when there is none, more than one, or an empty address.
+bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTarget& target);
+
+// A connection that has answered the echo probe, or null after printing the
+// "PrinterUnavailable" alert.
+std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
+
+// The chooser's test of a printer: it answers, handles profiles and has a file
+// system. Prints the matching alert and returns false otherwise; the caller
+// ends with kExitPrinterUnavailable.
+bool CheckPrinterTakesProfiles(PrinterConnection& connection);
+
+// Prints a localised alert (title and description keys) on standard error.
+void PrintAlert(const char* titleKey, const char* descriptionKey);
+
+// "rgb", "printer", "cmyk", "link"; null for no kind.
+QString KindWord(ZanType kind);
+std::optional<ZanType> KindFromWord(const QString& word);
+
+// Reads a profile number 1 .. the configured maximum; false with a message.
+bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);
+
+// Installs a progress reporter on standard error while it lives, when that
+// is a terminal; otherwise nothing is reported.
+class TerminalProgress {
+public:
+    TerminalProgress();
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+private:
+    class Sink;
+    std::unique_ptr<Sink> mSink;
+};
+
+// Printer-supplied or file-supplied text bound for a terminal: control
+// characters would be taken as terminal commands.
+QString PlainText(const QString& text);
+
+// True when the list holds a record of that kind and number.
+bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID);
