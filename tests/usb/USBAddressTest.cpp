@@ -103,4 +103,11 @@ TEST(USBAddress, Matching)
     }
 }
 
+TEST(USBAddress, SysfsInterfaceName)
+{
+    EXPECT_EQ(SysfsInterfaceName(1, {2, 3}, 1, 0), "1-2.3:1.0");
+    EXPECT_EQ(SysfsInterfaceName(3, {7}, 2, 1), "3-7:2.1");
+    EXPECT_EQ(SysfsInterfaceName(1, {}, 1, 0), "");
+}
+
 } // namespace

@@ -159,3 +159,14 @@ bool USBAddressMatches(const USBAddress& wanted, const USBAddress& device)
         return wanted.serial == device.serial;
     return wanted.bus == device.bus && wanted.ports == device.ports;
 }
+
+std::string SysfsInterfaceName(uint8_t bus, const std::vector<uint8_t>& ports, uint8_t configurationValue,
+    uint8_t interfaceNumber)
+{
+    if (ports.empty())
+        return {};
+    std::string name = std::to_string(bus);
+    for (size_t i = 0; i < ports.size(); ++i)
+        name += (i == 0 ? '-' : '.') + std::to_string(ports[i]);
+    return name + ':' + std::to_string(configurationValue) + '.' + std::to_string(interfaceNumber);
+}

@@ -28,5 +28,11 @@ std::string FormatUSBAddress(const USBAddress& address);
 // Nothing for a string that FormatUSBAddress cannot have made.
 std::optional<USBAddress> ParseUSBAddress(std::string_view text);
 
+// The kernel's name of one interface of the device at bus and ports, as
+// under /sys/bus/usb/devices: "1-2.3:1.0" for configuration value 1,
+// interface 0. Empty without ports.
+std::string SysfsInterfaceName(uint8_t bus, const std::vector<uint8_t>& ports, uint8_t configurationValue,
+    uint8_t interfaceNumber);
+
 // Whether a device with these identifiers is the one the address names.
 bool USBAddressMatches(const USBAddress& wanted, const USBAddress& device);

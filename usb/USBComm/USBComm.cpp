@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,6 +174,7 @@ struct DeviceFacts {
     USBAddress address;
     PrinterInterface interface;
     uint8_t configIndex = 0;
+    uint8_t configValue = 0;
     uint8_t serialIndex = 0;
     uint8_t manufacturerIndex = 0;
     uint8_t productIndex = 0;
@@ -194,6 +196,7 @@ std::optional<DeviceFacts> Describe(libusb_device* device)
         return std::nullopt;
 
     facts.interface = *interface;
+    facts.configValue = config->bConfigurationValue;
     facts.address.vendor = descriptor.idVendor;
     facts.address.product = descriptor.idProduct;
     facts.address.bus = libusb_get_bus_number(device);
@@ -207,6 +210,20 @@ std::optional<DeviceFacts> Describe(libusb_device* device)
     return facts;
 }
 
+// While usblp holds the interface it answers GET_DEVICE_ID for us: it
+// keeps the printer's ID in sysfs.
+std::string ReadKernelDeviceID(const DeviceFacts& facts)
+{
+    const std::string name = SysfsInterfaceName(
+        facts.address.bus, facts.address.ports, facts.configValue, facts.interface.interfaceNumber);
+    if (name.empty())
+        return {};
+    std::ifstream file("/sys/bus/usb/devices/" + name + "/ieee1284_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
+}
+
 ScannedPrinter Identify(libusb_device* device, DeviceFacts facts)
 {
     std::string deviceIDName;
@@ -218,12 +235,15 @@ ScannedPrinter Identify(libusb_device* device, DeviceFacts facts)
     if (libusb_open(device, &handle) == LIBUSB_SUCCESS) {
         facts.address.serial = ReadStringDescriptor(handle, facts.serialIndex);
         // While the kernel's printer driver holds the interface this class
-        // request is refused; the string descriptors still answer.
+        // request is refused; the ID it keeps and the string descriptors
+        // still answer.
         deviceIDName = DisplayNameFromDeviceID(ReadDeviceID(handle, facts.configIndex, facts.interface));
         maker = ReadStringDescriptor(handle, facts.manufacturerIndex);
         model = ReadStringDescriptor(handle, facts.productIndex);
         libusb_close(handle);
     }
+    if (deviceIDName.empty())
+        deviceIDName = DisplayNameFromDeviceID(ReadKernelDeviceID(facts));
 
     ScannedPrinter printer;
     printer.address = FormatUSBAddress(facts.address);
