@@ -1,0 +1,149 @@
+#include "ToolkitTestSupport.h"
+
+#include "support/TestBundle.h"
+#include "toolkit/CarbonAlert.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Finds the alert once it is up and acts on it as a person would.
+void WhenAlertShows(std::function<void(QMessageBox*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            timer->stop();
+            act(box);
+        }
+    });
+    timer->start();
+}
+
+QAbstractButton* ButtonNumbered(QMessageBox* box, int number)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->property("alertButton").toInt() == number)
+            return button;
+    }
+    return nullptr;
+}
+
+void ClickButton(QMessageBox* box, int number)
+{
+    QAbstractButton* button = ButtonNumbered(box, number);
+    ASSERT_NE(button, nullptr) << "no button " << number;
+    button->click();
+}
+
+void PressEscape(QMessageBox* box)
+{
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+}
+
+using AlertTest = ToolkitTest;
+
+TEST_F(AlertTest, ShowReturnsTheNumberOfTheButtonClicked)
+{
+    const struct {
+        const char* name;
+        std::function<void(CarbonAlert&)> configure;
+        std::function<void(QMessageBox*)> act;
+        int16_t expected;
+    } kCases[] = {
+        {"standard OK", [](CarbonAlert&) {}, [](QMessageBox* b) { ClickButton(b, 1); }, 1},
+        {"Cancel of OK and Cancel",
+            [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
+            [](QMessageBox* b) { ClickButton(b, 2); }, 2},
+        {"the other button",
+            [](CarbonAlert& a) {
+                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+                a.SetOtherButtonText(QStringLiteral("Other"));
+            },
+            [](QMessageBox* b) { ClickButton(b, 3); }, 3},
+        {"Escape gives the cancel button",
+            [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
+            [](QMessageBox* b) { PressEscape(b); }, 2},
+        {"Return gives the default button, here Cancel",
+            [](CarbonAlert& a) {
+                a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+                a.SetDefaultButton(2);
+                a.SetCancelButton(0);
+            },
+            [](QMessageBox* b) { b->defaultButton()->click(); }, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"),
+            QStringLiteral("DeleteDescription"), &ShippedBundle());
+        c.configure(alert);
+        WhenAlertShows(c.act);
+        EXPECT_EQ(alert.Show(), c.expected);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(AlertTest, TypesIconsAndTexts)
+{
+    const struct {
+        const char* name;
+        int16_t type;
+        QMessageBox::Icon icon;
+    } kCases[] = {
+        {"stop", CarbonAlert::kAlertStopAlert, QMessageBox::Critical},
+        {"note", CarbonAlert::kAlertNoteAlert, QMessageBox::Information},
+        {"caution", CarbonAlert::kAlertCautionAlert, QMessageBox::Warning},
+        {"plain", CarbonAlert::kAlertPlainAlert, QMessageBox::NoIcon},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CarbonAlert alert(c.type, QStringLiteral("NoHelpError"), QStringLiteral("NoSuchExplanationKey"), &ShippedBundle());
+        std::unique_ptr<QMessageBox> box(alert.CreateMessageBox());
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->text(), ShippedBundle().CopyLocalizedString(QStringLiteral("NoHelpError")));
+        // A key without an entry shows as itself.
+        EXPECT_EQ(box->informativeText(), QStringLiteral("NoSuchExplanationKey"));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        // Initialised alerts have one button, the standard OK, numbered 1.
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons()[0]->property("alertButton").toInt(), 1);
+    }
+}
+
+TEST_F(AlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)
+{
+    bool shown = false;
+    WhenAlertShows([&](QMessageBox* box) {
+        shown = true;
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->text(), ShippedBundle().CopyLocalizedString(QStringLiteral("PrinterUnavailable")));
+        ClickButton(box, 1);
+    });
+    CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &ShippedBundle());
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(AlertTest, AResponderAnswersInsteadOfAPerson)
+{
+    CarbonAlert::SetResponder([](const CarbonAlert& alert) {
+        EXPECT_EQ(alert.GetButtonTitle(1), ShippedBundle().CopyLocalizedString(QStringLiteral("ProfileIDCollisionOK")));
+        return int16_t(1);
+    });
+    CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
+        QStringLiteral("ProfileIDCollisionDesc"), &ShippedBundle());
+    alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+    alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+    EXPECT_EQ(alert.Show(), 1);
+}
+
+} // namespace
