@@ -1,0 +1,25 @@
+// Any bytes from the printer, in any pieces, as the answer to one command:
+// text and binary answers, with and without the echo to wait for.
+
+#include "FuzzTransport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 1 << 20)
+        return 0;
+    const uint8_t flags = data[0];
+    FuzzClock clock;
+    FuzzTransport wire(clock, data + 1, size - 1);
+
+    const PJLAnswer answer = flags & 1 ? PJLAnswer::kBinary : PJLAnswer::kText;
+    const QByteArray echo = flags & 2 ? QByteArrayLiteral("@PJL INFO ID\r\n") : QByteArray();
+    QByteArray reply;
+    const int32_t status = wire.GetPJLResponse(reply, answer, echo);
+    // The reader ends on an answer or a failure, never with the timer left running.
+    if (status > 0)
+        __builtin_trap();
+    return 0;
+}
