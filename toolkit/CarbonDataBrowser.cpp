@@ -25,7 +25,7 @@ QWidget* WidgetOf(CarbonWindow* window)
 
 CarbonDataBrowser::CarbonDataBrowser(CarbonWindow* window, uint32_t signature, int32_t number)
     : CarbonControl(window, signature, number)
-    , CarbonControlPreferences(BundleOf(window), WidgetOf(window))
+    , CarbonControlPreferences(WidgetOf(window))
 {
     QTreeView* view = GetView();
     mModel = new DataBrowserModel(this, view);
@@ -95,9 +95,11 @@ void CarbonDataBrowser::FinishCreateSelf()
     RemoveAllItems();
     if (QTreeView* view = GetView()) {
         // Columns share the width the view starts with; saved widths then
-        // replace these, and the last column takes what is left.
+        // replace these.
+        // Every column keeps the width it is given (saved widths included),
+        // so the last one does not stretch.
         QHeaderView* header = view->header();
-        header->setStretchLastSection(true);
+        header->setStretchLastSection(false);
         header->setSectionsMovable(false);
         const int count = mModel ? mModel->columnCount() : 0;
         if (count > 0) {
@@ -181,6 +183,13 @@ OSStatus CarbonDataBrowser::RemoveItems(const std::vector<DataBrowserItemID>& it
             selectedDoomed.push_back(item);
     }
     DeselectItems(selectedDoomed);
+    // A list that allows one selected row would otherwise select the row
+    // after a removed current row, unasked and unreported.
+    if (QTreeView* view = GetView(); view && view->selectionModel()) {
+        const DataBrowserItemID current = ItemOfViewIndex(view->selectionModel()->currentIndex());
+        if (current != kDataBrowserNoItem && std::find(doomed.begin(), doomed.end(), current) != doomed.end())
+            view->selectionModel()->clearCurrentIndex();
+    }
 
     mRemovingRows = true;
     const std::vector<DataBrowserItemID> removed = items.empty() ? mModel->RemoveAll() : mModel->Remove(items);
@@ -385,7 +394,12 @@ int CarbonDataBrowser::CompareStrings(const QString& a, const QString& b, uint32
         const Qt::CaseSensitivity cs = (options & kCompareCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return QString::compare(a, b, cs);
     }
-    QCollator collator(options & kCompareLocalized ? QLocale() : QLocale::c());
+    // The C locale's collation knows neither case folding nor numbers, so a
+    // user without a language setting sorts by English rules.
+    QLocale locale = options & kCompareLocalized ? QLocale() : QLocale::c();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
     collator.setCaseSensitivity((options & kCompareCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
     collator.setNumericMode((options & kCompareNumerically) != 0);
     return collator.compare(a, b);

@@ -113,7 +113,8 @@ public:
     CarbonDataBrowserStorage* GetStorage() const { return mStorage; }
 
     // Negative, 0 or positive as a sorts before, with or after b; options are
-    // StringCompareOption flags. Localised comparison follows the user's locale.
+    // StringCompareOption flags. Localised comparison follows the user's locale
+    // (English rules when the user has none).
     static int CompareStrings(const QString& a, const QString& b, uint32_t options);
 
 protected:

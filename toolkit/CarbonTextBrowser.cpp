@@ -2,6 +2,13 @@
 
 #include "toolkit/CarbonWindow.h"
 
+void CarbonTextBrowser::SendCommand(uint32_t command)
+{
+    // The list's own window first: a list filled while its dialog is being
+    // built (and not yet in front) must still reach that dialog.
+    SendCommandToWindow(GetWindow(), command);
+}
+
 CarbonTextBrowser::CarbonTextBrowser(CarbonWindow* window, uint32_t signature, int32_t number)
     : CarbonDataBrowser(window, signature, number)
 {
@@ -19,22 +26,22 @@ uint32_t CarbonTextBrowser::GetColumnType(DataBrowserPropertyID)
 
 void CarbonTextBrowser::ItemSelected(DataBrowserItemID)
 {
-    SendHICommand(kTextBrowserSelected);
+    SendCommand(kTextBrowserSelected);
 }
 
 void CarbonTextBrowser::ItemDeselected(DataBrowserItemID)
 {
-    SendHICommand(kTextBrowserDeselected);
+    SendCommand(kTextBrowserDeselected);
 }
 
 void CarbonTextBrowser::ItemDoubleClicked(DataBrowserItemID)
 {
-    SendHICommand(kTextBrowserDoubleClicked);
+    SendCommand(kTextBrowserDoubleClicked);
 }
 
 void CarbonTextBrowser::ItemDeleted(DataBrowserItemID item)
 {
-    SendHICommand(kTextBrowserDeleted);
+    SendCommand(kTextBrowserDeleted);
     if (mStorage)
         mStorage->RemoveItem(item);
 }

@@ -32,4 +32,7 @@ public:
     virtual void Refresh();
     void LoadPreferences() override;
     bool SavePreferences() override;
+
+private:
+    void SendCommand(uint32_t command);
 };
