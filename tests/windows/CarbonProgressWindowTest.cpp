@@ -1,0 +1,171 @@
+#include "ToolkitTestSupport.h"
+
+#include "printer/Progress.h"
+#include "support/FakeTickClock.h"
+#include "support/TestBundle.h"
+#include "windows/CarbonProgressWindow.h"
+#include "windows/ProgressWindowSink.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+class ProgressTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        sink = std::make_unique<ProgressWindowSink>(ShippedBundle());
+        SetProgressSink(sink.get());
+    }
+    void TearDown() override
+    {
+        sink.reset();
+        ToolkitTest::TearDown();
+    }
+    QWidget* Window() { return sink->GetProgressDialog()->GetWindowRef(); }
+    QString Shown() { return sink->GetProgressDialog()->GetDescription(); }
+    static QString Localised(const char* key) { return ShippedBundle().CopyLocalizedString(QString::fromLatin1(key)); }
+
+    FakeTickClock clock{5000};
+    std::unique_ptr<ProgressWindowSink> sink;
+};
+
+TEST_F(ProgressTest, TheWindowWaitsOutTheHalfSecondGracePeriod)
+{
+    const struct {
+        const char* name;
+        uint32_t ticksAfterReset;
+        bool shown;
+    } kCases[] = {
+        {"an answer within the grace period", 29, false},
+        {"exactly half a second", 30, true},
+        {"a long wait", 600, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ProgressDialogReset();
+        ProgressDialogBusy();
+        EXPECT_FALSE(sink->IsVisible());
+        clock.Advance(c.ticksAfterReset);
+        ProgressDialogBusy();
+        EXPECT_EQ(sink->IsVisible(), c.shown);
+        EXPECT_EQ(Window()->isVisible(), c.shown);
+    }
+}
+
+TEST_F(ProgressTest, OnceShownTheWindowStaysUntilTheNextReset)
+{
+    ProgressDialogReset();
+    clock.Advance(31);
+    ProgressDialogBusy();
+    ASSERT_TRUE(sink->IsVisible());
+
+    // Later operations report and poll; the window stays with the new text.
+    ProgressDialogStatus(QStringLiteral("ProgressGettingProfiles"));
+    clock.Advance(1);
+    ProgressDialogBusy();
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Shown(), Localised("ProgressGettingProfiles"));
+
+    ProgressDialogReset();
+    EXPECT_FALSE(sink->IsVisible());
+    EXPECT_FALSE(Window()->isVisible());
+    // A fresh grace period starts with the reset.
+    clock.Advance(29);
+    ProgressDialogBusy();
+    EXPECT_FALSE(sink->IsVisible());
+}
+
+TEST_F(ProgressTest, ABusyCallBeforeAnyResetShowsTheWindowAtOnce)
+{
+    ProgressDialogBusy();
+    EXPECT_TRUE(sink->IsVisible());
+}
+
+TEST_F(ProgressTest, StatusChangesTheTextWithoutShowingTheWindow)
+{
+    ProgressDialogReset();
+    const struct {
+        const char* name;
+        const char* key;
+        QString shown;
+    } kCases[] = {
+        {"a key of the strings table", "ProgressConnecting", Localised("ProgressConnecting")},
+        {"a second report replaces the first", "ProgressDeletingProfile", Localised("ProgressDeletingProfile")},
+        {"a key without an entry shows itself", "ProgressNoSuchKey", QStringLiteral("ProgressNoSuchKey")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ProgressDialogStatus(QString::fromLatin1(c.key));
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_FALSE(Window()->isVisible());
+    }
+}
+
+TEST_F(ProgressTest, TheWindowIsMadeHiddenIndeterminateAndWithoutCancel)
+{
+    CarbonProgressWindow* window = sink->GetProgressDialog();
+    ASSERT_TRUE(window->IsLoaded());
+    EXPECT_EQ(sink->GetProgressDialog(), window);
+    EXPECT_FALSE(window->GetWindowRef()->isVisible());
+    auto* bar = window->GetWindowRef()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_TRUE(window->GetWindowRef()->findChild<QPushButton*>()->isHidden());
+
+    window->SetProgressMax(100, true);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_FALSE(window->GetWindowRef()->findChild<QPushButton*>()->isHidden());
+}
+
+TEST_F(ProgressTest, WhileShownTheWindowHoldsBackInputToOtherWindowsButEventsFlow)
+{
+    ProgressDialogReset();
+    clock.Advance(30);
+
+    // A timer stands for the drawing and housekeeping that must go on.
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    ProgressDialogBusy();
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(Window()->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), Window());
+
+    ProgressDialogReset();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ProgressTest, TheCloseBoxDoesNotDestroyTheWindow)
+{
+    ProgressDialogBusy();
+    Window()->close();
+    ProcessPendingEvents();
+    EXPECT_NE(sink->GetProgressDialog()->GetWindowRef(), nullptr);
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    EXPECT_EQ(Shown(), Localised("ProgressConnecting"));
+}
+
+TEST_F(ProgressTest, ThePositionIsSavedWhenTheWindowGoesAndRestoredWhenItComes)
+{
+    sink->GetProgressDialog()->GetWindowRef()->move(50, 60);
+    SetProgressSink(nullptr);
+    sink = std::make_unique<ProgressWindowSink>(ShippedBundle());
+    EXPECT_EQ(Window()->pos(), QPoint(50, 60));
+}
+
+TEST_F(ProgressTest, InstallingMakesTheWindowThePrinterLinksSink)
+{
+    SetProgressSink(nullptr);
+    InstallProgressWindow();
+    EXPECT_NE(GetProgressSink(), nullptr);
+    EXPECT_NE(GetProgressDialog(), nullptr);
+    RemoveProgressWindow();
+    EXPECT_EQ(GetProgressSink(), nullptr);
+}
+
+} // namespace
