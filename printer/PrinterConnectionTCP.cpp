@@ -119,8 +119,10 @@ int32_t PrinterConnectionTCP::Close()
     // Whatever the printer still had queued is of no use now; reading it
     // lets the close go out as an orderly release rather than a reset.
     char scrap[4096];
-    while (mEndpoint.Receive(scrap, sizeof scrap) > 0) {
-    }
+    int32_t drained;
+    do
+        drained = mEndpoint.Receive(scrap, sizeof scrap);
+    while (drained > 0);
     mEndpoint.Reset();
     mReceiveStart = mReceiveEnd = 0;
     return status;

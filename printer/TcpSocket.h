@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 // Owns one non-blocking IPv4 TCP socket descriptor and closes it on
 // destruction. Calls return 0 or a byte count on success and a negative
 // status of printer/PrinterStatus.h on failure; "would block" is reported as
-// kWouldBlock so callers can wait with poll() and try again.
+// kWouldBlock, which is neither a count nor a status, so callers can wait
+// with poll() and try again.
 class TcpSocket {
 public:
-    static constexpr int32_t kWouldBlock = 1;
+    static constexpr int32_t kWouldBlock = std::numeric_limits<int32_t>::min();
 
     TcpSocket() = default;
     ~TcpSocket() { Reset(); }

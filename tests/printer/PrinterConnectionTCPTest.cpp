@@ -1,0 +1,365 @@
+// The TCP transport against real sockets on 127.0.0.1. Waits are cut into
+// poll() slices; a progress sink moves the fake clock on every slice, so the
+// 20-second limits pass in a fraction of a second.
+
+#include "ScriptedTransport.h"
+
+#include "app/Bundle.h"
+#include "printer/PrinterConnectionTCP.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A listening socket on 127.0.0.1 and an ephemeral port; each connection it
+// accepts is handed to serve on the peer's own thread, then closed.
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(std::function<void(int)> serve, int backlog = 8) : mServe(std::move(serve))
+    {
+        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        EXPECT_EQ(::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(mListener, backlog), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
+        mPort = ntohs(address.sin_port);
+        if (mServe)
+            mThread = std::thread([this] { Run(); });
+    }
+
+    ~LoopbackPeer()
+    {
+        mStop = true;
+        if (mThread.joinable())
+            mThread.join();
+        ::close(mListener);
+    }
+
+    uint16_t Port() const { return mPort; }
+    int Listener() const { return mListener; }
+    int Accepts() const { return mAccepts; }
+
+private:
+    void Run()
+    {
+        while (!mStop) {
+            pollfd entry {mListener, POLLIN, 0};
+            if (::poll(&entry, 1, 10) <= 0)
+                continue;
+            const int fd = ::accept(mListener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            ++mAccepts;
+            mServe(fd);
+            ::close(fd);
+        }
+    }
+
+    std::function<void(int)> mServe;
+    int mListener = -1;
+    uint16_t mPort = 0;
+    std::atomic<bool> mStop {false};
+    std::atomic<int> mAccepts {0};
+    std::thread mThread;
+};
+
+// Reads until the bytes end with suffix or the peer closes; what was read.
+QByteArray ReadUntil(int fd, const QByteArray& suffix)
+{
+    QByteArray got;
+    char c;
+    while (!got.endsWith(suffix) && ::recv(fd, &c, 1, 0) == 1)
+        got += c;
+    return got;
+}
+
+// Reads until end of stream; what was read.
+QByteArray ReadToEnd(int fd)
+{
+    QByteArray got;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        got.append(buffer, n);
+    return got;
+}
+
+void SendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        at += n;
+    }
+}
+
+// Every wait slice moves the fake clock on.
+class ClockAdvancingSink final : public ProgressSink {
+public:
+    ClockAdvancingSink(FakeTickClock& clock, uint32_t ticks) : mClock(clock), mTicks(ticks) { SetProgressSink(this); }
+    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override { mClock.Advance(mTicks); }
+    void Reset() override {}
+
+private:
+    FakeTickClock& mClock;
+    uint32_t mTicks;
+};
+
+const QByteArray kInfoID("@PJL INFO ID\r\n");
+
+PrinterConnectInfo Loopback() { return {"127.0.0.1"}; }
+
+TEST(PrinterConnectionTCPTest, ExchangeOnTheWire)
+{
+    QByteArray received;
+    std::atomic<bool> served {false};
+    LoopbackPeer peer([&](int fd) {
+        received = ReadUntil(fd, kInfoID);
+        SendAll(fd, kInfoID + "MC-9\r\n\f");
+        received += ReadToEnd(fd);
+        served = true;
+    });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    QByteArray reply;
+    EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(reply, "MC-9\r\n");
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    // The last Close ended the stream, so the peer has all of it.
+    for (int i = 0; i < 1000 && !served; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(received, Uel() + kInfoID + Uel()) << Hex(received);
+}
+
+TEST(PrinterConnectionTCPTest, AnAnswerThatArrivesByteByByte)
+{
+    LoopbackPeer peer([&](int fd) {
+        ReadUntil(fd, kInfoID);
+        for (const char c : kInfoID + "MC-9\r\n\f") {
+            SendAll(fd, QByteArray(1, c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ReadToEnd(fd);
+    });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    QByteArray reply;
+    EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(reply, "MC-9\r\n");
+}
+
+TEST(PrinterConnectionTCPTest, NestedOpensMakeOneConnection)
+{
+    std::atomic<int> endsOfStream {0};
+    LoopbackPeer peer([&](int fd) {
+        ReadToEnd(fd);
+        ++endsOfStream;
+    });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(connection.Open(), kPrinterOK);
+    EXPECT_EQ(connection.Close(), kPrinterOK);
+    EXPECT_EQ(connection.Close(), kPrinterOK);
+    EXPECT_EQ(connection.GetOpenCount(), 1);
+    // Still up: a write goes through.
+    EXPECT_EQ(connection.Write("x", 1), 1);
+    EXPECT_EQ(connection.Close(), kPrinterOK);
+    // A Close with no open level touches nothing.
+    EXPECT_EQ(connection.Close(), kPrinterOK);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    for (int i = 0; i < 500 && endsOfStream == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(peer.Accepts(), 1);
+    EXPECT_EQ(endsOfStream, 1);
+}
+
+TEST(PrinterConnectionTCPTest, WithoutALinkNothingMoves)
+{
+    PrinterConnectionTCP connection(Loopback(), 1);
+    char byte;
+    EXPECT_EQ(connection.Read(&byte, 1), kPrinterNotConnected);
+    EXPECT_EQ(connection.ReadThrough(&byte, 1, '\f'), kPrinterNotConnected);
+    EXPECT_EQ(connection.Write("x", 1), kPrinterNotConnected);
+}
+
+TEST(PrinterConnectionTCPTest, RefusedAndUnresolvableEndpoints)
+{
+    // A port that nothing listens on: take one, then let it go.
+    uint16_t port;
+    {
+        LoopbackPeer closed(nullptr);
+        port = closed.Port();
+    }
+    PrinterConnectionTCP refused(Loopback(), port);
+    EXPECT_EQ(refused.Open(), kPrinterConnectionRefused);
+    EXPECT_EQ(refused.GetOpenCount(), 0);
+
+    for (const QByteArray& address : {QByteArray(), QByteArray("127.0.0.1\0x", 11)}) {
+        PrinterConnectionTCP unresolvable({address}, port);
+        EXPECT_EQ(unresolvable.Open(), kPrinterLookupFailed);
+        EXPECT_EQ(unresolvable.GetOpenCount(), 0);
+    }
+
+    // Nothing listens on port 9100 of this loopback address either; the factory
+    // gives nothing for a printer that does not answer.
+    EXPECT_EQ(PrinterConnection::CreatePrinterConnection(kConnectionTCP, {"127.1.2.3"}), nullptr);
+}
+
+TEST(PrinterConnectionTCPTest, LookupGivesTheFirstIPv4Address)
+{
+    PrinterConnectionTCP connection(Loopback());
+    uint32_t address = 0;
+    ASSERT_EQ(connection.doLookup("10.0.0.7", address), kPrinterOK);
+    EXPECT_EQ(ntohl(address), 0x0A000007u);
+    ASSERT_EQ(connection.doLookup("localhost", address), kPrinterOK);
+    EXPECT_EQ(ntohl(address), 0x7F000001u);
+}
+
+TEST(PrinterConnectionTCPTest, UnansweredConnectTimesOut)
+{
+    // A listener whose queue is full drops new connection requests, so the
+    // connect neither succeeds nor fails.
+    LoopbackPeer full(nullptr, 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(full.Port());
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        waiting.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 60);
+    PrinterConnectionTCP connection(Loopback(), full.Port());
+    const uint32_t start = clock.Ticks();
+    EXPECT_EQ(connection.Open(), kPrinterTimedOut);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    EXPECT_GE(TicksSince(start, clock.Ticks()), 1200);
+    EXPECT_LE(TicksSince(start, clock.Ticks()), 1260);
+    for (const int fd : waiting)
+        ::close(fd);
+}
+
+TEST(PrinterConnectionTCPTest, SilentPrinterTimesOut)
+{
+    std::atomic<bool> done {false};
+    LoopbackPeer peer([&](int fd) {
+        ReadUntil(fd, kInfoID);
+        SendAll(fd, kInfoID + "PART");
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 60);
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    QByteArray reply;
+    EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterTimedOut);
+    EXPECT_EQ(reply, "PART");
+    done = true;
+}
+
+TEST(PrinterConnectionTCPTest, APrinterThatClosesEndsTheWaitAtOnce)
+{
+    LoopbackPeer peer([&](int fd) {
+        ReadUntil(fd, kInfoID);
+        SendAll(fd, kInfoID + "PART");
+    });
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 1);
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    QByteArray reply;
+    const uint32_t start = clock.Ticks();
+    EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterClosedByPeer);
+    EXPECT_EQ(reply, "PART");
+    EXPECT_LT(TicksSince(start, clock.Ticks()), 1200);
+}
+
+TEST(PrinterConnectionTCPTest, BytesAfterTheFormFeedWaitForTheNextAnswer)
+{
+    // One segment carries an answer and stale bytes; on one open link the
+    // next probe must skip the stale bytes to find its own echo.
+    const QByteArray echo("@PJL ECHO Morvane ICC Profile Downloader 1000\r\n");
+    LoopbackPeer peer([&](int fd) {
+        ReadUntil(fd, kInfoID);
+        SendAll(fd, kInfoID + "MC-9\r\n\f@PJL ECHO Morvane ICC Profile Downloader 999\r\n\f");
+        ReadUntil(fd, echo);
+        SendAll(fd, echo + "\f");
+        ReadToEnd(fd);
+    });
+    FakeTickClock clock(1000);
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    ASSERT_EQ(connection.Connect(), kPrinterOK);
+    EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterOK);
+    EXPECT_EQ(connection.GetModelName(), "MC-9");
+    EXPECT_TRUE(connection.PrinterAvailable());
+    connection.Disconnect();
+    EXPECT_EQ(peer.Accepts(), 1);
+
+    // The display name: model, "via", the transport, the address.
+    const Bundle& bundle = Bundle::Main();
+    EXPECT_EQ(connection.CopyPrinterName(), QStringLiteral("MC-9 %1 %2 (127.0.0.1)")
+                                                .arg(bundle.CopyLocalizedString("via"),
+                                                     bundle.CopyLocalizedString("TCP")));
+}
+
+TEST(PrinterConnectionTCPTest, LargeWritesSendEveryByte)
+{
+    QByteArray data(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + (i >> 13));
+    QByteArray received;
+    std::atomic<bool> served {false};
+    LoopbackPeer peer([&](int fd) {
+        received = ReadToEnd(fd);
+        served = true;
+    });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    ASSERT_EQ(connection.Open(), kPrinterOK);
+    EXPECT_EQ(connection.Write(data.constData(), uint32_t(data.size())), int32_t(data.size()));
+    connection.Close();
+    for (int i = 0; i < 2000 && !served; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(received == data);
+}
+
+TEST(PrinterConnectionTCPTest, APrinterThatStopsTakingBytesEndsTheSend)
+{
+    std::atomic<bool> done {false};
+    LoopbackPeer peer([&](int) {
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 60);
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    ASSERT_EQ(connection.Open(), kPrinterOK);
+    const QByteArray data(64 * 1024 * 1024, 'x');
+    EXPECT_EQ(connection.Write(data.constData(), uint32_t(data.size())), kPrinterTimedOut);
+    connection.Close();
+    done = true;
+}
+
+} // namespace
