@@ -56,3 +56,9 @@ void ToolkitTest::TearDown()
     CarbonAlert::SetResponder({});
     ProcessPendingEvents();
 }
+
+// fontconfig keeps caches that it never frees; they are not ours to find.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
