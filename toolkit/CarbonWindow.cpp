@@ -289,8 +289,8 @@ OSStatus CarbonWindow::HandleEvent(QEvent* event)
     case QEvent::KeyPress: {
         // Escape is the Cancel button's key, as Return is the default button's.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
-            && SendCommandToWindow(this, kHICommandCancel) == kNoErr)
+        // Only this window's own Cancel: Escape is no command for the application.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && HandleCommand(kHICommandCancel))
             return kNoErr;
         return kEventNotHandledErr;
     }
