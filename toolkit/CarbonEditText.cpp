@@ -26,7 +26,22 @@ bool InsertsNoText(const QKeyEvent& key)
     return (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
 }
 
+CarbonEditText::BeepFunction gBeep = nullptr;
+
 } // namespace
+
+void CarbonEditText::SetBeepFunction(BeepFunction beep)
+{
+    gBeep = beep;
+}
+
+void CarbonEditText::Beep()
+{
+    if (gBeep)
+        gBeep();
+    else
+        QApplication::beep();
+}
 
 CarbonEditText::CarbonEditText(CarbonWindow* window, uint32_t signature, int32_t number)
     : CarbonControl(window, signature, number)
@@ -62,8 +77,10 @@ OSStatus CarbonEditText::HandleEvent(QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return CarbonControl::HandleEvent(event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (Filter(*key) == KeyFilterResult::Block)
+    if (Filter(*key) == KeyFilterResult::Block) {
+        ValueChanged();
         return kNoErr;
+    }
 
     // The key takes effect first, so that the window's notice sees the new
     // text. The field gets it directly (past the event filters, ours
@@ -86,7 +103,7 @@ KeyFilterResult CarbonEditText::Filter(const QKeyEvent& key)
         return KeyFilterResult::Pass;
     // Judged on the length before the key, as if nothing were selected.
     if (GetCharacterCount() > mMaxCharacters - 1) {
-        QApplication::beep();
+        Beep();
         return KeyFilterResult::Block;
     }
     return KeyFilterResult::Pass;
@@ -99,7 +116,7 @@ void CarbonEditText::Validate()
     QString text = CopyText();
     if (text.size() <= mMaxCharacters)
         return;
-    QApplication::beep();
+    Beep();
     text.truncate(mMaxCharacters);
     SetText(text, false);
 }

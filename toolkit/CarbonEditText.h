@@ -39,6 +39,13 @@ public:
     // Whether the key may reach the field.
     virtual KeyFilterResult Filter(const QKeyEvent& key);
 
+    // Where the field's beeps go: QApplication::beep, unless a test installs
+    // a counter. Null restores the system beep.
+    using BeepFunction = void (*)();
+    static void SetBeepFunction(BeepFunction beep);
+
 private:
+    static void Beep();
+
     int32_t mMaxCharacters = 0;
 };

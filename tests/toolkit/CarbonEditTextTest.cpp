@@ -1,0 +1,188 @@
+#include "ToolkitTestSupport.h"
+
+#include "toolkit/CarbonEditText.h"
+#include "toolkit/CarbonWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const uint32_t kAddress = FourCharCode("addr");
+const uint32_t kChoose = FourCharCode("chse");
+
+int gBeeps = 0;
+void CountBeep() { ++gBeeps; }
+
+class EditDialog final : public CarbonWindow {
+public:
+    EditDialog()
+        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonEditTextTest"), QStringLiteral("EditDialog"))
+    {
+    }
+    bool HandleCommand(uint32_t command) override
+    {
+        commands.push_back(command);
+        return true;
+    }
+    OSStatus HandleItemHit(QWidget*, ControlID id, int16_t) override
+    {
+        hits.push_back(id.signature);
+        return kNoErr;
+    }
+    std::vector<uint32_t> commands;
+    std::vector<uint32_t> hits;
+};
+
+class CarbonEditTextTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        gBeeps = 0;
+        CarbonEditText::SetBeepFunction(CountBeep);
+        mDialog = std::make_unique<EditDialog>();
+        mField = std::make_unique<CarbonEditText>(mDialog.get(), kAddress, 0);
+        ASSERT_TRUE(mField->IsValid());
+        ShowAndActivate(mDialog->GetWindowRef());
+    }
+    void TearDown() override
+    {
+        mField.reset();
+        mDialog.reset();
+        CarbonEditText::SetBeepFunction(nullptr);
+        ToolkitTest::TearDown();
+    }
+    QLineEdit* Line() const { return mField->As<QLineEdit>(); }
+    void Start(int32_t maximum, const QString& text)
+    {
+        mField->SetMaxCharacters(maximum);
+        mField->SetText(text);
+        Line()->setFocus();
+        Line()->end(false);
+        mDialog->commands.clear();
+        gBeeps = 0;
+    }
+
+    std::unique_ptr<EditDialog> mDialog;
+    std::unique_ptr<CarbonEditText> mField;
+};
+
+TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
+{
+    struct Key {
+        Qt::Key key;
+        QString text;
+    };
+    const Key backspace{Qt::Key_Backspace, QStringLiteral("\b")};
+    const Key forwardDelete{Qt::Key_Delete, QStringLiteral("\x7f")};
+    const Key left{Qt::Key_Left, {}};
+    const Key home{Qt::Key_Home, {}};
+    const Key letter{Qt::Key_E, QStringLiteral("e")};
+    const struct {
+        const char* name;
+        int32_t maximum;
+        QString start;
+        std::vector<Key> keys;
+        QString expected;
+        int beeps;
+    } kCases[] = {
+        {"a letter into a full field beeps and is dropped", 4, QStringLiteral("abcd"), {letter}, QStringLiteral("abcd"), 1},
+        {"letters up to the limit go in", 4, QStringLiteral("ab"), {letter, letter}, QStringLiteral("abee"), 0},
+        {"backspace still works when full", 4, QStringLiteral("abcd"), {backspace}, QStringLiteral("abc"), 0},
+        {"arrows still move when full", 4, QStringLiteral("abcd"), {left, left, backspace}, QStringLiteral("acd"), 0},
+        {"forward delete still works when full", 4, QStringLiteral("abcd"), {home, forwardDelete}, QStringLiteral("bcd"), 0},
+        {"after a deletion a letter fits again", 4, QStringLiteral("abcd"), {backspace, letter}, QStringLiteral("abce"), 0},
+        {"no limit", 0, QStringLiteral("abcdefghijkl"), {letter}, QStringLiteral("abcdefghijkle"), 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Start(c.maximum, c.start);
+        for (const Key& key : c.keys)
+            QTest::keyClick(Line(), key.key, Qt::NoModifier);
+        EXPECT_EQ(Line()->text(), c.expected);
+        EXPECT_EQ(gBeeps, c.beeps);
+        // The window hears of every key, taken or dropped.
+        EXPECT_EQ(mDialog->commands, std::vector<uint32_t>(c.keys.size(), kAddress));
+    }
+}
+
+TEST_F(CarbonEditTextTest, TypingAWordStopsAtTheLimit)
+{
+    Start(4, {});
+    QTest::keyClicks(Line(), QStringLiteral("printer"));
+    EXPECT_EQ(Line()->text(), QStringLiteral("prin"));
+    EXPECT_EQ(gBeeps, 3);
+    EXPECT_EQ(mField->GetCharacterCount(), 4);
+}
+
+TEST_F(CarbonEditTextTest, PasteIsCutToTheLimit)
+{
+    const struct {
+        const char* name;
+        int32_t maximum;
+        QString start;
+        QString expected;
+        int beeps;
+    } kCases[] = {
+        {"eleven letters into a field of four", 4, {}, QStringLiteral("elev"), 1},
+        {"pasted after existing text", 4, QStringLiteral("ab"), QStringLiteral("abel"), 1},
+        {"no limit takes it all", 0, {}, QStringLiteral("elevenlette"), 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Start(c.maximum, c.start);
+        QApplication::clipboard()->setText(QStringLiteral("elevenlette"));
+        QTest::keyClick(Line(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Line()->text(), c.expected);
+        EXPECT_EQ(gBeeps, c.beeps);
+    }
+}
+
+TEST_F(CarbonEditTextTest, TextSetByCodeIsNotCut)
+{
+    Start(4, {});
+    mField->SetText(QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(mField->CopyText(), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(gBeeps, 0);
+}
+
+TEST_F(CarbonEditTextTest, ReturnStillReachesTheDialog)
+{
+    Start(4, QStringLiteral("abcd"));
+    QTest::keyClick(Line(), Qt::Key_Return);
+    EXPECT_EQ(gBeeps, 0);
+    EXPECT_EQ(mDialog->hits, std::vector<uint32_t>{kChoose}) << "the default button was pressed";
+    EXPECT_EQ(mDialog->commands, std::vector<uint32_t>{kAddress});
+}
+
+TEST_F(CarbonEditTextTest, NumericValue)
+{
+    const struct {
+        const char* name;
+        QString text;
+        int32_t value;
+    } kCases[] = {
+        {"plain number", QStringLiteral("42"), 42},
+        {"trailing letters", QStringLiteral("12abc"), 12},
+        {"leading blanks and a sign", QStringLiteral("  -7"), -7},
+        {"plus sign", QStringLiteral("+9"), 9},
+        {"empty", {}, 0},
+        {"no digits", QStringLiteral("abc"), 0},
+        {"too large", QStringLiteral("99999999999"), std::numeric_limits<int32_t>::max()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mField->SetText(c.text);
+        EXPECT_EQ(mField->GetValue(), c.value);
+    }
+    mField->SetValue(-251);
+    EXPECT_EQ(Line()->text(), QStringLiteral("-251"));
+}
+
+} // namespace
