@@ -1,0 +1,200 @@
+// Printers that misbehave: every fault ends in the documented exit status,
+// in time, and leaves what the printer stored as it was.
+
+#include "IntegrationSupport.h"
+
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
+#include "support/FakeTickClock.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fills a store through a well-behaved simulator, so a fault test has
+// something to keep intact.
+StoreSnapshot Populate(const QString& address, const QString& storeDir, ProfileFiles& files)
+{
+    SimulatorProcess sim(address, {}, storeDir);
+    EXPECT_EQ(sim.Start(), QString());
+    EXPECT_EQ(RunCtl({"add", "-p", address, files.Rgb("kept.icc", "Kept")}).exitCode, 0);
+    EXPECT_EQ(sim.Stop(), 0);
+    const StoreSnapshot stored = Snapshot(storeDir);
+    EXPECT_EQ(stored.size(), 2);
+    return stored;
+}
+
+// Every stored file still there, unchanged.
+bool Keeps(const StoreSnapshot& now, const StoreSnapshot& before)
+{
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (now.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
+}
+
+TEST(FaultModes, QuickFaults)
+{
+    const QString address = QStringLiteral("127.0.0.124");
+    ProfileFiles files;
+    const QString upload = files.Rgb("new.icc", "New");
+    struct Case {
+        const char* name;
+        QStringList simOptions;
+        QStringList arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        // A closed link fails at once, not after the 20-second timer.
+        {"closed during the echo probe", {"--close-after", "5"}, {"list"}, 2},
+        {"closed during the probes", {"--close-after", "100"}, {"add", upload}, 2},
+        {"closed during the catalogue", {"--close-after", "200"}, {"list"}, 2},
+        {"stale bytes before the echo", {"--stale", "@PJL ECHO Morvane ICC Pro"}, {"add", upload}, 0},
+        {"slow bytes", {"--slow-bytes", "1"}, {"list", "--json"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir store;
+        const StoreSnapshot before = Populate(address, store.path(), files);
+        SimulatorProcess sim(address, c.simOptions, store.path());
+        ASSERT_EQ(sim.Start(), QString());
+        const CtlResult result = RunCtl(QStringList(c.arguments) << "-p" << address);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.constData();
+        EXPECT_LT(result.milliseconds, 15000);
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
+        }
+        EXPECT_TRUE(Keeps(Snapshot(store.path()), before));
+    }
+}
+
+// The two cases that need the real 20 seconds run side by side.
+TEST(FaultModes, SilentPrintersTimeOutAfterTwentySeconds)
+{
+    ProfileFiles files;
+    const QString upload = files.Rgb("new.icc", "New");
+    struct Case {
+        QString address;
+        QStringList simOptions;
+        QTemporaryDir store;
+        StoreSnapshot before;
+        std::unique_ptr<SimulatorProcess> sim;
+        std::unique_ptr<CtlRun> run;
+    };
+    Case cases[2];
+    cases[0].address = QStringLiteral("127.0.0.125");
+    cases[0].simOptions = {"--silent"};
+    cases[1].address = QStringLiteral("127.0.0.126");
+    // Past the echo probe's link, into the middle of a later answer.
+    cases[1].simOptions = {"--stop-after", "60"};
+    for (Case& c : cases) {
+        c.before = Populate(c.address, c.store.path(), files);
+        c.sim = std::make_unique<SimulatorProcess>(c.address, c.simOptions, c.store.path());
+        ASSERT_EQ(c.sim->Start(), QString());
+        c.run = std::make_unique<CtlRun>(QStringList{"add", "-p", c.address, upload});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.simOptions.join(' ').toStdString());
+        const CtlResult result = c.run->Finish(60000);
+        EXPECT_EQ(result.exitCode, 2) << result.err.constData();
+        EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
+        EXPECT_GE(result.milliseconds, 19000);
+        EXPECT_LT(result.milliseconds, 45000);
+        EXPECT_TRUE(Keeps(Snapshot(c.store.path()), c.before));
+    }
+}
+
+// Moves the fake clock on every poll of a wait, so a 20-second time-out
+// passes in a fraction of a second.
+class ClockAdvancingSink final : public ProgressSink {
+public:
+    explicit ClockAdvancingSink(FakeTickClock& clock, uint32_t ticks) : mClock(clock), mTicks(ticks)
+    {
+        SetProgressSink(this);
+    }
+    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override { mClock.Advance(mTicks); }
+    void Reset() override {}
+
+private:
+    FakeTickClock& mClock;
+    uint32_t mTicks;
+};
+
+TEST(FaultModes, ClientTimesOutOnTheTickClock)
+{
+    const QString address = QStringLiteral("127.0.0.127");
+    for (const QStringList& options : {QStringList{"--silent"}, QStringList{"--stop-after", "20"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        SimulatorProcess sim(address, options);
+        ASSERT_EQ(sim.Start(), QString());
+        FakeTickClock clock;
+        ClockAdvancingSink sink(clock, 60);
+        PrinterConnectionTCP connection({address.toUtf8()});
+        QElapsedTimer timer;
+        timer.start();
+        const uint32_t started = clock.Ticks();
+        EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterTimedOut);
+        EXPECT_GE(clock.Ticks() - started, PrinterConnection::kDeathTicks);
+        EXPECT_LT(timer.elapsed(), 10000) << "the fake clock, not the wall clock, ran out";
+        EXPECT_EQ(connection.GetOpenCount(), 0);
+    }
+}
+
+TEST(FaultModes, ClosedLinkFailsWithoutWaiting)
+{
+    const QString address = QStringLiteral("127.0.0.128");
+    SimulatorProcess sim(address, {"--close-after", "10"});
+    ASSERT_EQ(sim.Start(), QString());
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 1);
+    PrinterConnectionTCP connection({address.toUtf8()});
+    const int32_t status = connection.PJLPrinterAvailable();
+    EXPECT_LT(status, 0);
+    EXPECT_NE(status, kPrinterTimedOut) << PrinterStatusToString(status).toStdString();
+    EXPECT_LT(clock.Ticks() - 1000u, PrinterConnection::kDeathTicks);
+}
+
+TEST(ClientAgainstSimulator, ProbesCatalogueAndNumberCheck)
+{
+    const QString address = QStringLiteral("127.0.0.129");
+    SimulatorProcess sim(address, {"--free-bytes", "123456789", "--icc-versions", "0210-0300"});
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", address, files.CmykOutput("p.icc", "see [error] log"), "--id", "12"}).exitCode, 0);
+
+    PrinterConnectionTCP connection({address.toUtf8()});
+    ASSERT_EQ(connection.Connect(), kPrinterOK);
+    EXPECT_TRUE(connection.PrinterAvailable());
+    EXPECT_TRUE(connection.FileSystemExists());
+    EXPECT_TRUE(connection.PrinterHandlesProfiles());
+    EXPECT_TRUE(connection.PrinterSupportICCProfiles());
+    EXPECT_EQ(connection.GetSupportProfileVersionMin(), 0x02100000u);
+    EXPECT_EQ(connection.GetSupportProfileVersionMax(), 0x03000000u);
+    const uint64_t free = connection.GetAvailableSpace();
+    EXPECT_GT(free, 123456789u - 2000);
+    EXPECT_LT(free, 123456789u);
+
+    const std::shared_ptr<ProfileList> list = connection.GetProfileList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetProfile(0)->GetZanType(), kZanTypeCMYKSim);
+    EXPECT_EQ(list->GetProfile(0)->GetProfileID(), 12u);
+    EXPECT_EQ(list->GetProfile(0)->GetComments(), QStringLiteral("see [error] log"));
+    EXPECT_EQ(connection.IsProfileIDUsed(kZanTypeCMYKSim, 12), ProfileIDUse::kUsed);
+    EXPECT_EQ(connection.IsProfileIDUsed(kZanTypeCMYKSim, 11), ProfileIDUse::kFree);
+    EXPECT_EQ(connection.IsProfileIDUsed(kZanTypePrinter, 12), ProfileIDUse::kFree);
+    EXPECT_EQ(connection.DeleteProfile(kZanTypeCMYKSim, 12), kPrinterOK);
+    connection.Refresh();
+    const std::shared_ptr<ProfileList> empty = connection.GetProfileList();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetCount(), 0);
+    EXPECT_EQ(list->GetCount(), 1) << "a list already handed out stays valid";
+    connection.Disconnect();
+}
+
+} // namespace

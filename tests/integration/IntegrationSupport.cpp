@@ -1,0 +1,95 @@
+#include "IntegrationSupport.h"
+
+#include "app/Bundle.h"
+#include "support/TestBundle.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcessEnvironment>
+
+CtlRun::CtlRun(const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    mProcess.setProcessEnvironment(environment);
+    mStarted = QDateTime::currentMSecsSinceEpoch();
+    mProcess.start(ExecutableDir() + QStringLiteral("/tesselctl"), arguments);
+}
+
+CtlResult CtlRun::Finish(int limitMs)
+{
+    CtlResult result;
+    if (mProcess.waitForFinished(limitMs) && mProcess.exitStatus() == QProcess::NormalExit)
+        result.exitCode = mProcess.exitCode();
+    if (mProcess.state() != QProcess::NotRunning) {
+        mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    result.milliseconds = QDateTime::currentMSecsSinceEpoch() - mStarted;
+    result.out = mProcess.readAllStandardOutput();
+    result.err = mProcess.readAllStandardError();
+    return result;
+}
+
+CtlResult RunCtl(const QStringList& arguments, int limitMs)
+{
+    return CtlRun(arguments).Finish(limitMs);
+}
+
+QByteArray AlertText(const char* titleKey, const char* descriptionKey)
+{
+    const Bundle& bundle = ShippedBundle(QStringLiteral("en"));
+    return (bundle.CopyLocalizedString(QString::fromLatin1(titleKey)) + QLatin1Char('\n')
+            + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)) + QLatin1Char('\n'))
+        .toUtf8();
+}
+
+StoreSnapshot Snapshot(const QString& dir)
+{
+    StoreSnapshot files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir).relativeFilePath(path), ReadAll(path));
+    }
+    return files;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ProfileFiles::Write(const QString& name, const QByteArray& bytes)
+{
+    return WriteFile(mDir, name, bytes);
+}
+
+QString ProfileFiles::Rgb(const QString& name, const QByteArray& description, uint32_t version)
+{
+    return Write(name, IccBuilder()
+                           .Version(version)
+                           .DeviceClass("mntr")
+                           .ColorSpace("RGB ")
+                           .Tag("desc", DescElement(description))
+                           .Build());
+}
+
+QString ProfileFiles::CmykOutput(const QString& name, const QByteArray& description)
+{
+    return Write(name, IccBuilder()
+                           .DeviceClass("prtr")
+                           .ColorSpace("CMYK")
+                           .Tag("desc", DescElement(description))
+                           .Build());
+}
+
+QString ProfileFiles::Gray(const QString& name)
+{
+    return Write(name, IccBuilder().DeviceClass("mntr").ColorSpace("GRAY").Build());
+}

@@ -1,0 +1,176 @@
+// tesselctl against the simulator on loopback: what a user's scripts see,
+// and what ends up in the printer's store. Each test has its own loopback
+// address, since the port is always 9100.
+
+#include "IntegrationSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
+const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
+
+QJsonDocument Json(const CtlResult& result)
+{
+    return QJsonDocument::fromJson(result.out);
+}
+
+TEST(TesselctlRoundTrip, AddListDelete)
+{
+    const QString address = QStringLiteral("127.0.0.120");
+    SimulatorProcess sim(address, {"--free-bytes", "1000000"});
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString office = files.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs");
+    const QString press = files.CmykOutput(QStringLiteral("press.icc"), "Coated press");
+    const QString second = files.Rgb(QStringLiteral("second.icc"), "Second");
+
+    const CtlResult info = RunCtl({"info", "-p", address, "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err.constData();
+    const char* const expectedInfo = R"json({
+        "model": "Zan Color Simulator",
+        "displayName": "Zan Color Simulator via TCP/IP (127.0.0.120)",
+        "fileSystem": true, "handlesProfiles": true,
+        "iccVersionMin": "0x02000000", "iccVersionMax": "0x04400000",
+        "freeBytes": 1000000})json";
+    EXPECT_EQ(Json(info).object(), QJsonDocument::fromJson(expectedInfo).object());
+
+    // Defaults: the derived kind, the lowest free number, the description.
+    for (const auto& [file, printed] : {std::pair{office, "rgb 1\n"}, std::pair{press, "cmyk 1\n"},
+                                         std::pair{second, "rgb 2\n"}}) {
+        const CtlResult add = RunCtl({"add", "-p", address, file});
+        ASSERT_EQ(add.exitCode, 0) << add.err.constData();
+        EXPECT_EQ(add.out, printed);
+        EXPECT_TRUE(add.err.isEmpty()) << "no progress when standard error is not a terminal";
+    }
+
+    const StoreSnapshot stored = Snapshot(sim.StoreDir());
+    EXPECT_EQ(stored.value(kRgbDir + "1_Pro_icc"), ReadAll(office)) << "the profile arrives byte for byte";
+    EXPECT_EQ(stored.value(kCmykDir + "1_Pro_icc"), ReadAll(press));
+    EXPECT_EQ(QString::fromUtf8(stored.value(kRgbDir + "1_Information")),
+              QStringLiteral("[RGB1]\r\nSymbolSet=8\r\nPath=1:\\common\\smaps_env\\color\\addon\\rgb\\\r\n"
+                             "Date=20230314\r\nFileName=B\u00fcro sRGB.icc\r\nComment=Office proofs\r\n"));
+
+    const CtlResult list = RunCtl({"list", "-p", address, "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.err.constData();
+    const char* const expectedList = R"json([
+        {"kind": "rgb", "id": 1, "fileName": "B\u00fcro sRGB.icc", "comment": "Office proofs"},
+        {"kind": "rgb", "id": 2, "fileName": "second.icc", "comment": "Second"},
+        {"kind": "cmyk", "id": 1, "fileName": "press.icc", "comment": "Coated press"}])json";
+    EXPECT_EQ(Json(list).array(), QJsonDocument::fromJson(expectedList).array());
+
+    const CtlResult removed = RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"});
+    ASSERT_EQ(removed.exitCode, 0) << removed.err.constData();
+    EXPECT_FALSE(Snapshot(sim.StoreDir()).contains(kRgbDir + "1_Pro_icc"));
+    EXPECT_FALSE(Snapshot(sim.StoreDir()).contains(kRgbDir + "1_Information"));
+    EXPECT_EQ(Json(RunCtl({"list", "-p", address, "--json"})).array().size(), 2);
+
+    EXPECT_EQ(RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"}).exitCode, 1)
+        << "a number that names nothing stored";
+    for (const char* kind : {"rgb", "cmyk"}) {
+        const QString id = kind == QLatin1String("rgb") ? "2" : "1";
+        ASSERT_EQ(RunCtl({"delete", "-p", address, "--kind", kind, "--id", id}).exitCode, 0);
+    }
+    const CtlResult empty = RunCtl({"list", "-p", address, "--json"});
+    ASSERT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(Json(empty).array(), QJsonArray()) << "an empty catalogue empties the list";
+    EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
+}
+
+TEST(TesselctlRoundTrip, NumberCollisions)
+{
+    const QString address = QStringLiteral("127.0.0.121");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
+    const QString other = files.Rgb(QStringLiteral("other.icc"), "Other profile");
+
+    // A stored comment that mentions an error must not make the number look free.
+    ASSERT_EQ(RunCtl({"add", "-p", address, first, "--id", "5", "--comment", "see [error] log"}).exitCode, 0);
+    const StoreSnapshot before = Snapshot(sim.StoreDir());
+
+    const CtlResult collision = RunCtl({"add", "-p", address, other, "--id", "5"});
+    EXPECT_EQ(collision.exitCode, 4);
+    EXPECT_TRUE(collision.err.contains(AlertText("ProfileIDCollisionError", "ProfileIDCollisionDesc")))
+        << collision.err.constData();
+    EXPECT_EQ(Snapshot(sim.StoreDir()), before);
+
+    const CtlResult replaced = RunCtl({"add", "-p", address, other, "--id", "5", "--replace"});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.constData();
+    const StoreSnapshot after = Snapshot(sim.StoreDir());
+    EXPECT_EQ(after.value(kRgbDir + "5_Pro_icc"), ReadAll(other));
+    EXPECT_TRUE(after.value(kRgbDir + "5_Information").contains("Comment=Other profile\r\n"));
+    EXPECT_EQ(after.size(), 2);
+
+    // Without --id the lowest free number is proposed, so no collision.
+    const CtlResult next = RunCtl({"add", "-p", address, first});
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(next.out, "rgb 1\n");
+}
+
+TEST(TesselctlRoundTrip, RefusalsLeaveTheStoreAlone)
+{
+    const QString address = QStringLiteral("127.0.0.122");
+    ProfileFiles files;
+    const QString rgb = files.Rgb(QStringLiteral("rgb.icc"), "RGB");
+    const QString v4 = files.Rgb(QStringLiteral("v4.icc"), "Version 4", 0x04400000);
+    const QString cmyk = files.CmykOutput(QStringLiteral("cmyk.icc"), "CMYK");
+    const QString gray = files.Gray(QStringLiteral("gray.icc"));
+    const QByteArray usage = "usage:";
+    struct Case {
+        const char* name;
+        QStringList simOptions;
+        QStringList arguments;
+        int exitCode;
+        QByteArray message;
+    };
+    const Case cases[] = {
+        {"not an acceptable profile", {}, {"add", gray}, 3, AlertText("ProfileError", "ProfileErrorDesc")},
+        {"not a profile at all", {}, {"add", files.Write("text.icc", "hello")}, 3,
+         AlertText("ProfileError", "ProfileErrorDesc")},
+        {"version outside the range", {"--icc-versions", "0200-0300"}, {"add", v4}, 3,
+         AlertText("ProfileError", "ProfileVersionDesc")},
+        {"kind not offered", {}, {"add", cmyk, "--kind", "rgb"}, 1, "it can as printer or cmyk"},
+        {"unknown kind", {}, {"add", rgb, "--kind", "grey"}, 1, usage},
+        {"unreadable file", {}, {"add", files.Write("x", "") + ".missing"}, 1, "cannot read"},
+        {"number out of range", {}, {"add", rgb, "--id", "252"}, 1, "1 to 251"},
+        {"comment too long", {}, {"add", rgb, "--comment", QString(256, 'c')}, 1, "255"},
+        {"no file system", {"--no-filesystem"}, {"add", rgb}, 2, AlertText("NoFileSystem", "NoFileSystemDesc")},
+        {"no profile support", {"--no-profiles"}, {"list"}, 2, AlertText("NoProfiles", "NoProfilesDesc")},
+        {"full disk", {"--free-bytes", "100"}, {"add", rgb}, 5, AlertText("UploadFailedError", "UploadFailedDesc")},
+        {"delete without a number", {}, {"delete", "--kind", "rgb"}, 1, usage},
+        {"no printer named", {}, {"list", "--json"}, 1, "-p HOST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorProcess sim(address, c.simOptions);
+        ASSERT_EQ(sim.Start(), QString());
+        QStringList arguments = c.arguments;
+        if (!c.message.contains("-p HOST"))
+            arguments << "-p" << address;
+        const CtlResult result = RunCtl(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.constData();
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "a refused or failed upload leaves no file";
+    }
+}
+
+TEST(TesselctlRoundTrip, NoPrinterAtTheAddress)
+{
+    // Nothing listens here: the connection is refused at once.
+    for (const char* command : {"info", "list"}) {
+        SCOPED_TRACE(command);
+        const CtlResult result = RunCtl({command, "-p", "127.0.0.123"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
+        EXPECT_LT(result.milliseconds, 10000);
+    }
+}
+
+} // namespace
