@@ -17,9 +17,10 @@ PJLAnswerReader::PJLAnswerReader(QByteArray& reply, PJLAnswer answer, const QByt
 PJLAnswerReader::ReadRequest PJLAnswerReader::NextRead() const
 {
     const uint32_t bufferSize = PrinterConnection::kReadBufferSize;
+    const uint32_t textSize = PrinterConnection::kTextReadSize;
     switch (mState) {
     case State::kSkipLine:
-        return {bufferSize, true, kLineFeed};
+        return {textSize, true, kLineFeed};
     case State::kMatchEcho:
         // Never past the end of a complete echo, whatever the bytes turn out
         // to be: a match that restarts needs the whole echo again.
@@ -31,7 +32,7 @@ PJLAnswerReader::ReadRequest PJLAnswerReader::NextRead() const
     case State::kDone:
         break;
     }
-    return {bufferSize, true, kFormFeed};
+    return {textSize, true, kFormFeed};
 }
 
 void PJLAnswerReader::EchoSeen()

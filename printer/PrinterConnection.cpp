@@ -490,19 +490,19 @@ int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, c
 {
     resetDeathTimer();
     PJLAnswerReader reader(reply, answer, echo);
-    char buffer[kReadBufferSize];
+    const std::unique_ptr<char[]> buffer(new char[kTextReadSize]);
     int32_t status = kPrinterOK;
     while (status >= 0) {
         const PJLAnswerReader::ReadRequest request = reader.NextRead();
-        status = request.delimited ? ReadThrough(buffer, request.size, request.delimiter)
-                                   : Read(buffer, request.size);
+        status = request.delimited ? ReadThrough(buffer.get(), request.size, request.delimiter)
+                                   : Read(buffer.get(), request.size);
         if (checkForDeath())
             status = kPrinterTimedOut;
         if (status <= 0)
             continue;
         resetDeathTimer();
         // A transport never hands over more than asked; don't trust it to.
-        reader.Feed(buffer, std::min<uint32_t>(uint32_t(status), request.size));
+        reader.Feed(buffer.get(), std::min<uint32_t>(uint32_t(status), request.size));
         if (reader.Done())
             break;
     }

@@ -86,8 +86,11 @@ public:
     static constexpr uint32_t kDefaultVersionMax = 0x03900000;
     // 20 seconds of silence end a wait.
     static constexpr uint32_t kDeathTicks = 1200;
-    // The reader's receive buffer; also the most a body read asks for.
+    // The most a binary body read asks for.
     static constexpr uint32_t kReadBufferSize = 1024;
+    // The most a delimited read (echo line, text up to the form feed) asks
+    // for: a buffering transport hands long text answers over in large runs.
+    static constexpr uint32_t kTextReadSize = 64 * 1024;
 
     explicit PrinterConnection(const PrinterConnectInfo& info = {});
     virtual ~PrinterConnection();

@@ -197,6 +197,33 @@ int32_t PrinterConnectionTCP::ReadThrough(char* buffer, uint32_t maximum, char d
         return kPrinterNotConnected;
     if (maximum == 0)
         return 0;
+    if (mReceiveStart == mReceiveEnd && maximum <= kReceiveBufferSize) {
+        // Nothing buffered: receive straight into the caller's buffer and
+        // keep only what follows the delimiter, which saves a copy of every
+        // byte of a long text answer.
+        for (;;) {
+            const int32_t received = mEndpoint.Receive(buffer, maximum);
+            if (received == 0)
+                return kPrinterClosedByPeer;
+            if (received > 0) {
+                const auto* found = static_cast<const char*>(std::memchr(buffer, delimiter, uint32_t(received)));
+                if (!found)
+                    return received;
+                const uint32_t count = uint32_t(found - buffer) + 1;
+                mReceiveStart = 0;
+                mReceiveEnd = uint32_t(received) - count;
+                std::memcpy(mReceiveBuffer.get(), buffer + count, mReceiveEnd);
+                return int32_t(count);
+            }
+            if (received != TcpSocket::kWouldBlock)
+                return received;
+            const int32_t waited = WaitFor(POLLIN);
+            if (waited == kNothingYet)
+                return 0;
+            if (waited < 0)
+                return waited;
+        }
+    }
     if (mReceiveStart == mReceiveEnd) {
         const int32_t filled = FillReceiveBuffer();
         if (filled <= 0)

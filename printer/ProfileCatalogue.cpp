@@ -5,13 +5,41 @@
 
 #include <QStringView>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-bool IsLineEnd(QChar c)
+using namespace std::string_view_literals;
+
+constexpr std::u16string_view kErrorHead = u"[Error]"sv;
+constexpr std::u16string_view kCommentKey = u"Comment="sv;
+constexpr std::u16string_view kFileNameKey = u"FileName="sv;
+
+bool IsLineEnd(char16_t u)
 {
-    const char16_t u = c.unicode();
+    // Most characters lie between CR and the separators: one test for them.
+    if (u > u'\r' && u < u'\u2028')
+        return false;
     return u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029';
+}
+
+// An inline, case-sensitive prefix test; the catalogue has thousands of lines.
+bool StartsWith(QStringView line, std::u16string_view head)
+{
+    return size_t(line.size()) >= head.size() &&
+           std::char_traits<char16_t>::compare(line.utf16(), head.data(), head.size()) == 0;
+}
+
+// True when text ends a line anywhere with something else than LF or CR LF.
+bool HasOtherLineEnds(QStringView text)
+{
+    if (text.contains(u'\u2028') || text.contains(u'\u2029'))
+        return true;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+        if (cr + 1 >= text.size() || text[cr + 1] != u'\n')
+            return true;
+    }
+    return false;
 }
 
 // Calls visit(line) for every line of text, the last one ending at the end
@@ -20,13 +48,26 @@ template <typename Visit>
 void ForEachLine(QStringView text, Visit visit)
 {
     const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
     qsizetype start = 0;
+    if (!HasOtherLineEnds(text)) {
+        // Only LF and CR LF: let the library's fast search find them.
+        while (start < size) {
+            qsizetype next = text.indexOf(u'\n', start);
+            if (next < 0)
+                next = size;
+            const qsizetype end = (next > start && next < size && chars[next - 1] == u'\r') ? next - 1 : next;
+            visit(TextRange {start, end - start});
+            start = next + 1;
+        }
+        return;
+    }
     while (start < size) {
         qsizetype end = start;
-        while (end < size && !IsLineEnd(text[end]))
+        while (end < size && !IsLineEnd(chars[end]))
             ++end;
         visit(TextRange {start, end - start});
-        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+        if (end < size && chars[end] == u'\r' && end + 1 < size && chars[end + 1] == u'\n')
             ++end;
         start = end + 1;
     }
@@ -49,16 +90,16 @@ uint32_t LeadingNumber(QStringView text)
 }
 
 struct SectionHead {
-    QStringView head;
+    std::u16string_view head;
     ZanType kind;
 };
 
 // Tested in this order.
 const SectionHead kSectionHeads[] = {
-    {u"[RGB", kZanTypeRGB},
-    {u"[CMYK", kZanTypeCMYKSim},
-    {u"[PRINTER", kZanTypePrinter},
-    {u"[LINKED", kZanTypeCMYKLink},
+    {u"[RGB"sv, kZanTypeRGB},
+    {u"[CMYK"sv, kZanTypeCMYKSim},
+    {u"[PRINTER"sv, kZanTypePrinter},
+    {u"[LINKED"sv, kZanTypeCMYKLink},
 };
 
 } // namespace
@@ -102,32 +143,38 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
 
     ForEachLine(all, [&](TextRange lineRange) {
         const QStringView line = all.mid(lineRange.start, lineRange.length);
-        auto rest = [&](QStringView head) {
-            const TextRange r = RemainderRange({lineRange.start, head.size()}, lineRange);
+        auto rest = [&](std::u16string_view head) {
+            const TextRange r = RemainderRange({lineRange.start, qsizetype(head.size())}, lineRange);
             return all.mid(r.start, r.length);
         };
-
-        if (line.startsWith(u"[Error]")) {
-            error = true;
+        if (line.isEmpty())
             return;
-        }
-        for (const SectionHead& section : kSectionHeads) {
-            if (!line.startsWith(section.head))
-                continue;
-            // Every head makes a record, whatever its number.
-            auto profile = std::make_unique<ColorProfile>();
-            profile->SetZanType(section.kind);
-            profile->SetProfileID(LeadingNumber(rest(section.head)));
-            current = list.AddProfile(std::move(profile));
+
+        // Every line that matters starts with '[', 'C' or 'F'.
+        if (line[0] == u'[') {
+            if (StartsWith(line, kErrorHead)) {
+                error = true;
+                return;
+            }
+            for (const SectionHead& section : kSectionHeads) {
+                if (!StartsWith(line, section.head))
+                    continue;
+                // Every head makes a record, whatever its number.
+                auto profile = std::make_unique<ColorProfile>();
+                profile->SetZanType(section.kind);
+                profile->SetProfileID(LeadingNumber(rest(section.head)));
+                current = list.AddProfile(std::move(profile));
+                return;
+            }
             return;
         }
         // The printer's error text ("Status=...") is of no use to us.
         if (error || !current)
             return;
-        if (line.startsWith(u"Comment="))
-            current->SetComments(rest(u"Comment=").toString());
-        else if (line.startsWith(u"FileName="))
-            current->SetFileName(rest(u"FileName=").toString());
+        if (StartsWith(line, kCommentKey))
+            current->SetComments(rest(kCommentKey).toString());
+        else if (StartsWith(line, kFileNameKey))
+            current->SetFileName(rest(kFileNameKey).toString());
     });
 }
 
