@@ -96,15 +96,15 @@ void CarbonDataBrowser::FinishCreateSelf()
     if (QTreeView* view = GetView()) {
         // Columns share the width the view starts with; saved widths then
         // replace these.
-        // Every column keeps the width it is given (saved widths included),
-        // so the last one does not stretch.
+        // The last column takes the width left over, as in any list; the
+        // others share the view's width until saved widths replace that.
         QHeaderView* header = view->header();
-        header->setStretchLastSection(false);
+        header->setStretchLastSection(true);
         header->setSectionsMovable(false);
         const int count = mModel ? mModel->columnCount() : 0;
-        if (count > 0) {
-            const int width = std::max(40, view->viewport()->width() / count);
-            for (int column = 0; column < count; ++column)
+        if (count > 1) {
+            const int width = std::max(60, view->width() / count);
+            for (int column = 0; column < count - 1; ++column)
                 view->setColumnWidth(column, width);
         }
     }

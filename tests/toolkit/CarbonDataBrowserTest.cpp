@@ -320,18 +320,25 @@ TEST_F(CarbonDataBrowserTest, RowIdentifiersAreNeverZeroOrRepeated)
 
 TEST_F(CarbonDataBrowserTest, ColumnWidthsAreKeptInThePreferences)
 {
-    const QString key = QStringLiteral("TestListTextWidth");
-    mBrowser->SetColumnWidthFromPrefs(kText, key, 120);
-    EXPECT_EQ(mBrowser->GetColumnWidth(kText), 120) << "no stored width: the default";
+    RecordBrowser records(mWindow.get(), FourCharCode("prfl"), 0);
+    records.FinishCreateSelf();
+    const QString key = QStringLiteral("TestListNameWidth");
+    records.SetColumnWidthFromPrefs(kName, key, 120);
+    EXPECT_EQ(records.GetColumnWidth(kName), 120) << "no stored width: the default";
 
-    CarbonControlPreferences::OpenSettings(mBrowser->GetApplicationID())->setValue(key, 200);
-    mBrowser->SetColumnWidthFromPrefs(kText, key, 120);
-    EXPECT_EQ(mBrowser->GetColumnWidth(kText), 200);
+    CarbonControlPreferences::OpenSettings(records.GetApplicationID())->setValue(key, 200);
+    records.SetColumnWidthFromPrefs(kName, key, 120);
+    EXPECT_EQ(records.GetColumnWidth(kName), 200);
 
-    mBrowser->SetColumnWidth(kText, 150);
-    mBrowser->SaveColumnWithToPrefs(kText, key);
-    ASSERT_TRUE(mBrowser->WritePrefs());
-    EXPECT_EQ(CarbonControlPreferences::OpenSettings(mBrowser->GetApplicationID())->value(key).toInt(), 150);
+    records.SetColumnWidth(kName, 150);
+    records.SaveColumnWithToPrefs(kName, key);
+    ASSERT_TRUE(records.WritePrefs());
+    EXPECT_EQ(CarbonControlPreferences::OpenSettings(records.GetApplicationID())->value(key).toInt(), 150);
+}
+
+TEST_F(CarbonDataBrowserTest, LastColumnFillsTheList)
+{
+    EXPECT_EQ(mBrowser->GetColumnWidth(kText), View()->viewport()->width());
 }
 
 TEST_F(CarbonDataBrowserTest, WithoutAStorageTheListOnlyEmpties)
