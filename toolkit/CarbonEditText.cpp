@@ -49,7 +49,11 @@ CarbonEditText::CarbonEditText(CarbonWindow* window, uint32_t signature, int32_t
     Initialize();
 }
 
-CarbonEditText::~CarbonEditText() = default;
+CarbonEditText::~CarbonEditText()
+{
+    // The field may outlive this wrapper.
+    QObject::disconnect(mEdits);
+}
 
 void CarbonEditText::Initialize()
 {
@@ -58,7 +62,7 @@ void CarbonEditText::Initialize()
     if (auto* field = As<QLineEdit>()) {
         // Every edit the user makes, whatever its way in (keys, paste, drop,
         // input method, undo); text set by code does not come through here.
-        QObject::connect(field, &QLineEdit::textEdited, field, [this] { Validate(); });
+        mEdits = QObject::connect(field, &QLineEdit::textEdited, field, [this] { Validate(); });
     }
 }
 

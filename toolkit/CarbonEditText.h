@@ -2,6 +2,8 @@
 
 #include "toolkit/CarbonControl.h"
 
+#include <QMetaObject>
+
 class QKeyEvent;
 
 enum class KeyFilterResult { Pass, Block };
@@ -17,6 +19,9 @@ enum class KeyFilterResult { Pass, Block };
 class CarbonEditText : public CarbonControl {
 public:
     CarbonEditText(CarbonWindow* window, uint32_t signature, int32_t number);
+    // The field's edits reach this object alone, so it is not copied.
+    CarbonEditText(const CarbonEditText&) = delete;
+    CarbonEditText& operator=(const CarbonEditText&) = delete;
     ~CarbonEditText() override;
 
     // The text read as a decimal number: leading blanks and a sign allowed,
@@ -48,4 +53,5 @@ private:
     static void Beep();
 
     int32_t mMaxCharacters = 0;
+    QMetaObject::Connection mEdits;
 };

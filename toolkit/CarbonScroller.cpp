@@ -8,12 +8,16 @@ CarbonScroller::CarbonScroller(CarbonWindow* window, uint32_t signature, int32_t
     : CarbonControl(window, signature, number)
 {
     if (auto* slider = As<QAbstractSlider>()) {
-        QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
+        mActions = QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
             [this](int action) { SliderAction(action); });
     }
 }
 
-CarbonScroller::~CarbonScroller() = default;
+CarbonScroller::~CarbonScroller()
+{
+    // The control may outlive this wrapper.
+    QObject::disconnect(mActions);
+}
 
 void CarbonScroller::SetValue(int32_t value)
 {

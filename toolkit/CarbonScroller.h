@@ -2,6 +2,7 @@
 
 #include "toolkit/CarbonControl.h"
 
+#include <QMetaObject>
 #include <cstdint>
 
 // Minimum time between two steps of a scroller, in ticks.
@@ -14,6 +15,9 @@ constexpr uint32_t kScrollerStepTicks = 9;
 class CarbonScroller : public CarbonControl {
 public:
     CarbonScroller(CarbonWindow* window, uint32_t signature, int32_t number);
+    // The control's steps reach this object alone, so it is not copied.
+    CarbonScroller(const CarbonScroller&) = delete;
+    CarbonScroller& operator=(const CarbonScroller&) = delete;
     ~CarbonScroller() override;
 
     // Changes the value only when it differs.
@@ -27,4 +31,5 @@ private:
 
     uint32_t mLastStep = 0;
     bool mInSliderAction = false;
+    QMetaObject::Connection mActions;
 };

@@ -161,6 +161,17 @@ TEST_F(CarbonEditTextTest, ReturnStillReachesTheDialog)
     EXPECT_EQ(mDialog->commands, std::vector<uint32_t>{kAddress});
 }
 
+TEST_F(CarbonEditTextTest, FieldOutlivesASecondWrapper)
+{
+    Start(0, {});
+    auto brief = std::make_unique<CarbonEditText>(mDialog.get(), kAddress, 0);
+    brief->SetMaxCharacters(2);
+    brief.reset();
+    QTest::keyClicks(Line(), QStringLiteral("abcde"));
+    EXPECT_EQ(Line()->text(), QStringLiteral("abcde")) << "a gone wrapper's limit no longer applies";
+    EXPECT_EQ(gBeeps, 0);
+}
+
 TEST_F(CarbonEditTextTest, NumericValue)
 {
     const struct {

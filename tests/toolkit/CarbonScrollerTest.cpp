@@ -107,4 +107,14 @@ TEST_F(CarbonScrollerTest, StaysWithinItsRangeAndIgnoresOtherParts)
     EXPECT_EQ(mScroller->GetValue(), 7);
 }
 
+TEST_F(CarbonScrollerTest, ControlOutlivesASecondWrapper)
+{
+    mScroller->SetValue(4);
+    auto brief = std::make_unique<CarbonScroller>(mWindow.get(), FourCharCode("prsc"), 0);
+    brief.reset();
+    mClock.Advance(100);
+    Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(mScroller->GetValue(), 5);
+}
+
 } // namespace
