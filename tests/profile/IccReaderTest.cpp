@@ -189,6 +189,11 @@ TEST(IccReaderTest, NeverReadsOutsideATextElement)
     PutBigEndian32(tinyRecordSize, 12, 4);
     QByteArray hugeRecordCount = MlucElement({{"en", "US", QStringLiteral("abc")}});
     PutBigEndian32(hugeRecordCount, 8, 0xFFFFFFFF);
+    // Found by the fuzzer: a record count of 0x6C000014 with records of
+    // 0xDC000000 bytes once walked the records for minutes.
+    const QByteArray fuzzedHugeRecords = QByteArray::fromHex(
+        "6d6c75636c000014dc00000000000020000043bd26a1090030620000bdbdbdbdbdbdbdbdbdbdbdbdbdbdbdbdbd393a3b3c3d3e3f40414243444546474849"
+        "4a4b4c4d4e4f5455565758595a5bbdbd8ebdbdbd434d594b594d4b6ebdbdbdbdbdbdbdbdbdbdbd383a3b3c3d3e3f4041424344dc00140000000010200000");
 
     const struct {
         const char* name;
@@ -200,6 +205,7 @@ TEST(IccReaderTest, NeverReadsOutsideATextElement)
         {"mluc string past the end", recordPastEnd},
         {"mluc record size smaller than a record", tinyRecordSize},
         {"mluc record count past the end", hugeRecordCount},
+        {"mluc record count and size past the end", fuzzedHugeRecords},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
