@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdio>
 #include <fnmatch.h>
 #include <sys/statvfs.h>
 #include <utility>
@@ -118,14 +119,16 @@ uint64_t SimStore::FreeBytes() const
 }
 
 SimStore::Download::Download(const QString& path, Form form)
-    : mFile(path), mForm(form)
+    : mPath(path), mForm(form)
 {
+    const QFileInfo info(path);
+    mFile.setFileTemplate(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
 }
 
 bool SimStore::Download::Open()
 {
-    QDir().mkpath(QFileInfo(mFile.fileName()).absolutePath());
-    return mFile.open(QIODevice::WriteOnly);
+    QDir().mkpath(QFileInfo(mPath).absolutePath());
+    return mFile.open();
 }
 
 void SimStore::Download::Write(const char* data, size_t length)
@@ -142,23 +145,24 @@ void SimStore::Download::Write(const char* data, size_t length)
     case Form::kPairSwapped: {
         // The client sends byte 1 before byte 0, byte 3 before byte 2, ...;
         // a pair may be split across two reads.
-        QByteArray out;
-        out.reserve(static_cast<qsizetype>(length) + 1);
+        QByteArray out(static_cast<qsizetype>(length) + 1, Qt::Uninitialized);
+        char* to = out.data();
         size_t i = 0;
         if (mHavePending) {
-            out.append(data[0]);
-            out.append(mPending);
+            *to++ = data[0];
+            *to++ = mPending;
             mHavePending = false;
             i = 1;
         }
         for (; i + 1 < length; i += 2) {
-            out.append(data[i + 1]);
-            out.append(data[i]);
+            *to++ = data[i + 1];
+            *to++ = data[i];
         }
         if (i < length) {
             mPending = data[i];
             mHavePending = true;
         }
+        out.truncate(to - out.data());
         mFailed = mFile.write(out) != out.size();
         break;
     }
@@ -177,12 +181,12 @@ bool SimStore::Download::Finish()
         const QByteArray text = QString(decoder(mText)).toUtf8();
         mFailed = mFailed || mFile.write(text) != text.size();
     }
-    if (mFailed) {
-        mFile.cancelWriting();
-        mFile.commit();
+    if (mFailed || !mFile.flush())
+        return false; // the temporary file goes with this object
+    if (::rename(QFile::encodeName(mFile.fileName()).constData(), QFile::encodeName(mPath).constData()) != 0)
         return false;
-    }
-    return mFile.commit();
+    mFile.setAutoRemove(false);
+    return true;
 }
 
 std::unique_ptr<SimStore::Download> SimStore::BeginDownload(const QByteArray& printerName) const

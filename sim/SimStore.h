@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -14,8 +14,10 @@
 // Profile files are stored with their byte pairs put back in order, so a stored
 // profile equals the local file the client uploaded; info files are stored as
 // UTF-8 text. Every other file is stored as it arrived. A download goes to a
-// temporary file that replaces the stored one only once every byte arrived, so
-// a dropped link never leaves a partial file behind.
+// hidden temporary file that is renamed over the stored one only once every
+// byte arrived, so a dropped link never leaves a partial file behind. There is
+// no fsync: a simulator needs no power-loss safety, and the upload benchmark
+// needs a receiver that is not bound by the disk.
 class SimStore {
 public:
     // freeBytes: the free space to report at start (it then shrinks and grows
@@ -42,7 +44,8 @@ public:
         bool Finish();
 
     private:
-        QSaveFile mFile;
+        QString mPath;
+        QTemporaryFile mFile;
         Form mForm;
         bool mHavePending = false;
         char mPending = 0;
