@@ -50,7 +50,7 @@ void ColorProfile::SetBundle(const Bundle* bundle)
 
 void ColorProfile::SetZanType(ZanType kind)
 {
-    if (kind != mZanType)
+    if (kind != mZanType && !mZanTypeText.isNull())
         mZanTypeText = QString();
     mZanType = kind;
 }
@@ -69,7 +69,7 @@ void ColorProfile::SetZanType()
 
 void ColorProfile::SetProfileID(uint32_t profileID)
 {
-    if (profileID != mProfileID)
+    if (profileID != mProfileID && !mIDText.isNull())
         mIDText = QString();
     mProfileID = profileID;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 class Bundle;
 
@@ -50,10 +51,11 @@ public:
     const QString& GetDescription() const { return mDescription; }
     const QString& GetCopyright() const { return mCopyright; }
     const QString& GetComments() const { return mComments; }
-    void SetFileName(const QString& name) { mFileName = name; }
-    void SetDescription(const QString& description) { mDescription = description; }
-    void SetCopyright(const QString& copyright) { mCopyright = copyright; }
-    void SetComments(const QString& comments) { mComments = comments; }
+    // By value: a listing hands over strings it just made.
+    void SetFileName(QString name) { mFileName = std::move(name); }
+    void SetDescription(QString description) { mDescription = std::move(description); }
+    void SetCopyright(QString copyright) { mCopyright = std::move(copyright); }
+    void SetComments(QString comments) { mComments = std::move(comments); }
 
     ZanType GetZanType() const { return mZanType; }
     void SetZanType(ZanType kind);
