@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,6 +37,20 @@ QString SimulatorProcess::KindDir(const QString& word) const
 }
 
 QString SimulatorProcess::Start()
+{
+    // Another build's run of the same suite may hold the address for a while;
+    // the address is free again once that simulator stops.
+    QElapsedTimer waiting;
+    waiting.start();
+    for (;;) {
+        const QString error = StartOnce();
+        if (error.isEmpty() || !error.contains(QLatin1String("in use")) || waiting.elapsed() > 60000)
+            return error;
+        QThread::msleep(200);
+    }
+}
+
+QString SimulatorProcess::StartOnce()
 {
     mProcess.setProgram(ExecutablePath());
     mProcess.setArguments(QStringList{QStringLiteral("--address"), mAddress, QStringLiteral("--store"), mStoreDir}

@@ -18,6 +18,7 @@ public:
     ~SimulatorProcess();
 
     // Empty on success, else what went wrong (with the simulator's stderr).
+    // An address held by another run of the same tests is waited for.
     QString Start();
     // SIGTERM and wait; the exit code, or -1 when it did not end cleanly.
     int Stop();
@@ -30,6 +31,8 @@ public:
     static QString ExecutablePath();
 
 private:
+    QString StartOnce();
+
     QString mAddress;
     QStringList mOptions;
     QTemporaryDir mTemporary;
