@@ -135,9 +135,12 @@ void CarbonControl::Unregister()
     mRegistered = false;
     RemoveHandlers(this);
     if (mControl) {
-        const QList<KeyForwarder*> forwarders = mControl->findChildren<KeyForwarder*>(Qt::FindDirectChildrenOnly);
-        for (KeyForwarder* forwarder : forwarders) {
-            if (forwarder->Control() == this)
+        // findChildren<T> needs T's meta-object; the forwarder has none of
+        // its own, so it would hand back every child.
+        const QObjectList children = mControl->children();
+        for (QObject* child : children) {
+            auto* forwarder = dynamic_cast<KeyForwarder*>(child);
+            if (forwarder && forwarder->Control() == this)
                 delete forwarder;
         }
     }
