@@ -11,6 +11,7 @@
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -307,20 +308,22 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
 
 namespace {
 
+// A profile goes out in blocks of this size, each exchanged into one buffer
+// that is reused: a whole swapped copy of a large profile would cost as much
+// as the sending itself and double the memory the upload holds.
+constexpr qsizetype kSwapBlockSize = 1 << 20;
+
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
-QByteArray SwapPairs(const QByteArray& bytes)
+// count is even except for the last block.
+void SwapPairs(const char* in, char* out, qsizetype count)
 {
-    QByteArray swapped(bytes.size(), Qt::Uninitialized);
-    const char* in = bytes.constData();
-    char* out = swapped.data();
-    const qsizetype pairs = bytes.size() / 2;
+    const qsizetype pairs = count / 2;
     for (qsizetype i = 0; i < pairs; ++i) {
         out[2 * i] = in[2 * i + 1];
         out[2 * i + 1] = in[2 * i];
     }
-    if (bytes.size() % 2)
-        out[bytes.size() - 1] = in[bytes.size() - 1];
-    return swapped;
+    if (count % 2)
+        out[count - 1] = in[count - 1];
 }
 
 } // namespace
@@ -328,7 +331,17 @@ QByteArray SwapPairs(const QByteArray& bytes)
 int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
-    return PJLDownload(name, SwapPairs(bytes));
+    return DownloadBlock(name, bytes.size(), [&]() -> int32_t {
+        QByteArray block(std::min(bytes.size(), kSwapBlockSize), Qt::Uninitialized);
+        for (qsizetype at = 0; at < bytes.size(); at += kSwapBlockSize) {
+            const qsizetype count = std::min(kSwapBlockSize, bytes.size() - at);
+            SwapPairs(bytes.constData() + at, block.data(), count);
+            const int32_t status = Write(block.constData(), uint32_t(count));
+            if (status < 0)
+                return status;
+        }
+        return kPrinterOK;
+    });
 }
 
 int32_t PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
@@ -351,9 +364,16 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
 
 int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
 {
-    if (!IsSafePJLName(name) || bytes.size() > std::numeric_limits<int32_t>::max())
+    return DownloadBlock(name, bytes.size(),
+                         [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
+}
+
+int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
+                                         const std::function<int32_t()>& writeBody)
+{
+    if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max())
         return kPrinterBadArgument;
-    const QByteArray command = PJLDownloadCommand(uint32_t(bytes.size()), name);
+    const QByteArray command = PJLDownloadCommand(uint32_t(size), name);
 
     int32_t status = Open();
     if (status < 0)
@@ -363,10 +383,10 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray&
         Close();
         return status;
     }
-    // The data follows the command line directly, as one block.
+    // The data follows the command line directly.
     status = Write(command.constData(), uint32_t(command.size()));
     if (status >= 0)
-        status = Write(bytes.constData(), uint32_t(bytes.size()));
+        status = writeBody();
     if (status >= 0)
         status = SendUEL();
     Close();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ProfileList;
@@ -252,6 +253,9 @@ protected:
     QString mProfileListText;
 
 private:
+    // FSDOWNLOAD of size bytes under name: the command line, then writeBody,
+    // which must write exactly size bytes and return a status.
+    int32_t DownloadBlock(const QByteArray& name, qsizetype size, const std::function<int32_t()>& writeBody);
     // Runs a cached probe's exchange when its cache is empty.
     int32_t AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
 };
