@@ -7,7 +7,7 @@
 namespace {
 
 // Descriptors as libusb hands them out, built from tables.
-struct AltSpec {
+struct AltSetup {
     uint8_t number;
     uint8_t alt;
     uint8_t interfaceClass;
@@ -31,17 +31,17 @@ const libusb_endpoint_descriptor kInterruptIn = Endpoint(0x83, LIBUSB_TRANSFER_T
 class Config {
 public:
     // Alternate settings of one interface number must be given together.
-    explicit Config(std::vector<AltSpec> specs) : mSpecs(std::move(specs))
+    explicit Config(std::vector<AltSetup> setups) : mSetups(std::move(setups))
     {
-        for (AltSpec& spec : mSpecs) {
+        for (AltSetup& setup : mSetups) {
             libusb_interface_descriptor alt{};
-            alt.bInterfaceNumber = spec.number;
-            alt.bAlternateSetting = spec.alt;
-            alt.bInterfaceClass = spec.interfaceClass;
+            alt.bInterfaceNumber = setup.number;
+            alt.bAlternateSetting = setup.alt;
+            alt.bInterfaceClass = setup.interfaceClass;
             alt.bInterfaceSubClass = 1;
-            alt.bInterfaceProtocol = spec.protocol;
-            alt.bNumEndpoints = static_cast<uint8_t>(spec.endpoints.size());
-            alt.endpoint = spec.endpoints.data();
+            alt.bInterfaceProtocol = setup.protocol;
+            alt.bNumEndpoints = static_cast<uint8_t>(setup.endpoints.size());
+            alt.endpoint = setup.endpoints.data();
             mAlts.push_back(alt);
         }
         for (size_t i = 0; i < mAlts.size();) {
@@ -57,7 +57,7 @@ public:
     const libusb_config_descriptor& Get() const { return mConfig; }
 
 private:
-    std::vector<AltSpec> mSpecs;
+    std::vector<AltSetup> mSetups;
     std::vector<libusb_interface_descriptor> mAlts;
     std::vector<libusb_interface> mInterfaces;
     libusb_config_descriptor mConfig{};
@@ -70,7 +70,7 @@ TEST(PrinterInterface, Choice)
 {
     const struct {
         const char* name;
-        std::vector<AltSpec> specs;
+        std::vector<AltSetup> setups;
         bool found;
         uint8_t number, alt, protocol;
     } kCases[] = {
@@ -94,7 +94,7 @@ TEST(PrinterInterface, Choice)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const Config config(c.specs);
+        const Config config(c.setups);
         const auto chosen = ChoosePrinterInterface(config.Get());
         ASSERT_EQ(chosen.has_value(), c.found);
         if (!chosen)
