@@ -134,10 +134,6 @@ int Add(const QStringList& arguments)
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    if (connection->Connect() != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-        return kExitPrinterUnavailable;
-    }
     // From here every return goes through Disconnect.
     const int status = [&]() -> int {
         if (!CheckPrinterTakesProfiles(*connection))
@@ -202,13 +198,9 @@ int Add(const QStringList& arguments)
     // The uploads are never answered: only the catalogue tells whether the
     // printer kept the profile. A fresh link, as a printer may have ended the
     // one that carried the upload.
-    connection->Refresh();
-    const std::shared_ptr<ProfileList> list = connection->GetProfileList();
-    ProgressDialogReset();
-    if (!list) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+    const std::shared_ptr<ProfileList> list = ReadCatalogueAfresh(*connection);
+    if (!list)
         return kExitPrinterUnavailable;
-    }
     if (!ListHolds(*list, kind, profile.GetProfileID())) {
         PrintAlert("UploadFailedError", "UploadFailedDesc");
         return kExitPrinterRefused;

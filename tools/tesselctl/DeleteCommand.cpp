@@ -45,10 +45,6 @@ int Delete(const QStringList& given)
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    if (connection->Connect() != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-        return kExitPrinterUnavailable;
-    }
     const int status = [&]() -> int {
         if (!CheckPrinterTakesProfiles(*connection))
             return kExitPrinterUnavailable;
@@ -75,13 +71,9 @@ int Delete(const QStringList& given)
     if (status != kExitDone)
         return status;
 
-    connection->Refresh();
-    const std::shared_ptr<ProfileList> after = connection->GetProfileList();
-    ProgressDialogReset();
-    if (!after) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+    const std::shared_ptr<ProfileList> after = ReadCatalogueAfresh(*connection);
+    if (!after)
         return kExitPrinterUnavailable;
-    }
     if (ListHolds(*after, *kind, *profileID)) {
         PrintAlert("DeleteFailedError", "DeleteFailedDesc");
         return kExitPrinterRefused;

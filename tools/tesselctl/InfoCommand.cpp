@@ -22,22 +22,13 @@ int Info(const QStringList& given)
     if (!TakePrinterTarget(QStringLiteral("info"), arguments, target))
         return kExitBadArguments;
     bool json = false;
-    for (const QString& argument : arguments) {
-        if (argument != QLatin1String("--json")) {
-            PrintError(QStringLiteral("tesselctl info: unexpected argument \"%1\"\n").arg(PlainText(argument)));
-            return kExitBadArguments;
-        }
-        json = true;
-    }
+    if (!TakeJsonOption(QStringLiteral("info"), arguments, json))
+        return kExitBadArguments;
 
     TerminalProgress progress;
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    if (connection->Connect() != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-        return kExitPrinterUnavailable;
-    }
     // Each probe tells "no" from "no answer"; a printer that stops answering
     // half-way is unavailable, not a printer without features.
     const int32_t model = connection->PJLPrinterModelName();

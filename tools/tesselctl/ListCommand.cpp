@@ -24,22 +24,13 @@ int List(const QStringList& given)
     if (!TakePrinterTarget(QStringLiteral("list"), arguments, target))
         return kExitBadArguments;
     bool json = false;
-    for (const QString& argument : arguments) {
-        if (argument != QLatin1String("--json")) {
-            PrintError(QStringLiteral("tesselctl list: unexpected argument \"%1\"\n").arg(PlainText(argument)));
-            return kExitBadArguments;
-        }
-        json = true;
-    }
+    if (!TakeJsonOption(QStringLiteral("list"), arguments, json))
+        return kExitBadArguments;
 
     TerminalProgress progress;
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    if (connection->Connect() != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-        return kExitPrinterUnavailable;
-    }
     const bool usable = CheckPrinterTakesProfiles(*connection);
     const std::shared_ptr<ProfileList> list = usable ? connection->GetProfileList() : nullptr;
     connection->Disconnect();

@@ -43,10 +43,34 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
 {
     auto connection = PrinterConnection::CreatePrinterConnection(target.type, target.info);
+    if (connection && connection->Connect() != kPrinterOK)
+        connection.reset();
     ProgressDialogReset();
     if (!connection)
         PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
     return connection;
+}
+
+std::shared_ptr<ProfileList> ReadCatalogueAfresh(PrinterConnection& connection)
+{
+    connection.Refresh();
+    std::shared_ptr<ProfileList> list = connection.GetProfileList();
+    ProgressDialogReset();
+    if (!list)
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+    return list;
+}
+
+bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json)
+{
+    for (const QString& argument : arguments) {
+        if (argument != QLatin1String("--json")) {
+            PrintError(QStringLiteral("tesselctl %1: unexpected argument \"%2\"\n").arg(command, PlainText(argument)));
+            return false;
+        }
+        json = true;
+    }
+    return true;
 }
 
 bool CheckPrinterTakesProfiles(PrinterConnection& connection)

@@ -25,9 +25,19 @@ struct PrinterTarget {
 // printed, when there is none, more than one, or an empty address.
 bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTarget& target);
 
-// A connection that has answered the echo probe, or null after printing the
+// A connection that has answered the echo probe, with its link open for the
+// caller's exchanges (the caller Disconnects), or null after printing the
 // "PrinterUnavailable" alert.
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
+
+// The catalogue read again on a link of its own (a printer may have ended the
+// one that carried an upload or a deletion), or null after printing the
+// "PrinterUnavailable" alert.
+std::shared_ptr<ProfileList> ReadCatalogueAfresh(PrinterConnection& connection);
+
+// Takes the remaining arguments, which may only be "--json"; false with a
+// message for anything else.
+bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json);
 
 // The chooser's test of a printer: it answers, handles profiles and has a file
 // system. Prints the matching alert and returns false otherwise; the caller
