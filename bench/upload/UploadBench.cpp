@@ -178,23 +178,6 @@ int main()
                 mib / rawSeconds, mib / clientSeconds);
     std::printf("throughput ratio (client/raw): %.2f (target >= 0.80) %s\n", throughputRatio,
                 throughputRatio >= 0.8 ? "ok" : "MISSED");
-    // Where the client's extra time goes: the byte exchange into a fresh copy,
-    // which the raw sender does not do (its bytes are exchanged beforehand).
-    std::vector<double> exchange;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        QByteArray copy(profile.size(), Qt::Uninitialized);
-        const char* in = profile.constData();
-        char* out = copy.data();
-        for (qsizetype j = 0; j + 1 < profile.size(); j += 2) {
-            out[j] = in[j + 1];
-            out[j + 1] = in[j];
-        }
-        exchange.push_back(Seconds(std::chrono::steady_clock::now() - start));
-    }
-    std::sort(exchange.begin(), exchange.end());
-    std::printf("of the client's %.1f ms, a byte exchange into a fresh copy takes %.1f ms; raw is %.1f ms\n",
-                clientSeconds * 1000, exchange[kRounds / 2] * 1000, rawSeconds * 1000);
 
     const double limit = 2.2 * double(profile.size()) + 30.0 * (1 << 20);
     const double memoryRatio = double(peak) / limit;
