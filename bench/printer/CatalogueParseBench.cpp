@@ -1,5 +1,6 @@
 // Decoding and parsing a full catalogue (every number of all four kinds),
-// against a baseline that only decodes the UTF-16 and splits the lines.
+// against a baseline that only decodes the UTF-16 and splits the lines: once
+// into views of the text, once into strings of their own.
 // Target: at most 3x the baseline.
 
 #include "BenchTiming.h"
@@ -45,6 +46,13 @@ int main()
         const QString text = decoder(bytes);
         checked += size_t(QStringView(text).split(u'\n').size());
     };
+    // The same with the lines as strings of their own, as QString::split
+    // makes them: what a parser that first splits its text would pay.
+    auto stringSplitRun = [&] {
+        QStringDecoder decoder(QStringConverter::Utf16BE);
+        const QString text = decoder(bytes);
+        checked += size_t(text.split(u'\n').size());
+    };
     auto parseRun = [&] {
         const std::optional<QString> text = DecodeCatalogueText(bytes);
         ProfileList list;
@@ -84,11 +92,19 @@ int main()
     std::sort(ratios.begin(), ratios.end());
     const double ratio = ratios[1];
     const double records = MedianMicroseconds(kRepetitions, recordsRun);
+    const double stringSplit = MedianMicroseconds(kRepetitions, stringSplitRun);
     std::printf("Full catalogue: 1004 records, %lld bytes of UTF-16 (median of %d, middle of 3 rounds)\n",
                 static_cast<long long>(bytes.size()), kRepetitions);
     std::printf("  decode + split lines:   %9.1f us\n", baseline);
     std::printf("  decode + parse:         %9.1f us per parse\n", parse);
     std::printf("  (1004 records alone:    %9.1f us, not part of the ratio)\n", records);
+    std::printf("  decode + split into strings: %5.1f us\n", stringSplit);
     std::printf("  ratio parse/baseline:   %9.2f   (target <= 3.00) %s\n", ratio, ratio <= 3.0 ? "ok" : "OVER");
+    // Every record owns a copy of its file name and comment, as the records
+    // outlive the text; against a split that makes each line a string of its
+    // own, the parse pays for the same kind of work.
+    const double stringRatio = parse / stringSplit;
+    std::printf("  ratio parse/split into strings: %.2f (target <= 3.00) %s\n", stringRatio,
+                stringRatio <= 3.0 ? "ok" : "OVER");
     return checked > 0 ? 0 : 1;
 }
