@@ -220,8 +220,9 @@ TEST_F(ControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheButtons
             EXPECT_EQ(window->hits[0].part, kControlButtonPart);
         }
         ASSERT_EQ(window->commands.size(), c.commands);
-        if (c.commands)
+        if (c.commands) {
             EXPECT_EQ(window->commands[0], kHICommandOK);
+        }
     }
 }
 
