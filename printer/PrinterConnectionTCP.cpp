@@ -118,11 +118,11 @@ int32_t PrinterConnectionTCP::Close()
     const int32_t status = mEndpoint.ShutdownSending();
     // Whatever the printer still had queued is of no use now; reading it
     // lets the close go out as an orderly release rather than a reset.
+    // A printer that keeps sending cannot hold the close: a bounded amount
+    // is read, then the link goes as it is.
     char scrap[4096];
-    int32_t drained;
-    do
-        drained = mEndpoint.Receive(scrap, sizeof scrap);
-    while (drained > 0);
+    for (int reads = 0; reads < 256 && mEndpoint.Receive(scrap, sizeof scrap) > 0; ++reads) {
+    }
     mEndpoint.Reset();
     mReceiveStart = mReceiveEnd = 0;
     return status;
