@@ -16,7 +16,8 @@ elseif(TESSEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tessel_add_test(Name SOURCES a.cpp b.cpp DEPENDS lib1 lib2 [LABELS l1 l2] [TIMEOUT seconds])
+# tessel_add_test(Name SOURCES a.cpp b.cpp DEPENDS lib1 lib2 [LABELS label] [TIMEOUT seconds])
+# One label per suite: gtest_discover_tests would split a list of them.
 # Builds one GoogleTest executable and registers its cases with CTest.
 function(tessel_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
