@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "add -p HOST FILE [--kind rgb|printer|cmyk|link] [--id N] [--comment TEXT] [--replace]";
+constexpr char kSynopsis[] = "add (-p HOST | --usb ADDRESS) FILE [--kind rgb|printer|cmyk|link] [--id N] [--comment TEXT] [--replace]";
 // The edit dialog's comment field takes no more.
 constexpr qsizetype kCommentLimit = 255;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "delete -p HOST --kind rgb|printer|cmyk|link --id N";
+constexpr char kSynopsis[] = "delete (-p HOST | --usb ADDRESS) --kind rgb|printer|cmyk|link --id N";
 
 int Delete(const QStringList& given)
 {

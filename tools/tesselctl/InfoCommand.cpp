@@ -71,6 +71,6 @@ int Info(const QStringList& given)
     return kExitDone;
 }
 
-const CommandRegistration kInfo("info", "info -p HOST [--json]", Info);
+const CommandRegistration kInfo("info", "info (-p HOST | --usb ADDRESS) [--json]", Info);
 
 } // namespace

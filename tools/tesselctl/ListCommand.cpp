@@ -68,6 +68,6 @@ int List(const QStringList& given)
     return kExitDone;
 }
 
-const CommandRegistration kList("list", "list -p HOST [--json]", List);
+const CommandRegistration kList("list", "list (-p HOST | --usb ADDRESS) [--json]", List);
 
 } // namespace
