@@ -437,11 +437,11 @@ void CarbonControl::RegisterForControlEvents(const std::vector<EventTypeSpec>& e
 {
     if (!mControl)
         return;
-    for (const EventTypeSpec& spec : events) {
-        if (spec.eventClass == kEventClassControl && spec.eventKind == kEventControlHit) {
+    for (const EventTypeSpec& type : events) {
+        if (type.eventClass == kEventClassControl && type.eventKind == kEventControlHit) {
             AddHitHandler(mControl, this);
             mRegistered = true;
-        } else if (spec.eventClass == kEventClassKeyboard && spec.eventKind == kEventRawKeyDown) {
+        } else if (type.eventClass == kEventClassKeyboard && type.eventKind == kEventRawKeyDown) {
             new KeyForwarder(mControl, this);
             mRegistered = true;
         }

@@ -1,6 +1,7 @@
 // tesselctl discover: the printers that answer on the network, or on USB.
 
 #include "Command.h"
+#include "CommandText.h"
 
 #include "printer/DiscoverySettings.h"
 #include "printer/PrinterConnection.h"
@@ -17,18 +18,6 @@ namespace {
 
 constexpr char kSynopsis[] =
     "discover [--usb] [--json] [--broadcast ADDRESS] [--port N] [--community TEXT|-]";
-
-// Printer-supplied names go to a terminal: control characters would be
-// taken as terminal commands.
-QString PlainText(const QString& text)
-{
-    QString plain = text;
-    for (QChar& c : plain) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return plain;
-}
 
 struct Options {
     bool usb = false;

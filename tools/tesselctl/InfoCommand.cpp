@@ -10,11 +10,6 @@
 
 namespace {
 
-QString VersionText(uint32_t version)
-{
-    return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0'));
-}
-
 int Info(const QStringList& given)
 {
     QStringList arguments = given;

@@ -1,6 +1,7 @@
 // tesselctl inspect FILE... [--json]: what the ICC reader finds in each file.
 
 #include "Command.h"
+#include "CommandText.h"
 
 #include "app/FourCharCode.h"
 #include "profile/ColorProfile.h"
@@ -12,22 +13,6 @@
 
 namespace {
 
-QString KindWord(ZanType kind)
-{
-    switch (kind) {
-    case kZanTypeRGB: return QStringLiteral("rgb");
-    case kZanTypePrinter: return QStringLiteral("printer");
-    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
-    case kZanTypeCMYKLink: return QStringLiteral("link");
-    default: return {};
-    }
-}
-
-QString VersionText(uint32_t version)
-{
-    return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0'));
-}
-
 // Null when the header holds no real date (writers leave it all zero).
 QString DateText(const ProfileDateTime& date)
 {
@@ -37,11 +22,6 @@ QString DateText(const ProfileDateTime& date)
         .arg(date.year, 4, 10, QLatin1Char('0'))
         .arg(date.month, 2, 10, QLatin1Char('0'))
         .arg(date.day, 2, 10, QLatin1Char('0'));
-}
-
-QJsonValue StringOrNull(const QString& text)
-{
-    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
 QJsonObject Facts(const QString& given, const ColorProfile& profile)
@@ -65,28 +45,16 @@ QJsonObject Facts(const QString& given, const ColorProfile& profile)
     return facts;
 }
 
-// Tag texts come from the file: an escape sequence in a description must not
-// reach the terminal.
-QString Printable(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
-
 QString PlainReport(const QString& given, const ColorProfile& profile)
 {
     if (!profile.IsValidFile())
-        return QStringLiteral("%1: not a usable profile (%2)\n").arg(Printable(given), Printable(profile.GetReadFailure()));
+        return QStringLiteral("%1: not a usable profile (%2)\n").arg(PlainText(given), PlainText(profile.GetReadFailure()));
 
     const uint32_t version = profile.GetVersion();
     const QString kind = KindWord(profile.GetZanType());
-    QString text = QStringLiteral("%1:\n").arg(Printable(given));
-    text += QStringLiteral("  description:  %1\n").arg(Printable(profile.GetDescription()));
-    text += QStringLiteral("  copyright:    %1\n").arg(Printable(profile.GetCopyright()));
+    QString text = QStringLiteral("%1:\n").arg(PlainText(given));
+    text += QStringLiteral("  description:  %1\n").arg(PlainText(profile.GetDescription()));
+    text += QStringLiteral("  copyright:    %1\n").arg(PlainText(profile.GetCopyright()));
     text += QStringLiteral("  device class: %1\n").arg(FourCharCodeToString(profile.GetDeviceClassSignature()));
     text += QStringLiteral("  colour space: %1\n").arg(FourCharCodeToString(profile.GetColorSpaceSignature()));
     text += QStringLiteral("  version:      %1 (%2.%3.%4)\n")

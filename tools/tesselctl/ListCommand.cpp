@@ -12,11 +12,6 @@
 
 namespace {
 
-QJsonValue StringOrNull(const QString& text)
-{
-    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
-
 int List(const QStringList& given)
 {
     QStringList arguments = given;

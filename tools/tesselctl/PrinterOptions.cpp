@@ -1,5 +1,7 @@
 #include "PrinterOptions.h"
 
+#include "CommandText.h"
+
 #include "Command.h"
 
 #include "app/Bundle.h"
@@ -102,26 +104,6 @@ void PrintAlert(const char* titleKey, const char* descriptionKey)
                + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)) + QLatin1Char('\n'));
 }
 
-QString KindWord(ZanType kind)
-{
-    switch (kind) {
-    case kZanTypeRGB: return QStringLiteral("rgb");
-    case kZanTypePrinter: return QStringLiteral("printer");
-    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
-    case kZanTypeCMYKLink: return QStringLiteral("link");
-    default: return {};
-    }
-}
-
-std::optional<ZanType> KindFromWord(const QString& word)
-{
-    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
-        if (word == KindWord(kind))
-            return kind;
-    }
-    return std::nullopt;
-}
-
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
 {
     const uint32_t maximum = TesselInfo::GetProfileIDMax();
@@ -136,16 +118,6 @@ bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
     }
     out = value;
     return true;
-}
-
-QString PlainText(const QString& text)
-{
-    QString plain = text;
-    for (QChar& c : plain) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return plain;
 }
 
 bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandText.h"
 #include "printer/PrinterConnection.h"
 #include "profile/ZanType.h"
 
@@ -47,9 +48,6 @@ bool CheckPrinterTakesProfiles(PrinterConnection& connection);
 // Prints a localised alert (title and description keys) on standard error.
 void PrintAlert(const char* titleKey, const char* descriptionKey);
 
-// "rgb", "printer", "cmyk", "link"; null for no kind.
-QString KindWord(ZanType kind);
-std::optional<ZanType> KindFromWord(const QString& word);
 
 // Reads a profile number 1 .. the configured maximum; false with a message.
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);
@@ -68,9 +66,6 @@ private:
     std::unique_ptr<Sink> mSink;
 };
 
-// Printer-supplied or file-supplied text bound for a terminal: control
-// characters would be taken as terminal commands.
-QString PlainText(const QString& text);
 
 // True when the list holds a record of that kind and number.
 bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID);
