@@ -1,65 +1,52 @@
 // The shipped plug-in on a machine that may have no USB at all (no usbfs, a
 // sandbox): every call must end in a clean status, never a crash.
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
+#include "app/Bundle.h"
+#include "printer/PrinterConnectionUSB.h"
 
-#include "usb/USBComm.h"
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace {
 
-class USBCommPlugin : public testing::Test {
+// Loaded through the program's own loader, from the resource folder the
+// build puts it in.
+class ShippedPlugin : public testing::Test {
 protected:
     void SetUp() override
     {
-        mLibrary = dlopen(USBCOMM_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(mLibrary, nullptr) << dlerror();
-        mScan = reinterpret_cast<USBCommScanProc>(dlsym(mLibrary, "Scan"));
-        mGetAddress = reinterpret_cast<USBCommGetAddressProc>(dlsym(mLibrary, "GetAddress"));
-        mGetName = reinterpret_cast<USBCommGetNameProc>(dlsym(mLibrary, "GetName"));
-        mOpen = reinterpret_cast<USBCommOpenProc>(dlsym(mLibrary, "Open"));
-        mClose = reinterpret_cast<USBCommCloseProc>(dlsym(mLibrary, "Close"));
-        mRead = reinterpret_cast<USBCommReadProc>(dlsym(mLibrary, "Read"));
-        mWrite = reinterpret_cast<USBCommWriteProc>(dlsym(mLibrary, "Write"));
-        ASSERT_TRUE(mScan && mGetAddress && mGetName && mOpen && mClose && mRead && mWrite);
-    }
-    void TearDown() override
-    {
-        if (mLibrary)
-            dlclose(mLibrary);
+        mBundle = std::make_unique<Bundle>(QFileInfo(QStringLiteral(USBCOMM_PLUGIN_PATH)).absolutePath());
+        mPlugin = std::make_unique<USBCommPlugin>(*mBundle);
+        ASSERT_EQ(mPlugin->Load(), 0);
     }
 
-    void* mLibrary = nullptr;
-    USBCommScanProc mScan = nullptr;
-    USBCommGetAddressProc mGetAddress = nullptr;
-    USBCommGetNameProc mGetName = nullptr;
-    USBCommOpenProc mOpen = nullptr;
-    USBCommCloseProc mClose = nullptr;
-    USBCommReadProc mRead = nullptr;
-    USBCommWriteProc mWrite = nullptr;
+    std::unique_ptr<Bundle> mBundle;
+    std::unique_ptr<USBCommPlugin> mPlugin;
 };
 
-TEST_F(USBCommPlugin, ScanEndsCleanlyAndIndicesPastTheEndAreNull)
+TEST_F(ShippedPlugin, ScanEndsCleanlyAndIndicesPastTheEndAreNull)
 {
-    const int32_t count = mScan();
+    const int32_t count = mPlugin->ScanProc();
     const uint32_t past = count > 0 ? static_cast<uint32_t>(count) : 0;
-    EXPECT_EQ(mGetAddress(past), nullptr);
-    EXPECT_EQ(mGetName(past), nullptr);
+    EXPECT_EQ(mPlugin->GetAddressProc(past), nullptr);
+    EXPECT_EQ(mPlugin->GetNameProc(past), nullptr);
     for (uint32_t i = 0; i < past; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_NE(mGetAddress(i), nullptr);
-        EXPECT_EQ(std::string(mGetAddress(i)).rfind("usb://", 0), 0u);
-        EXPECT_NE(mGetName(i), nullptr);
+        ASSERT_NE(mPlugin->GetAddressProc(i), nullptr);
+        EXPECT_EQ(std::string(mPlugin->GetAddressProc(i)).rfind("usb://", 0), 0u);
+        EXPECT_NE(mPlugin->GetNameProc(i), nullptr);
     }
     // A second scan gives the same printers the same addresses.
     if (count > 0) {
-        const std::string first = mGetAddress(0);
-        ASSERT_EQ(mScan(), count);
-        EXPECT_EQ(first, mGetAddress(0));
+        const std::string first = mPlugin->GetAddressProc(0);
+        ASSERT_EQ(mPlugin->ScanProc(), count);
+        EXPECT_EQ(first, mPlugin->GetAddressProc(0));
     }
 }
 
-TEST_F(USBCommPlugin, OpenFailsCleanly)
+TEST_F(ShippedPlugin, OpenFailsCleanly)
 {
     const struct {
         const char* name;
@@ -73,22 +60,22 @@ TEST_F(USBCommPlugin, OpenFailsCleanly)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         int32_t handle = 0;
-        EXPECT_LT(mOpen(c.address, &handle), 0);
+        EXPECT_LT(mPlugin->OpenProc(c.address, &handle), 0);
         EXPECT_EQ(handle, 0);
     }
     int32_t handle = 0;
-    EXPECT_LT(mOpen(nullptr, &handle), 0);
-    EXPECT_LT(mOpen("usb://ffff/fffe?port=1-1", nullptr), 0);
+    EXPECT_LT(mPlugin->OpenProc(nullptr, &handle), 0);
+    EXPECT_LT(mPlugin->OpenProc("usb://ffff/fffe?port=1-1", nullptr), 0);
 }
 
-TEST_F(USBCommPlugin, UnknownHandlesAreRefused)
+TEST_F(ShippedPlugin, UnknownHandlesAreRefused)
 {
     char buffer[8] = {};
     for (const int32_t handle : {0, 1, -1, 12345}) {
         SCOPED_TRACE(handle);
-        EXPECT_LT(mClose(handle), 0);
-        EXPECT_LT(mRead(handle, buffer, sizeof buffer), 0);
-        EXPECT_LT(mWrite(handle, buffer, sizeof buffer), 0);
+        EXPECT_LT(mPlugin->CloseProc(handle), 0);
+        EXPECT_LT(mPlugin->ReadProc(handle, buffer, sizeof buffer), 0);
+        EXPECT_LT(mPlugin->WriteProc(handle, buffer, sizeof buffer), 0);
     }
 }
 
