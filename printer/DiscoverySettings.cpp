@@ -1,6 +1,6 @@
 #include "printer/DiscoverySettings.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "printer/SNMP.h"
 
 #include <QSettings>

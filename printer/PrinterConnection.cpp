@@ -1,8 +1,8 @@
 #include "printer/PrinterConnection.h"
 
-#include "app/Bundle.h"
-#include "app/TesselInfo.h"
-#include "app/TickClock.h"
+#include "base/Bundle.h"
+#include "base/TesselInfo.h"
+#include "base/TickClock.h"
 #include "printer/PJLAnswerReader.h"
 #include "printer/PJLCommands.h"
 #include "printer/PrinterConnectionTCP.h"

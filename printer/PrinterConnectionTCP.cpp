@@ -1,6 +1,6 @@
 #include "printer/PrinterConnectionTCP.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "printer/Progress.h"
 
 #include <algorithm>

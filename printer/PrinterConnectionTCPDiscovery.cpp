@@ -3,7 +3,7 @@
 
 #include "printer/PrinterConnectionTCP.h"
 
-#include "app/TesselInfo.h"
+#include "base/TesselInfo.h"
 #include "printer/DiscoverySettings.h"
 #include "printer/PrinterStatus.h"
 #include "printer/SNMP.h"

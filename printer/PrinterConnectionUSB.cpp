@@ -1,6 +1,6 @@
 #include "printer/PrinterConnectionUSB.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QFileInfo>
 #include <QLibrary>

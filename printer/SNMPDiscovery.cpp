@@ -1,6 +1,6 @@
 #include "printer/SNMPDiscovery.h"
 
-#include "app/TickClock.h"
+#include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
 #include "printer/SNMP.h"
 #include "printer/UdpSocket.h"

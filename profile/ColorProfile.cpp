@@ -1,7 +1,7 @@
 #include "profile/ColorProfile.h"
 
-#include "app/FourCharCode.h"
-#include "app/TesselInfo.h"
+#include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
 #include "profile/IccReader.h"
 #include "profile/UserLocale.h"
 

@@ -3,7 +3,7 @@
 
 #include "profile/ColorProfile.h"
 
-#include "app/TesselInfo.h"
+#include "base/TesselInfo.h"
 #include "profile/UserLocale.h"
 
 namespace {

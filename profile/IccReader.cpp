@@ -1,6 +1,6 @@
 #include "profile/IccReader.h"
 
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 
 #include <QFile>
 #include <QStringDecoder>

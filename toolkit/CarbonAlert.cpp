@@ -1,6 +1,6 @@
 #include "toolkit/CarbonAlert.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "toolkit/CarbonControlPreferences.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonControl.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/CarbonDataBrowser.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonWindow.h"
 
 #include <QCollator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "toolkit/CarbonHelpButton.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonWindow.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/CarbonPopup.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonWindow.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "toolkit/CarbonScroller.h"
 
-#include "app/TickClock.h"
+#include "base/TickClock.h"
 
 #include <QAbstractSlider>
 

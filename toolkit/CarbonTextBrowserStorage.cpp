@@ -1,6 +1,6 @@
 #include "toolkit/CarbonTextBrowserStorage.h"
 
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 #include "toolkit/CarbonDataBrowser.h"
 
 std::optional<QString> CarbonTextBrowserStorage::GetString(DataBrowserItemID item, DataBrowserPropertyID property)

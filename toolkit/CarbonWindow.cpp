@@ -1,6 +1,6 @@
 #include "toolkit/CarbonWindow.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonApplication.h"
 #include "toolkit/CarbonControl.h"
 #include "toolkit/NibLoader.h"

@@ -1,6 +1,6 @@
 #include "toolkit/NibLoader.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QDir>
 #include <QFile>

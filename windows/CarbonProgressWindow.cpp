@@ -1,6 +1,6 @@
 #include "windows/CarbonProgressWindow.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "windows/ProgressWindowSink.h"
 
-#include "app/Bundle.h"
-#include "app/TickClock.h"
+#include "base/Bundle.h"
+#include "base/TickClock.h"
 #include "windows/CarbonProgressWindow.h"
 
 namespace {

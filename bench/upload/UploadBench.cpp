@@ -11,7 +11,7 @@
 #include "IccBuilder.h"
 #include "SimulatorProcess.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "printer/PrinterConnectionTCP.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "IntegrationSupport.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "support/TestBundle.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 
 #include "ScriptedTransport.h"
 
-#include "app/TickClock.h"
+#include "base/TickClock.h"
 #include "printer/PJLAnswerReader.h"
 
 #include <gtest/gtest.h>

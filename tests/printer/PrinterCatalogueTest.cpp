@@ -3,7 +3,7 @@
 
 #include "ScriptedTransport.h"
 
-#include "app/TesselInfo.h"
+#include "base/TesselInfo.h"
 #include "printer/ProfileCatalogue.h"
 #include "profile/ProfileList.h"
 

@@ -4,7 +4,7 @@
 
 #include "ScriptedTransport.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "printer/PrinterConnectionTCP.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "ScriptedTransport.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <gtest/gtest.h>
 

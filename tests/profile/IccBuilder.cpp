@@ -1,6 +1,6 @@
 #include "IccBuilder.h"
 
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "SimulatorProcess.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TickClock.h"
+#include "base/TickClock.h"
 
 // A tick clock that moves only when told. Installs itself as the current
 // clock for its lifetime, so code under test reads it through TickCount().

@@ -1,6 +1,6 @@
 #include "Gallery.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonModalDialog.h"
 #include "toolkit/CarbonTextBrowserStorage.h"

@@ -7,7 +7,7 @@
 
 #include "Gallery.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

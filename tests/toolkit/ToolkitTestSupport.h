@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The shipped plug-in on a machine that may have no USB at all (no usbfs, a
 // sandbox): every call must end in a clean status, never a crash.
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 #include "printer/PrinterConnectionUSB.h"
 
 #include <QFileInfo>

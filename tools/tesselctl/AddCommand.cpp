@@ -5,7 +5,7 @@
 #include "Command.h"
 #include "PrinterOptions.h"
 
-#include "app/TesselInfo.h"
+#include "base/TesselInfo.h"
 #include "printer/Progress.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"

@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "CommandText.h"
 
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 #include "profile/ColorProfile.h"
 
 #include <QDate>

@@ -4,8 +4,8 @@
 
 #include "Command.h"
 
-#include "app/Bundle.h"
-#include "app/TesselInfo.h"
+#include "base/Bundle.h"
+#include "base/TesselInfo.h"
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 

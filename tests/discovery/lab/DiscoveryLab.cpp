@@ -1,6 +1,6 @@
 #include "DiscoveryLab.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

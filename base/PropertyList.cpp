@@ -1,7 +1,7 @@
-#include "app/PropertyList.h"
+#include "base/PropertyList.h"
 
-#include "app/Bundle.h"
-#include "app/FourCharCode.h"
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PropertyList.h"
+#include "base/PropertyList.h"
 
 #include <QStringList>
 

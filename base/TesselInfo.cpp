@@ -1,6 +1,6 @@
-#include "app/TesselInfo.h"
+#include "base/TesselInfo.h"
 
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 namespace {
 const QString kTabs = QStringLiteral("ZanJapaneseTabs");

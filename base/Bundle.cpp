@@ -1,4 +1,4 @@
-#include "app/Bundle.h"
+#include "base/Bundle.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/Bundle.h"
-#include "app/TesselInfo.h"
+#include "base/Bundle.h"
+#include "base/TesselInfo.h"
 #include "support/TestBundle.h"
 
 #include <QFile>

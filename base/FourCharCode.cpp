@@ -1,4 +1,4 @@
-#include "app/FourCharCode.h"
+#include "base/FourCharCode.h"
 
 uint32_t GetOSTypeFromString(const QString& text)
 {
