@@ -3,6 +3,7 @@
 // Everything goes to loopback: an address where nothing answers, and, when
 // snmpd is installed, one agent that does.
 
+#include "BenchReport.h"
 #include "lab/DiscoveryLab.h"
 #include "printer/DiscoverySettings.h"
 #include "printer/PrinterConnection.h"
@@ -66,11 +67,15 @@ Sample DiscoveryWindow(const char* address, uint16_t port, int* found)
     return Measure([&] { *found = discovery->GetPrinterCount(); });
 }
 
-void Report(const char* name, const Sample& discovery, const Sample& baseline, int found)
+// The report's figure is the CPU time against the window's wall time, that is
+// the share of one core a fully busy loop would take.
+void Report(BenchReport& report, const char* name, const Sample& discovery, const Sample& baseline, int found)
 {
     std::printf("%-28s found %d  cpu %.4f s over %.3f s  = %.2f%% of a core  ratio to spinning %.4f  %s\n", name,
                 found, discovery.cpu, discovery.wall, 100.0 * discovery.cpu / discovery.wall,
                 discovery.cpu / baseline.cpu, discovery.cpu / discovery.wall <= 0.05 ? "(within 5%)" : "(OVER 5%)");
+    report.AtMost(std::string(name) + ": CPU time / window (one busy core)", Milli(1000 * discovery.cpu),
+                  Milli(1000 * discovery.wall), 0.05);
 }
 
 } // namespace
@@ -84,9 +89,10 @@ int main()
     std::printf("%-28s cpu %.4f s over %.3f s  = %.2f%% of a core\n", "baseline: spinning poll loop", baseline.cpu,
                 baseline.wall, 100.0 * baseline.cpu / baseline.wall);
 
+    BenchReport report;
     int found = 0;
     const Sample silent = DiscoveryWindow("127.0.0.61", lab::FreeUdpPort("127.0.0.61"), &found);
-    Report("discovery, no answer", silent, baseline, found);
+    Report(report, "discovery, no answer", silent, baseline, found);
 
     if (lab::SnmpAgent::Available()) {
         const uint16_t port = lab::FreeUdpPort("127.0.0.62");
@@ -94,10 +100,12 @@ int main()
         auto agent = lab::SnmpAgent::Start({}, "udp:127.0.0.62:" + std::to_string(port), {}, &error);
         if (agent) {
             const Sample answered = DiscoveryWindow("127.0.0.62", port, &found);
-            Report("discovery, one snmpd agent", answered, baseline, found);
+            Report(report, "discovery, one snmpd agent", answered, baseline, found);
         } else {
-            std::printf("snmpd agent did not start: %s\n", error.c_str());
+            report.Failed("discovery, one snmpd agent", "the agent did not start: " + error);
         }
+    } else {
+        report.Skipped("discovery, one snmpd agent", "snmpd is not installed");
     }
-    return 0;
+    return report.Finish();
 }

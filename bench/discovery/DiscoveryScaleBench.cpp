@@ -5,6 +5,7 @@
 //
 //   DiscoveryScaleBench [AGENTS]
 
+#include "BenchReport.h"
 #include "lab/DiscoveryLab.h"
 
 #include <QJsonArray>
@@ -69,13 +70,15 @@ std::string AgentAddress(int i) { return "10.77.0." + std::to_string(10 + i); }
 
 int main(int argc, char** argv)
 {
+    BenchReport report;
+    const char* figure = "discover: agents listed once / agents answering";
     if (const auto reason = lab::NamespaceLab::Unavailable()) {
-        std::printf("skipped: %s\n", reason->c_str());
-        return 0;
+        report.Skipped(figure, *reason);
+        return report.Finish();
     }
     if (!lab::SnmpAgent::Available()) {
-        std::printf("skipped: snmpd is not installed\n");
-        return 0;
+        report.Skipped(figure, "snmpd is not installed");
+        return report.Finish();
     }
     const int count = AgentLimit(argc > 1 ? std::atoi(argv[1]) : 100);
     const auto benchEnd = Clock::now() + 10min;
@@ -84,8 +87,8 @@ int main(int argc, char** argv)
     std::string error;
     const std::string client = network.AddHost("10.77.0.2", &error);
     if (client.empty()) {
-        std::printf("lab: %s\n", error.c_str());
-        return 1;
+        report.Failed(figure, "lab: " + error);
+        return report.Finish();
     }
 
     const auto setUpStart = Clock::now();
@@ -117,8 +120,8 @@ int main(int argc, char** argv)
         {"XDG_CONFIG_HOME=" + config.Path()});
     const double discoverSeconds = std::chrono::duration<double>(Clock::now() - discoverStart).count();
     if (result.status != 0) {
-        std::printf("tesselctl failed (%d): %s\n", result.status, result.err.c_str());
-        return 1;
+        report.Failed(figure, "tesselctl failed (" + std::to_string(result.status) + "): " + result.err);
+        return report.Finish();
     }
 
     std::map<std::string, int> seen;
@@ -140,5 +143,7 @@ int main(int argc, char** argv)
     std::printf("discover: %.2f s; listed %d of %d agents (ratio %.3f), %d listed twice, %d missing, %d unknown\n",
                 discoverSeconds, listed, started, started ? static_cast<double>(listed) / started : 0.0, twice,
                 missing, strangers);
-    return (listed == started && twice == 0 && strangers == 0) ? 0 : 1;
+    // Listed twice or unknown entries count against the figure.
+    report.AtLeast(figure, Plain(listed - twice - strangers, "agents"), Plain(started, "agents"), 1.0);
+    return report.Finish();
 }

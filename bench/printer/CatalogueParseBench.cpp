@@ -3,7 +3,7 @@
 // into views of the text, once into strings of their own.
 // Target: at most 3x the baseline.
 
-#include "BenchTiming.h"
+#include "BenchReport.h"
 
 #include "printer/ProfileCatalogue.h"
 #include "profile/ProfileList.h"
@@ -98,13 +98,16 @@ int main()
     std::printf("  decode + split lines:   %9.1f us\n", baseline);
     std::printf("  decode + parse:         %9.1f us per parse\n", parse);
     std::printf("  (1004 records alone:    %9.1f us, not part of the ratio)\n", records);
-    std::printf("  decode + split into strings: %5.1f us\n", stringSplit);
-    std::printf("  ratio parse/baseline:   %9.2f   (target <= 3.00) %s\n", ratio, ratio <= 3.0 ? "ok" : "OVER");
     // Every record owns a copy of its file name and comment, as the records
-    // outlive the text; against a split that makes each line a string of its
-    // own, the parse pays for the same kind of work.
-    const double stringRatio = parse / stringSplit;
-    std::printf("  ratio parse/split into strings: %.2f (target <= 3.00) %s\n", stringRatio,
-                stringRatio <= 3.0 ? "ok" : "OVER");
-    return checked > 0 ? 0 : 1;
+    // outlive the text; the split into strings of their own shows what that
+    // kind of work costs a plain program.
+    std::printf("  decode + split into strings: %5.1f us\n", stringSplit);
+    BenchReport report;
+    if (checked == 0)
+        report.Failed("catalogue parse", "nothing parsed");
+    report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(ratio * baseline), Micro(baseline),
+                  3.0);
+    report.AtMost("catalogue parse (1004 records) / decode + split into strings", Micro(parse), Micro(stringSplit),
+                  3.0);
+    return report.Finish();
 }

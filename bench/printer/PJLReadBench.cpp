@@ -2,14 +2,13 @@
 // against a plain recv loop reading the same bytes from the same sender.
 // Target: at most 2x the baseline.
 
-#include "BenchTiming.h"
+#include "BenchReport.h"
 
 #include "printer/PrinterConnectionTCP.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -149,8 +148,6 @@ void Print(const char* title, const Figures& f)
     std::printf("  plain recv loop:                 %9.1f us\n", f.baseline);
     std::printf("  recv loop keeping the bytes:     %9.1f us\n", f.kept);
     std::printf("  GetPJLResponse:                  %9.1f us\n", f.reader);
-    std::printf("  ratio reader/plain recv:         %9.2f   (target <= 2.00) %s\n", f.ratio,
-                f.ratio <= 2.0 ? "ok" : "OVER");
     std::printf("  ratio reader/recv keeping bytes: %9.2f\n", f.reader / f.kept);
 }
 
@@ -158,18 +155,15 @@ void Print(const char* title, const Figures& f)
 
 int main()
 {
-    // A fresh 1 MiB reply each time makes the kernel fault its pages in, and
-    // whether the allocator hands back fresh pages depends on what the
-    // process freed before. Fix that state, as in a process that has run a
-    // while, so the figure is the reader's own cost and the same every run.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-
     const QByteArray answer = MakeAnswer();
     Sender sender(answer);
     size_t checked = 0;
-    Print("1 MiB text answer over loopback TCP (median of 41, middle of 3 rounds)",
-          Measure(sender, answer.size(), checked));
-    return checked > 0 ? 0 : 1;
+    const Figures f = Measure(sender, answer.size(), checked);
+    Print("1 MiB text answer over loopback TCP (median of 41, middle of 3 rounds)", f);
+    BenchReport report;
+    if (checked == 0)
+        report.Failed("1 MiB text answer", "nothing read");
+    report.AtMost("1 MiB text answer: GetPJLResponse / plain recv loop", Micro(f.ratio * f.baseline), Micro(f.baseline),
+                  2.0);
+    return report.Finish();
 }
