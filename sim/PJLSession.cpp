@@ -1,5 +1,7 @@
 #include "sim/PJLSession.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -74,6 +76,27 @@ QByteArray BigEndian32(uint32_t value)
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+    return bytes;
+}
+
+// A stored file as the printer holds it, which is how FSUPLOAD sends it back:
+// a profile with its byte pairs exchanged again, an info file as UTF-16
+// big-endian, anything else as stored. Null when there is no such file.
+QByteArray PrinterFormOfFile(const SimStore& store, const QByteArray& printerName)
+{
+    const QString path = store.LocalPath(printerName);
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    if (path.endsWith(QLatin1String("_Pro_icc"))) {
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    } else if (path.endsWith(QLatin1String("_Information"))) {
+        bytes = EncodeUtf16BigEndian(QString::fromUtf8(bytes));
+    }
     return bytes;
 }
 
@@ -226,6 +249,28 @@ void PJLSession::HandleLine(const QByteArray& line)
         const Token* name = Find(tokens, "NAME");
         const QByteArray listing = name && mSettings.fileSystem ? mStore.DirectoryListing(name->value) : QByteArray();
         Answer(line, listing.isEmpty() ? QByteArray("FILEERROR=3\r\n") : listing);
+    } else if (command == "FSUPLOAD") {
+        // The echo, then exactly the bytes it states, with no form feed; a
+        // file that is shorter than asked makes the echo state what follows.
+        const Token* name = Find(tokens, "NAME");
+        const Token* offset = Find(tokens, "OFFSET");
+        const Token* size = Find(tokens, "SIZE");
+        bool offsetOk = true;
+        bool sizeOk = false;
+        const qsizetype from = offset ? offset->value.toLongLong(&offsetOk) : 0;
+        const qsizetype count = size ? size->value.toLongLong(&sizeOk) : 0;
+        const QByteArray stored = name && mSettings.fileSystem && mSettings.fileReads
+            ? PrinterFormOfFile(mStore, name->value) : QByteArray();
+        if (stored.isNull() || !offsetOk || !sizeOk || from < 0 || count < 0 || from > stored.size()) {
+            Answer(line, "FILEERROR=3\r\n");
+            return;
+        }
+        const QByteArray data = stored.mid(from, count);
+        const QByteArray echo = data.size() == count
+            ? line
+            : "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + name->value + "\" OFFSET=" + QByteArray::number(from)
+                + " SIZE=" + QByteArray::number(data.size()) + "\r\n";
+        mAnswer(echo + data);
     } else if (command == "FSMKDIR" || command == "FSDELETE" || command == "ZANWILDFSDELETE") {
         const Token* name = Find(tokens, "NAME");
         if (!name || !mSettings.fileSystem)

@@ -14,6 +14,8 @@ struct SimPrinterSettings {
     // The answer to the ICC-support question: "MMmm-MMmm" (hexadecimal major
     // and minor of the lowest and highest version), or "0" for none stated.
     QByteArray iccVersions = "0200-0440";
+    // Reads stored files back (FSUPLOAD); false answers every read with FILEERROR.
+    bool fileReads = true;
 };
 
 // The printer's side of one link: splits the byte stream into UEL-framed PJL

@@ -69,6 +69,7 @@ int main(int argc, char** argv)
          QStringLiteral("TEXT")},
         {QStringLiteral("no-filesystem"), QStringLiteral("Report no hard disk or SD card and store nothing.")},
         {QStringLiteral("no-profiles"), QStringLiteral("Report no colour profile support.")},
+        {QStringLiteral("refuse-fsupload"), QStringLiteral("Answer every FSUPLOAD (a file read back) with FILEERROR.")},
         {QStringLiteral("icc-versions"),
          QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
          QStringLiteral("RANGE")},
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         settings.model = parser.value(QStringLiteral("model")).toUtf8();
     settings.fileSystem = !parser.isSet(QStringLiteral("no-filesystem"));
     settings.profiles = !parser.isSet(QStringLiteral("no-profiles"));
+    settings.fileReads = !parser.isSet(QStringLiteral("refuse-fsupload"));
     if (parser.isSet(QStringLiteral("icc-versions"))) {
         const QString range = parser.value(QStringLiteral("icc-versions"));
         static const QRegularExpression form(QStringLiteral("^(0|[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4})$"));

@@ -1,0 +1,351 @@
+#include "printer/ProfileReadback.h"
+
+#include "base/TickClock.h"
+#include "printer/PJLCommands.h"
+#include "printer/PrinterConnection.h"
+#include "printer/PrinterStatus.h"
+#include "printer/Progress.h"
+#include "profile/ColorProfile.h"
+#include "profile/IccReader.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Stray bytes tolerated before the echo (status blocks, a form feed left by an
+// earlier answer); a printer that sends more is not answering this request.
+constexpr qsizetype kStrayLimit = 64 * 1024;
+// An error text after the echo ends with a form feed within this much.
+constexpr qsizetype kRefusalLimit = 1024;
+// The error word that stands in the place of the data.
+const QByteArray kFileError = QByteArrayLiteral("FILEERROR");
+
+// The printer's silence timer of one answer, on the tick clock, the same
+// 20 seconds as every other wait for the printer.
+class SilenceTimer {
+public:
+    SilenceTimer() { Rearm(); }
+    void Rearm() { mDeadline = TickCount() + PrinterConnection::kDeathTicks; }
+    bool Expired()
+    {
+        ProgressDialogBusy();
+        return TicksUntil(mDeadline, TickCount()) <= 0;
+    }
+
+private:
+    uint32_t mDeadline = 0;
+};
+
+// One read that delivers at least one byte, or a negative status. delimited:
+// never past the first LF.
+int32_t ReadSome(PrinterConnection& connection, SilenceTimer& timer, char* buffer, uint32_t maximum, bool delimited)
+{
+    for (;;) {
+        const int32_t got = delimited ? connection.ReadThrough(buffer, maximum, '\n') : connection.Read(buffer, maximum);
+        if (got > 0) {
+            timer.Rearm();
+            return int32_t(std::min<uint32_t>(uint32_t(got), maximum));
+        }
+        if (got < 0)
+            return got;
+        if (timer.Expired())
+            return kPrinterTimedOut;
+    }
+}
+
+// Exactly count bytes appended to into.
+int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArray& into, qsizetype count)
+{
+    char buffer[PrinterConnection::kReadBufferSize];
+    while (count > 0) {
+        const int32_t got = ReadSome(connection, timer, buffer, uint32_t(std::min<qsizetype>(count, sizeof buffer)), false);
+        if (got < 0)
+            return got;
+        into.append(buffer, got);
+        count -= got;
+    }
+    return kPrinterOK;
+}
+
+// One line up to and including its LF, at most limit bytes of it.
+int32_t ReadLine(PrinterConnection& connection, SilenceTimer& timer, QByteArray& line, qsizetype limit)
+{
+    line.clear();
+    char buffer[PrinterConnection::kReadBufferSize];
+    while (!line.endsWith('\n') && line.size() < limit) {
+        const uint32_t room = uint32_t(std::min<qsizetype>(limit - line.size(), sizeof buffer));
+        const int32_t got = ReadSome(connection, timer, buffer, room, true);
+        if (got < 0)
+            return got;
+        line.append(buffer, got);
+    }
+    return kPrinterOK;
+}
+
+// The line from its "@PJL" on, upper case, without its line end; empty when
+// it has none (a form feed or a UEL left before it is no part of it).
+QByteArray PJLPart(const QByteArray& line)
+{
+    const QByteArray upper = line.toUpper();
+    const qsizetype at = upper.indexOf("@PJL");
+    return at < 0 ? QByteArray() : upper.mid(at).trimmed();
+}
+
+// The number after " SIZE=" in an echo line (upper case); nothing without one.
+std::optional<uint64_t> SizeField(const QByteArray& upperLine)
+{
+    qsizetype at = upperLine.indexOf(" SIZE=");
+    if (at < 0)
+        return std::nullopt;
+    at += 6;
+    uint64_t value = 0;
+    qsizetype digits = 0;
+    for (; at < upperLine.size() && upperLine[at] >= '0' && upperLine[at] <= '9'; ++at, ++digits) {
+        value = value * 10 + uint64_t(upperLine[at] - '0');
+        if (value > std::numeric_limits<uint32_t>::max())
+            return std::nullopt;
+    }
+    return digits > 0 ? std::optional<uint64_t>(value) : std::nullopt;
+}
+
+// Printer text for a message: printable, one line, not endless.
+QString PlainPrinterText(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes.left(200)).trimmed();
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return text.simplified();
+}
+
+// The answer to the FSUPLOAD already sent: the echo, then the data or an
+// error text.
+int32_t ReadUploadAnswer(PrinterConnection& connection, uint32_t size, PJLUploadReply& reply)
+{
+    SilenceTimer timer;
+    QByteArray line;
+    qsizetype stray = 0;
+    bool inStatusBlock = false;
+    std::optional<uint64_t> echoedSize;
+    for (;;) {
+        if (stray >= kStrayLimit) {
+            reply.refusal = line;
+            return kPrinterOK;
+        }
+        const int32_t status = ReadLine(connection, timer, line, kStrayLimit);
+        if (status < 0)
+            return status;
+        stray += line.size();
+        if (inStatusBlock) {
+            // A status block the printer sends when it likes, through its
+            // form feed; what follows the form feed on that line counts.
+            const qsizetype end = line.lastIndexOf('\f');
+            if (end < 0)
+                continue;
+            inStatusBlock = false;
+            line = line.mid(end + 1);
+        }
+        const QByteArray pjl = PJLPart(line);
+        if (pjl.startsWith("@PJL FSUPLOAD")) {
+            echoedSize = SizeField(pjl);
+            break;
+        }
+        if (pjl.startsWith("@PJL USTATUS"))
+            inStatusBlock = !line.contains('\f');
+    }
+
+    const qsizetype wanted = qsizetype(echoedSize ? std::min<uint64_t>(*echoedSize, size) : size);
+    // A refusing printer puts its error word where the data would begin.
+    const qsizetype head = std::min<qsizetype>(wanted, kFileError.size());
+    int32_t status = ReadExactly(connection, timer, reply.data, head);
+    if (status < 0)
+        return status;
+    if (head == kFileError.size() && reply.data.toUpper() == kFileError) {
+        reply.refusal = reply.data;
+        reply.data.clear();
+        char c = 0;
+        while (!reply.refusal.endsWith('\f') && reply.refusal.size() < kRefusalLimit) {
+            status = ReadSome(connection, timer, &c, 1, false);
+            if (status < 0)
+                return status;
+            reply.refusal.append(c);
+        }
+        reply.refusal = reply.refusal.trimmed();
+        if (reply.refusal.endsWith('\f'))
+            reply.refusal.chop(1);
+        reply.refusal = reply.refusal.trimmed();
+        return kPrinterOK;
+    }
+    return ReadExactly(connection, timer, reply.data, wanted - head);
+}
+
+} // namespace
+
+QByteArray PJLUploadCommand(const QByteArray& name, uint32_t offset, uint32_t size)
+{
+    return "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + name + "\" OFFSET=" + QByteArray::number(offset)
+        + " SIZE=" + QByteArray::number(size) + "\r\n";
+}
+
+std::optional<uint64_t> ListedFileSize(const QByteArray& listing, const QByteArray& fileName)
+{
+    if (fileName.isEmpty())
+        return std::nullopt;
+    for (QByteArray line : listing.split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(fileName) || line.size() == fileName.size() || (line[fileName.size()] != ' '
+                                                                              && line[fileName.size()] != '\t'))
+            continue;
+        const QByteArray fields = ' ' + line.mid(fileName.size()).simplified().toUpper();
+        if (!fields.contains(" TYPE=FILE"))
+            continue;
+        return SizeField(fields);
+    }
+    return std::nullopt;
+}
+
+QByteArray ExchangeBytePairs(const QByteArray& bytes)
+{
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    const qsizetype pairs = bytes.size() / 2;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        out[2 * i] = bytes[2 * i + 1];
+        out[2 * i + 1] = bytes[2 * i];
+    }
+    if (bytes.size() % 2)
+        out[bytes.size() - 1] = bytes[bytes.size() - 1];
+    return out;
+}
+
+PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, uint32_t offset, uint32_t size)
+{
+    PJLUploadReply reply;
+    if (!IsSafePJLName(name)) {
+        reply.status = kPrinterBadArgument;
+        return reply;
+    }
+    const QByteArray command = PJLUploadCommand(name, offset, size);
+    int32_t status = connection.Open();
+    if (status < 0) {
+        reply.status = status;
+        return reply;
+    }
+    status = connection.SendUEL();
+    if (status >= 0)
+        status = connection.Write(command.constData(), uint32_t(command.size()));
+    if (status >= 0)
+        status = ReadUploadAnswer(connection, size, reply);
+    // The closing UEL goes out only after a complete answer.
+    if (status >= 0)
+        status = connection.SendUEL();
+    connection.Close();
+    reply.status = status > 0 ? kPrinterOK : status;
+    if (reply.status != kPrinterOK)
+        reply.data.clear();
+    return reply;
+}
+
+QString StoredProfile::Explanation() const
+{
+    switch (outcome) {
+    case kRead:
+        return QStringLiteral("read back");
+    case kNoAnswer:
+        return QStringLiteral("the printer did not answer (%1)").arg(PrinterStatusToString(status));
+    case kNotListed:
+        return printerSaid.isEmpty()
+            ? QStringLiteral("the printer does not list the file %1").arg(QString::fromUtf8(name))
+            : QStringLiteral("the printer does not list the file %1 (it said: %2)")
+                  .arg(QString::fromUtf8(name), printerSaid);
+    case kRefused:
+        return QStringLiteral("the printer refused to read %1 back (it said: %2)").arg(QString::fromUtf8(name),
+                                                                                      printerSaid);
+    case kNotAProfile:
+        return QStringLiteral("what the printer sent for %1 is not the stored profile: %2")
+            .arg(QString::fromUtf8(name), problem);
+    }
+    return {};
+}
+
+ProfileReadback::ProfileReadback(PrinterConnection& connection) : mConnection(connection) {}
+
+StoredProfile ProfileReadback::Read(ZanType kind, uint32_t profileID)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressReadingProfile"));
+    StoredProfile result;
+    // The names the upload used, from the configured printer paths.
+    ColorProfile record;
+    record.SetZanType(kind);
+    record.SetProfileID(profileID);
+    result.name = record.GetName();
+    const qsizetype split = result.name.lastIndexOf('\\');
+    if (result.name.isEmpty() || split < 0) {
+        result.outcome = StoredProfile::kNoAnswer;
+        result.status = kPrinterBadKind;
+        return result;
+    }
+    const QByteArray directory = result.name.left(split);
+    const QByteArray fileName = result.name.mid(split + 1);
+
+    auto listing = mListings.find(directory);
+    if (listing == mListings.end()) {
+        QByteArray reply;
+        const int32_t status = mConnection.PJLGetDirectoryListing(directory, reply);
+        if (status != kPrinterOK) {
+            result.outcome = StoredProfile::kNoAnswer;
+            result.status = status;
+            return result;
+        }
+        listing = mListings.emplace(directory, reply).first;
+    }
+    const std::optional<uint64_t> listed = ListedFileSize(listing->second, fileName);
+    if (!listed) {
+        result.outcome = StoredProfile::kNotListed;
+        if (listing->second.toUpper().contains(kFileError))
+            result.printerSaid = PlainPrinterText(listing->second.mid(listing->second.toUpper().indexOf(kFileError)));
+        return result;
+    }
+    result.listedSize = *listed;
+    if (*listed < uint64_t(kIccHeaderSize) || *listed > uint64_t(std::numeric_limits<int32_t>::max())) {
+        result.outcome = StoredProfile::kNotAProfile;
+        result.problem = QStringLiteral("the printer lists %1 bytes, no size a profile can have").arg(*listed);
+        return result;
+    }
+
+    PJLUploadReply reply = PJLUpload(mConnection, result.name, 0, uint32_t(*listed));
+    if (reply.status != kPrinterOK) {
+        result.outcome = StoredProfile::kNoAnswer;
+        result.status = reply.status;
+        return result;
+    }
+    if (!reply.refusal.isEmpty()) {
+        result.outcome = StoredProfile::kRefused;
+        result.printerSaid = PlainPrinterText(reply.refusal);
+        return result;
+    }
+    const QByteArray bytes = ExchangeBytePairs(reply.data);
+    result.outcome = StoredProfile::kNotAProfile;
+    if (uint64_t(bytes.size()) != *listed) {
+        result.problem = QStringLiteral("%1 bytes of the %2 listed").arg(bytes.size()).arg(*listed);
+        return result;
+    }
+    const Result<IccFileFacts> facts = ReadIccBytes(bytes, QString(), QString());
+    if (!facts) {
+        result.problem = facts.reason();
+        return result;
+    }
+    if (facts->header.size != *listed) {
+        result.problem = QStringLiteral("its header states %1 bytes, the printer lists %2")
+                             .arg(facts->header.size)
+                             .arg(*listed);
+        return result;
+    }
+    result.outcome = StoredProfile::kRead;
+    result.bytes = bytes;
+    return result;
+}
