@@ -49,21 +49,23 @@ QString PrinterConnectionTCP::CopyAdditionalNameInfo() { return QStringLiteral("
 
 // --- Link ---------------------------------------------------------------------
 
-int32_t PrinterConnectionTCP::Open()
+int32_t PrinterConnectionTCP::OpenLink()
 {
-    if (mOpenCount > 0) {
-        ++mOpenCount;
-        return kPrinterOK;
+    // An embedded NUL would make the resolver see another name than we show.
+    if (mConnectInfo.address.contains('\0'))
+        return kPrinterLookupFailed;
+    std::vector<TcpAddress> addresses;
+    int32_t status = TcpSocket::Resolve(mConnectInfo.address.constData(), mPort, addresses);
+    if (status != kPrinterOK)
+        return status;
+    // A name may stand for an IPv6 and an IPv4 address; one that refuses
+    // goes on to the next, but a silent one has had its 20 seconds.
+    for (const TcpAddress& address : addresses) {
+        status = OpenByAddress(address);
+        if (status == kPrinterOK || status == kPrinterTimedOut)
+            break;
     }
-    uint32_t address = 0;
-    int32_t status = doLookup(mConnectInfo.address, address);
-    if (status != kPrinterOK)
-        return status;
-    status = OpenByIP(address);
-    if (status != kPrinterOK)
-        return status;
-    ++mOpenCount;
-    return kPrinterOK;
+    return status;
 }
 
 int32_t PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
@@ -84,16 +86,21 @@ int32_t PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
 
 int32_t PrinterConnectionTCP::OpenByIP(uint32_t address)
 {
+    return OpenByAddress(TcpAddress::FromIPv4(address, htons(mPort)));
+}
+
+int32_t PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)
+{
     // Every link starts afresh: a new socket, an empty receive buffer.
     mReceiveStart = mReceiveEnd = 0;
-    int32_t status = mEndpoint.Create();
+    int32_t status = mEndpoint.Create(peer.Family());
     if (status != kPrinterOK)
         return status;
     if (!mReceiveBuffer)
         mReceiveBuffer = std::make_unique<char[]>(kReceiveBufferSize);
 
     resetDeathTimer();
-    status = mEndpoint.StartConnect(address, htons(mPort));
+    status = mEndpoint.StartConnect(peer);
     if (status == TcpSocket::kWouldBlock) {
         do
             status = WaitFor(POLLOUT);
@@ -107,12 +114,8 @@ int32_t PrinterConnectionTCP::OpenByIP(uint32_t address)
     return status;
 }
 
-int32_t PrinterConnectionTCP::Close()
+int32_t PrinterConnectionTCP::CloseLink()
 {
-    if (mOpenCount == 0)
-        return kPrinterOK;
-    if (--mOpenCount > 0)
-        return kPrinterOK;
     if (!mEndpoint.IsOpen())
         return kPrinterNotConnected;
     const int32_t status = mEndpoint.ShutdownSending();
@@ -126,6 +129,18 @@ int32_t PrinterConnectionTCP::Close()
     mEndpoint.Reset();
     mReceiveStart = mReceiveEnd = 0;
     return status;
+}
+
+void PrinterConnectionTCP::DiscardWaiting()
+{
+    if (!mEndpoint.IsOpen())
+        return;
+    mReceiveStart = mReceiveEnd = 0;
+    // Only what has arrived already, and a bounded amount of it: a printer
+    // that keeps sending cannot hold the next command.
+    char scrap[4096];
+    for (int reads = 0; reads < 256 && mEndpoint.Receive(scrap, sizeof scrap) > 0; ++reads) {
+    }
 }
 
 // --- Waiting --------------------------------------------------------------------

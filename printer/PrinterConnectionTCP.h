@@ -17,8 +17,9 @@ struct UdpSocketDeleter {
 
 // The printer link over a raw TCP connection to port 9100.
 //
-// The address text of the endpoint is resolved with getaddrinfo (IPv4 only)
-// at every first Open; the connect and every wait for the printer are cut into
+// The address text of the endpoint (a host name, a dotted IPv4 address or an
+// IPv6 address, bracketed or not) is resolved with getaddrinfo at every first
+// Open, and the addresses are tried in the resolver's order; the connect and every wait for the printer are cut into
 // short poll() slices with checkForDeath between them, so a silent printer ends
 // with kPrinterTimedOut and the progress window stays alive. A printer that
 // closes its end ends the wait at once (kPrinterClosedByPeer). Sends have no
@@ -50,14 +51,13 @@ public:
     QString CopyPrinterName(uint32_t index) override;
     int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
 
-    int32_t Open() override;
-    // The last Close sends an orderly disconnect (shutdown of our sending
-    // side) and releases the socket; with no open level it returns 0.
-    int32_t Close() override;
     // kPrinterNotConnected without a link.
     int32_t Read(char* buffer, uint32_t maximum) override;
     int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter) override;
     int32_t Write(const char* buffer, uint32_t length) override;
+    // Empties the receive buffer and takes what the socket holds, without
+    // waiting.
+    void DiscardWaiting() override;
 
     // The localised "TCP".
     QString CopyTransportName() override;
@@ -71,6 +71,8 @@ public:
     // Opens a fresh socket and connects it to address (network byte order)
     // within the death timer.
     int32_t OpenByIP(uint32_t address);
+    // The same for an IPv4 or IPv6 address with its port.
+    int32_t OpenByAddress(const TcpAddress& peer);
 
     // Discovery (the printer list of the last GetPrinterCount).
     struct listEntry {
@@ -78,6 +80,12 @@ public:
         std::array<uint8_t, 4> ipAddress; // where the answer came from, first octet first
     };
     void clearPrinterList();
+
+protected:
+    int32_t OpenLink() override;
+    // Sends an orderly disconnect (shutdown of our sending side) and releases
+    // the socket.
+    int32_t CloseLink() override;
 
 private:
     // Waits until the socket is ready for events, in slices; kPrinterTimedOut

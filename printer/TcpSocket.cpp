@@ -4,11 +4,59 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netdb.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <string>
 #include <unistd.h>
+
+TcpAddress TcpAddress::FromIPv4(uint32_t address, uint16_t port)
+{
+    TcpAddress peer;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&peer.storage);
+    v4->sin_family = AF_INET;
+    v4->sin_port = port;
+    v4->sin_addr.s_addr = address;
+    peer.length = sizeof(sockaddr_in);
+    return peer;
+}
+
+int32_t TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out)
+{
+    out.clear();
+    if (!host || !*host)
+        return kPrinterLookupFailed;
+    // "[fe80::1]" is how an IPv6 address is written where a port could
+    // follow; the resolver wants it bare. Only a bracketed literal loses them.
+    std::string name(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+        in6_addr literal {};
+        if (::inet_pton(AF_INET6, name.c_str(), &literal) != 1 && name.find('%') == std::string::npos)
+            return kPrinterLookupFailed;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const std::string service = std::to_string(port);
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
+    if (result != 0 || !found)
+        return kPrinterLookupFailed;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) || entry->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        TcpAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = static_cast<socklen_t>(entry->ai_addrlen);
+        out.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    return out.empty() ? kPrinterLookupFailed : kPrinterOK;
+}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
 {
@@ -19,10 +67,10 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
     return *this;
 }
 
-int32_t TcpSocket::Create()
+int32_t TcpSocket::Create(int family)
 {
     Reset();
-    mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    mFd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (mFd < 0) {
         const int32_t status = PrinterStatusFromErrno(errno);
         return status == kPrinterIOError ? kPrinterSystemError : status;
@@ -36,13 +84,14 @@ int32_t TcpSocket::Create()
 
 int32_t TcpSocket::StartConnect(uint32_t address, uint16_t port)
 {
+    return StartConnect(TcpAddress::FromIPv4(address, port));
+}
+
+int32_t TcpSocket::StartConnect(const TcpAddress& peer)
+{
     if (mFd < 0)
         return kPrinterNotConnected;
-    sockaddr_in peer {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = port;
-    peer.sin_addr.s_addr = address;
-    if (::connect(mFd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+    if (::connect(mFd, reinterpret_cast<const sockaddr*>(&peer.storage), peer.length) == 0)
         return kPrinterOK;
     if (errno == EINPROGRESS || errno == EINTR)
         return kWouldBlock;

@@ -2,9 +2,22 @@
 
 #include <cstdint>
 #include <limits>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <utility>
+#include <vector>
 
-// Owns one non-blocking IPv4 TCP socket descriptor and closes it on
+// One peer address, IPv4 or IPv6, with its port.
+struct TcpAddress {
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+
+    int Family() const { return storage.ss_family; }
+    // An IPv4 address and port, both in network byte order.
+    static TcpAddress FromIPv4(uint32_t address, uint16_t port);
+};
+
+// Owns one non-blocking TCP socket descriptor (IPv4 or IPv6) and closes it on
 // destruction. Calls return 0 or a byte count on success and a negative
 // status of printer/PrinterStatus.h on failure; "would block" is reported as
 // kWouldBlock, which is neither a count nor a status, so callers can wait
@@ -23,11 +36,20 @@ public:
     bool IsOpen() const { return mFd >= 0; }
     int Descriptor() const { return mFd; }
 
-    // A fresh non-blocking, close-on-exec socket; closes any held one first.
-    int32_t Create();
+    // Resolves host for port (host byte order): a host name, a dotted IPv4
+    // address, or an IPv6 address with or without its brackets ("[::1]").
+    // The addresses in the resolver's order of preference; kPrinterLookupFailed
+    // when there is none. host must be NUL-terminated with no NUL inside.
+    static int32_t Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out);
+
+    // A fresh non-blocking, close-on-exec socket of that family (AF_INET or
+    // AF_INET6); closes any held one first.
+    int32_t Create(int family = AF_INET);
     // Starts connecting to address:port (both in network byte order):
     // 0 when connected at once, kWouldBlock while in progress, else a status.
     int32_t StartConnect(uint32_t address, uint16_t port);
+    // The same for an address of the socket's family.
+    int32_t StartConnect(const TcpAddress& peer);
     // The outcome of a connect in progress, once poll() saw the socket writable.
     int32_t FinishConnect();
     // A byte count (0 means the peer closed its end), kWouldBlock, or a status.

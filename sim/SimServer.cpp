@@ -24,32 +24,36 @@ SimServer::~SimServer()
 bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
 {
     addrinfo hints {};
-    hints.ai_family = AF_INET;
+    // An IPv6 address ("::1") listens as IPv6, so clients of both kinds can be tried.
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(address.constData(), nullptr, &hints, &found);
+    const QByteArray service = QByteArray::number(port);
+    const int lookup = getaddrinfo(address.constData(), service.constData(), &hints, &found);
     if (lookup != 0 || !found) {
         error = QStringLiteral("cannot resolve %1: %2").arg(QString::fromUtf8(address), QString::fromUtf8(gai_strerror(lookup)));
         return false;
     }
-    sockaddr_in where {};
-    std::memcpy(&where, found->ai_addr, sizeof where);
+    sockaddr_storage where {};
+    const int family = found->ai_family;
+    socklen_t whereLength = found->ai_addrlen;
+    std::memcpy(&where, found->ai_addr, whereLength);
     freeaddrinfo(found);
-    where.sin_port = htons(port);
 
-    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    mListener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     if (mListener < 0 || setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
-        || ::bind(mListener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(mListener, 16) != 0) {
+        || ::bind(mListener, reinterpret_cast<sockaddr*>(&where), whereLength) != 0 || ::listen(mListener, 16) != 0) {
         error = QStringLiteral("cannot listen on %1:%2: %3")
                     .arg(QString::fromUtf8(address))
                     .arg(port)
                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    socklen_t length = sizeof where;
-    getsockname(mListener, reinterpret_cast<sockaddr*>(&where), &length);
-    mPort = ntohs(where.sin_port);
+    getsockname(mListener, reinterpret_cast<sockaddr*>(&where), &whereLength);
+    mPort = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&where)->sin6_port)
+                               : ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
     return true;
 }
 
