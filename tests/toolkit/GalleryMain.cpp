@@ -8,6 +8,7 @@
 #include "Gallery.h"
 
 #include "base/Bundle.h"
+#include "toolkit/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     const QCommandLineOption progress(QStringLiteral("progress"), QStringLiteral("Open the progress window too."));
     parser.addOption(progress);
     parser.process(application);
+    InstallTranslations();
 
     const Bundle uiBundle(QStringLiteral(TESSEL_SOURCE_DIR "/tests/toolkit/ui"));
     GalleryWindow gallery(uiBundle);
