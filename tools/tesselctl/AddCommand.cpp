@@ -4,8 +4,10 @@
 
 #include "Command.h"
 #include "PrinterOptions.h"
+#include "WorkflowExit.h"
 
 #include "base/TesselInfo.h"
+#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
@@ -102,15 +104,14 @@ int Add(const QStringList& arguments)
         return kExitBadArguments;
 
     const QFileInfo file(options.file);
+    const QString cannotRead = QStringLiteral("tesselctl add: cannot read \"%1\"\n").arg(PlainText(options.file));
     if (!file.isFile() || !file.isReadable()) {
-        PrintError(QStringLiteral("tesselctl add: cannot read \"%1\"\n").arg(PlainText(options.file)));
+        PrintError(cannotRead);
         return kExitBadArguments;
     }
     ColorProfile profile(file.absoluteFilePath());
-    if (!profile.IsValidProfile()) {
-        PrintAlert("ProfileError", "ProfileErrorDesc");
-        return kExitNotAcceptable;
-    }
+    if (const WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile); check != WorkflowOutcome::kDone)
+        return ReportOutcome(check);
     // A profile with no kind of its own goes in as a CMYK simulation.
     const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
     const std::vector<ZanType> offered = OfferedKinds(derived);
@@ -125,7 +126,7 @@ int Add(const QStringList& arguments)
     }
     const QByteArray bytes = profile.GetProfileBytes();
     if (bytes.isNull()) {
-        PrintError(QStringLiteral("tesselctl add: cannot read \"%1\"\n").arg(PlainText(options.file)));
+        PrintError(cannotRead);
         return kExitBadArguments;
     }
     const QString comment = options.comment.value_or(profile.GetDescription().left(kCommentLimit));
@@ -134,77 +135,50 @@ int Add(const QStringList& arguments)
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    // From here every return goes through Disconnect.
-    const int status = [&]() -> int {
-        if (!CheckPrinterTakesProfiles(*connection))
-            return kExitPrinterUnavailable;
-        if (connection->PJLPrinterSupportICCProfile() != kPrinterOK) {
-            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-            return kExitPrinterUnavailable;
+    // The catalogue is read again on a link of its own, as a printer may have
+    // ended the one that carried the upload: the reader lets ours go first.
+    bool linkOpen = true;
+    ProfileWorkflow workflow(*connection, [&linkOpen](PrinterConnection& printer) {
+        if (linkOpen)
+            printer.Disconnect();
+        linkOpen = false;
+        printer.Refresh();
+        return printer.GetProfileList();
+    });
+    bool reported = false; // the printer check has printed why
+    const WorkflowOutcome outcome = [&]() -> WorkflowOutcome {
+        if (!CheckPrinterTakesProfiles(*connection)) {
+            reported = true;
+            return WorkflowOutcome::kPrinterUnavailable;
         }
-        if (!profile.IsValidVersion(connection->GetSupportProfileVersionMin(),
-                                    connection->GetSupportProfileVersionMax())) {
-            PrintAlert("ProfileError", "ProfileVersionDesc");
-            return kExitNotAcceptable;
-        }
+        if (connection->PJLPrinterSupportICCProfile() != kPrinterOK)
+            return WorkflowOutcome::kPrinterUnavailable;
+        if (const WorkflowOutcome check = workflow.CheckVersion(profile); check != WorkflowOutcome::kDone)
+            return check;
         uint32_t profileID = 0;
         if (options.profileID) {
             profileID = *options.profileID;
         } else {
             const std::shared_ptr<ProfileList> list = connection->GetProfileList();
-            if (!list) {
-                PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-                return kExitPrinterUnavailable;
-            }
+            if (!list)
+                return WorkflowOutcome::kPrinterUnavailable;
             profileID = LowestFreeID(*list, kind);
         }
         profile.SetZanType(kind);
         profile.SetProfileID(profileID);
         profile.SetComments(comment);
-
-        if (!connection->PrinterAvailable()) {
-            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-            return kExitPrinterUnavailable;
-        }
-        switch (connection->IsProfileIDUsed(kind, static_cast<int32_t>(profileID))) {
-        case ProfileIDUse::kUnknown:
-            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-            return kExitPrinterUnavailable;
-        case ProfileIDUse::kUsed:
-            if (!options.replace) {
-                PrintAlert("ProfileIDCollisionError", "ProfileIDCollisionDesc");
-                return kExitNumberUsed;
-            }
-            if (connection->DeleteProfile(kind, static_cast<int32_t>(profileID)) != kPrinterOK) {
-                PrintAlert("DeleteFailedError", "DeleteFailedDesc");
-                return kExitPrinterRefused;
-            }
-            break;
-        case ProfileIDUse::kFree:
-            break;
-        }
-        const UploadResult upload =
-            connection->UploadProfile(profile.GetName(), bytes, profile.GetInfoName(), profile.CopyInfoDownloadString());
-        if (!upload.ok()) {
-            PrintAlert("UploadFailedError", "UploadFailedDesc");
-            return kExitPrinterRefused;
-        }
-        return kExitDone;
+        return workflow.Add(profile, bytes, [&](ZanType, uint32_t) { return options.replace; });
     }();
-    connection->Disconnect();
-    if (status != kExitDone)
-        return status;
-
-    // The uploads are never answered: only the catalogue tells whether the
-    // printer kept the profile. A fresh link, as a printer may have ended the
-    // one that carried the upload.
-    const std::shared_ptr<ProfileList> list = ReadCatalogueAfresh(*connection);
-    if (!list)
+    if (linkOpen)
+        connection->Disconnect();
+    if (reported)
         return kExitPrinterUnavailable;
-    if (!ListHolds(*list, kind, profile.GetProfileID())) {
-        PrintAlert("UploadFailedError", "UploadFailedDesc");
-        return kExitPrinterRefused;
+    if (outcome == WorkflowOutcome::kFileUnreadable) {
+        PrintError(cannotRead);
+        return kExitBadArguments;
     }
+    if (outcome != WorkflowOutcome::kDone)
+        return ReportOutcome(outcome);
     PrintOut(QStringLiteral("%1 %2\n").arg(KindWord(kind)).arg(profile.GetProfileID()));
     return kExitDone;
 }

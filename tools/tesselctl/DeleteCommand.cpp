@@ -2,7 +2,9 @@
 
 #include "Command.h"
 #include "PrinterOptions.h"
+#include "WorkflowExit.h"
 
+#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 
@@ -45,6 +47,15 @@ int Delete(const QStringList& given)
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
+    // As for an upload, the catalogue is read again on a link of its own.
+    bool linkOpen = true;
+    ProfileWorkflow workflow(*connection, [&linkOpen](PrinterConnection& printer) {
+        if (linkOpen)
+            printer.Disconnect();
+        linkOpen = false;
+        printer.Refresh();
+        return printer.GetProfileList();
+    });
     const int status = [&]() -> int {
         if (!CheckPrinterTakesProfiles(*connection))
             return kExitPrinterUnavailable;
@@ -61,24 +72,11 @@ int Delete(const QStringList& given)
                            .arg(*profileID));
             return kExitBadArguments;
         }
-        if (connection->DeleteProfile(*kind, static_cast<int32_t>(*profileID)) != kPrinterOK) {
-            PrintAlert("DeleteFailedError", "DeleteFailedDesc");
-            return kExitPrinterRefused;
-        }
-        return kExitDone;
+        return ReportOutcome(workflow.Delete(*kind, *profileID));
     }();
-    connection->Disconnect();
-    if (status != kExitDone)
-        return status;
-
-    const std::shared_ptr<ProfileList> after = ReadCatalogueAfresh(*connection);
-    if (!after)
-        return kExitPrinterUnavailable;
-    if (ListHolds(*after, *kind, *profileID)) {
-        PrintAlert("DeleteFailedError", "DeleteFailedDesc");
-        return kExitPrinterRefused;
-    }
-    return kExitDone;
+    if (linkOpen)
+        connection->Disconnect();
+    return status;
 }
 
 const CommandRegistration kDelete("delete", kSynopsis, Delete);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "profile/ZanType.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class ColorProfile;
+class PrinterConnection;
+class ProfileList;
+
+// What an add or a delete came to. Every front end turns an outcome into
+// what its user sees through one table of its own: the main window into an
+// alert (windows/StatusAlerts.h), tesselctl into its exit status and message.
+enum class WorkflowOutcome : uint8_t {
+    kDone,               // the printer took it, and its catalogue says so
+    kProfileNotUsable,   // not an ICC profile of a kind the printers store
+    kVersionRefused,     // an ICC version outside the printer's range
+    kFileUnreadable,     // the file no longer holds the bytes its header states
+    kPrinterUnavailable, // no link, no answer, or a number check left unanswered
+    kNumberUsed,         // the number is taken and the caller chose not to replace it
+    kDeleteFailed,       // the printer did not take the deletion
+    kUploadFailed,       // the printer did not take the profile or its info file
+    kListUnavailable,    // sent, but the catalogue could not be read afterwards
+};
+
+// A name for tests and traces ("kUploadFailed").
+const char* ToString(WorkflowOutcome outcome);
+
+// The add and delete sequences that every front end runs, in the order the
+// printer needs them, asking the caller at the one decision (replace a stored
+// profile or not). Nothing is reported as done that the printer's catalogue,
+// read again afterwards, does not show.
+//
+// The connection is borrowed and must outlive the call; each call brackets its
+// exchanges with its own Connect and Disconnect, so a caller may already hold
+// the link open. Main thread only; while the printer is awaited the progress
+// sink may dispatch user-interface events (see PrinterConnection).
+class ProfileWorkflow {
+public:
+    // Asked, with the link open, when the chosen number is taken; true
+    // replaces the stored profile (deleted first), false ends with kNumberUsed.
+    using ReplaceQuestion = std::function<bool(ZanType kind, uint32_t profileID)>;
+    // Reads the catalogue again once something was sent; null when it could
+    // not be read. The window shows what it reads; the default asks the
+    // connection afresh (Refresh, then GetProfileList).
+    using CatalogueReader = std::function<std::shared_ptr<ProfileList>(PrinterConnection&)>;
+
+    explicit ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader = {});
+
+    // Whether a local file may go to a printer at all (no printer asked).
+    static WorkflowOutcome CheckProfile(const ColorProfile& profile);
+    // Whether the printer takes the file's ICC version: the range the
+    // connection holds (PrinterSupportICCProfiles fills it).
+    WorkflowOutcome CheckVersion(const ColorProfile& profile) const;
+
+    // Stores profile under the kind, number and comment set on it: printer
+    // available, number check, the caller's decision on a collision (then the
+    // stored profile is deleted), the profile file, its info file only when
+    // the profile went out, then the catalogue read again must list it.
+    // bytes are the file's bytes as GetProfileBytes gave them (null: the file
+    // no longer holds them).
+    WorkflowOutcome Add(const ColorProfile& profile, const QByteArray& bytes, const ReplaceQuestion& replace);
+
+    // Deletes both files of the profile, then the catalogue read again must
+    // no longer list it.
+    WorkflowOutcome Delete(ZanType kind, uint32_t profileID);
+
+    // True once the reader has run in the last Add or Delete (something was
+    // sent), so the caller knows whether its view is already fresh.
+    bool CatalogueReread() const { return mReread; }
+
+private:
+    // Disconnects, reads the catalogue again and checks for the record.
+    WorkflowOutcome Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
+
+    PrinterConnection& mConnection;
+    CatalogueReader mReader;
+    bool mReread = false;
+};

@@ -1,0 +1,189 @@
+// The add and delete sequences that the window and tesselctl share, run by
+// the real client against the simulator: what each outcome leaves stored.
+
+#include "IntegrationSupport.h"
+
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/ProfileWorkflow.h"
+#include "printer/Progress.h"
+#include "profile/ColorProfile.h"
+#include "profile/ProfileList.h"
+#include "support/FakeTickClock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
+
+// Moves the fake clock on every poll, so a silent printer times out at once.
+class ClockAdvancingSink final : public ProgressSink {
+public:
+    explicit ClockAdvancingSink(FakeTickClock& clock) : mClock(clock) { SetProgressSink(this); }
+    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override { mClock.Advance(60); }
+    void Reset() override {}
+
+private:
+    FakeTickClock& mClock;
+};
+
+// A local profile ready to go: kind, number and comment set as the dialog would.
+std::unique_ptr<ColorProfile> Prepared(const QString& path, uint32_t profileID, const QString& comment)
+{
+    auto profile = std::make_unique<ColorProfile>(path);
+    profile->SetZanType(kZanTypeRGB);
+    profile->SetProfileID(profileID);
+    profile->SetComments(comment);
+    return profile;
+}
+
+struct Recorded {
+    int asked = 0;
+    ZanType kind = kZanTypeNone;
+    uint32_t profileID = 0;
+};
+
+ProfileWorkflow::ReplaceQuestion Answer(bool replace, Recorded& recorded)
+{
+    return [replace, &recorded](ZanType kind, uint32_t profileID) {
+        ++recorded.asked;
+        recorded.kind = kind;
+        recorded.profileID = profileID;
+        return replace;
+    };
+}
+
+TEST(ProfileWorkflow, AddsAndConfirmsAgainstTheCatalogue)
+{
+    const QString address = QStringLiteral("127.0.0.140");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
+    const QString other = files.Rgb(QStringLiteral("other.icc"), "Other");
+    PrinterConnectionTCP connection({address.toUtf8()});
+
+    auto profile = Prepared(first, 5, QStringLiteral("Office\nproofs"));
+    Recorded recorded;
+    ProfileWorkflow workflow(connection);
+    EXPECT_EQ(workflow.Add(*profile, profile->GetProfileBytes(), Answer(true, recorded)), WorkflowOutcome::kDone);
+    EXPECT_EQ(recorded.asked, 0) << "a free number asks nothing";
+    EXPECT_TRUE(workflow.CatalogueReread());
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    StoreSnapshot stored = Snapshot(sim.StoreDir());
+    EXPECT_EQ(stored.value(kRgbDir + "5_Pro_icc"), ReadAll(first));
+    EXPECT_TRUE(stored.value(kRgbDir + "5_Information").contains("Comment=Office proofs\r\n"))
+        << "a line break in the comment does not start a line of its own";
+
+    // The number is taken: declined, nothing changes; accepted, it is replaced.
+    auto second = Prepared(other, 5, QStringLiteral("Other"));
+    EXPECT_EQ(workflow.Add(*second, second->GetProfileBytes(), Answer(false, recorded)), WorkflowOutcome::kNumberUsed);
+    EXPECT_EQ(recorded.asked, 1);
+    EXPECT_EQ(recorded.kind, kZanTypeRGB);
+    EXPECT_EQ(recorded.profileID, 5u);
+    EXPECT_FALSE(workflow.CatalogueReread());
+    EXPECT_EQ(Snapshot(sim.StoreDir()), stored);
+
+    EXPECT_EQ(workflow.Add(*second, second->GetProfileBytes(), Answer(true, recorded)), WorkflowOutcome::kDone);
+    EXPECT_EQ(recorded.asked, 2);
+    stored = Snapshot(sim.StoreDir());
+    EXPECT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.value(kRgbDir + "5_Pro_icc"), ReadAll(other));
+
+    EXPECT_EQ(workflow.Delete(kZanTypeRGB, 5), WorkflowOutcome::kDone);
+    EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+
+    EXPECT_EQ(workflow.Add(*profile, QByteArray(), Answer(true, recorded)), WorkflowOutcome::kFileUnreadable);
+    EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
+}
+
+TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
+{
+    const QString address = QStringLiteral("127.0.0.141");
+    ProfileFiles files;
+    const QString path = files.Rgb(QStringLiteral("new.icc"), "New");
+    struct Case {
+        const char* name;
+        QStringList simOptions;
+        bool startSimulator;
+        WorkflowOutcome outcome;
+    };
+    const Case cases[] = {
+        {"nobody listens", {}, false, WorkflowOutcome::kPrinterUnavailable},
+        {"silent printer", {"--silent"}, true, WorkflowOutcome::kPrinterUnavailable},
+        {"answers the probe, then falls silent in the number check", {"--stop-after", "40"}, true,
+         WorkflowOutcome::kPrinterUnavailable},
+        {"full disk drops the profile", {"--free-bytes", "100"}, true, WorkflowOutcome::kUploadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorProcess sim(address, c.simOptions);
+        if (c.startSimulator) {
+            ASSERT_EQ(sim.Start(), QString());
+        }
+        FakeTickClock clock;
+        ClockAdvancingSink sink(clock);
+        PrinterConnectionTCP connection({address.toUtf8()});
+        auto profile = Prepared(path, 1, QStringLiteral("New"));
+        Recorded recorded;
+        ProfileWorkflow workflow(connection);
+        const WorkflowOutcome outcome = workflow.Add(*profile, profile->GetProfileBytes(), Answer(true, recorded));
+        EXPECT_EQ(outcome, c.outcome) << ToString(outcome);
+        EXPECT_EQ(recorded.asked, 0);
+        EXPECT_EQ(connection.GetOpenCount(), 0);
+        if (c.startSimulator) {
+            EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "no profile file and no info file";
+        }
+    }
+}
+
+TEST(ProfileWorkflow, UnreadCatalogueIsNotSuccess)
+{
+    const QString address = QStringLiteral("127.0.0.142");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    PrinterConnectionTCP connection({address.toUtf8()});
+    int reads = 0;
+    ProfileWorkflow workflow(connection, [&reads](PrinterConnection&) {
+        ++reads;
+        return std::shared_ptr<ProfileList>();
+    });
+    auto profile = Prepared(files.Rgb(QStringLiteral("a.icc"), "A"), 3, {});
+    EXPECT_EQ(workflow.Add(*profile, profile->GetProfileBytes(), {}), WorkflowOutcome::kListUnavailable);
+    EXPECT_EQ(workflow.Delete(kZanTypeRGB, 3), WorkflowOutcome::kListUnavailable);
+    EXPECT_EQ(reads, 2);
+
+    // A reader that shows the old list: the deletion is not confirmed.
+    ProfileWorkflow stale(connection, [](PrinterConnection&) {
+        auto list = std::make_shared<ProfileList>();
+        auto record = std::make_unique<ColorProfile>();
+        record->SetZanType(kZanTypeRGB);
+        record->SetProfileID(3);
+        list->AddProfile(std::move(record));
+        return list;
+    });
+    EXPECT_EQ(stale.Delete(kZanTypeRGB, 3), WorkflowOutcome::kDeleteFailed);
+}
+
+TEST(ProfileWorkflow, ChecksBeforeAnythingIsSent)
+{
+    ProfileFiles files;
+    const ColorProfile gray(files.Gray(QStringLiteral("gray.icc")));
+    const ColorProfile text(files.Write(QStringLiteral("text.icc"), "hello"));
+    const ColorProfile v4(files.Rgb(QStringLiteral("v4.icc"), "V4", 0x04400000));
+    EXPECT_EQ(ProfileWorkflow::CheckProfile(gray), WorkflowOutcome::kProfileNotUsable);
+    EXPECT_EQ(ProfileWorkflow::CheckProfile(text), WorkflowOutcome::kProfileNotUsable);
+    EXPECT_EQ(ProfileWorkflow::CheckProfile(v4), WorkflowOutcome::kDone);
+
+    // Without an answer the connection keeps the default range, 2.0 to 3.9.
+    PrinterConnectionTCP connection({QByteArray("127.0.0.143")});
+    const ProfileWorkflow workflow(connection);
+    EXPECT_EQ(workflow.CheckVersion(v4), WorkflowOutcome::kVersionRefused);
+    EXPECT_EQ(workflow.CheckVersion(ColorProfile(files.Rgb(QStringLiteral("v2.icc"), "V2"))), WorkflowOutcome::kDone);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PrinterOptions.h"
+#include "printer/ProfileWorkflow.h"
+
+#include "Command.h"
+
+// How tesselctl reports what an add or a delete came to: one exit status and
+// one alert per outcome, as the window shows one alert per outcome.
+struct WorkflowExit {
+    int status;
+    const char* titleKey;       // null: no alert (the caller says what is needed)
+    const char* descriptionKey;
+};
+
+inline WorkflowExit ExitFor(WorkflowOutcome outcome)
+{
+    switch (outcome) {
+    case WorkflowOutcome::kDone: return {kExitDone, nullptr, nullptr};
+    case WorkflowOutcome::kProfileNotUsable: return {kExitNotAcceptable, "ProfileError", "ProfileErrorDesc"};
+    case WorkflowOutcome::kVersionRefused: return {kExitNotAcceptable, "ProfileError", "ProfileVersionDesc"};
+    case WorkflowOutcome::kFileUnreadable: return {kExitBadArguments, nullptr, nullptr};
+    case WorkflowOutcome::kPrinterUnavailable:
+    case WorkflowOutcome::kListUnavailable:
+        return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
+    case WorkflowOutcome::kNumberUsed: return {kExitNumberUsed, "ProfileIDCollisionError", "ProfileIDCollisionDesc"};
+    case WorkflowOutcome::kDeleteFailed: return {kExitPrinterRefused, "DeleteFailedError", "DeleteFailedDesc"};
+    case WorkflowOutcome::kUploadFailed: return {kExitPrinterRefused, "UploadFailedError", "UploadFailedDesc"};
+    }
+    return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
+}
+
+// Prints the outcome's alert, if it has one, and returns its exit status.
+inline int ReportOutcome(WorkflowOutcome outcome)
+{
+    const WorkflowExit exit = ExitFor(outcome);
+    if (exit.titleKey)
+        PrintAlert(exit.titleKey, exit.descriptionKey);
+    return exit.status;
+}
