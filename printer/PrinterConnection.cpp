@@ -301,7 +301,15 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
     if (!text)
         return ProfileIDUse::kUnknown;
     // The printer answers a number it does not have with an error section.
-    return CatalogueReportsError(*text) ? ProfileIDUse::kFree : ProfileIDUse::kUsed;
+    // A record of the number wins over any error line: a stored comment may
+    // hold what reads as one, and taking it for "free" would replace the
+    // stored profile without asking.
+    ProfileList records;
+    ParseProfileCatalogue(*text, records);
+    for (int i = 0; i < records.GetCount(); ++i) {
+        const ColorProfile* record = records.GetProfile(i);
+        if (record->GetZanType() == kind && int64_t(record->GetProfileID()) == profileID)
+            return ProfileIDUse::kUsed;
 }
 
 // --- Uploads and file operations ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "printer/ProfileCatalogue.h"
 
 #include "profile/ColorProfile.h"
+#include "profile/LineEnds.h"
 #include "profile/ProfileList.h"
 
 #include <QStringView>
@@ -14,14 +15,6 @@ using namespace std::string_view_literals;
 constexpr std::u16string_view kErrorHead = u"[Error]"sv;
 constexpr std::u16string_view kCommentKey = u"Comment="sv;
 constexpr std::u16string_view kFileNameKey = u"FileName="sv;
-
-bool IsLineEnd(char16_t u)
-{
-    // Most characters lie between CR and the separators: one test for them.
-    if (u > u'\r' && u < u'\u2028')
-        return false;
-    return u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029';
-}
 
 // An inline, case-sensitive prefix test; the catalogue has thousands of lines.
 bool StartsWith(QStringView line, std::u16string_view head)
@@ -64,7 +57,7 @@ void ForEachLine(QStringView text, Visit visit)
     }
     while (start < size) {
         qsizetype end = start;
-        while (end < size && !IsLineEnd(chars[end]))
+        while (end < size && !IsCatalogueLineEnd(chars[end]))
             ++end;
         visit(TextRange {start, end - start});
         if (end < size && chars[end] == u'\r' && end + 1 < size && chars[end + 1] == u'\n')

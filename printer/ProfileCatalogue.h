@@ -15,7 +15,9 @@ class ProfileList;
 //   Status=NotFound
 //
 // Heads and keys count only at the very start of a line and only in this
-// letter case. Lines end with LF, CR, CR LF, U+2028 or U+2029.
+// letter case. Lines end with LF, CR, CR LF, U+2028 or U+2029
+// (IsCatalogueLineEnd, profile/LineEnds.h, which the info-file writer keeps
+// out of every user's text).
 
 // The answer's bytes as text: a leading byte-order mark picks the byte order
 // and is dropped, otherwise big-endian. Nothing when the bytes are not

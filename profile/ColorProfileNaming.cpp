@@ -4,6 +4,7 @@
 #include "profile/ColorProfile.h"
 
 #include "base/TesselInfo.h"
+#include "profile/LineEnds.h"
 #include "profile/UserLocale.h"
 
 namespace {
@@ -11,13 +12,15 @@ namespace {
 constexpr uint16_t kSymbolSetJapanese = 5;
 constexpr uint16_t kSymbolSetOther = 8;
 
-// The info text is key=value lines read by the printer: a line break or any
-// other control character in a user's text must not start a line of its own.
+// The info text is key=value lines read by the printer, and its lines come
+// back in the catalogue: a line end of the catalogue's (U+2028 and U+2029
+// besides CR and LF) or any other control character in a user's text must
+// not start a line of its own there.
 QString SingleLine(const QString& text)
 {
     QString line = text;
     for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control)
+        if (IsCatalogueLineEnd(c.unicode()) || c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     }
     return line;

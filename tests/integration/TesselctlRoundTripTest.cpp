@@ -90,15 +90,22 @@ TEST(TesselctlRoundTrip, NumberCollisions)
     const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
     const QString other = files.Rgb(QStringLiteral("other.icc"), "Other profile");
 
-    // A stored comment that mentions an error must not make the number look free.
-    ASSERT_EQ(RunCtl({"add", "-p", address, first, "--id", "5", "--comment", "see [error] log"}).exitCode, 0);
-    const StoreSnapshot before = Snapshot(sim.StoreDir());
+    // A stored comment that mentions an error, or starts a line with one
+    // where the catalogue reader ends lines, must not make the number look
+    // free.
+    for (const auto& [id, comment] : {std::pair{"5", QStringLiteral("see [error] log")},
+                                      std::pair{"2", QStringLiteral("Proof\u2028[Error]")}}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(RunCtl({"add", "-p", address, first, "--id", id, "--comment", comment}).exitCode, 0);
+        const StoreSnapshot before = Snapshot(sim.StoreDir());
 
-    const CtlResult collision = RunCtl({"add", "-p", address, other, "--id", "5"});
-    EXPECT_EQ(collision.exitCode, 4);
-    EXPECT_TRUE(collision.err.contains(AlertText("ProfileIDCollisionError", "ProfileIDCollisionDesc")))
-        << collision.err.constData();
-    EXPECT_EQ(Snapshot(sim.StoreDir()), before);
+        const CtlResult collision = RunCtl({"add", "-p", address, other, "--id", id});
+        EXPECT_EQ(collision.exitCode, 4);
+        EXPECT_TRUE(collision.err.contains(AlertText("ProfileIDCollisionError", "ProfileIDCollisionDesc")))
+            << collision.err.constData();
+        EXPECT_EQ(Snapshot(sim.StoreDir()), before);
+    }
+    ASSERT_EQ(RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "2"}).exitCode, 0);
 
     const CtlResult replaced = RunCtl({"add", "-p", address, other, "--id", "5", "--replace"});
     ASSERT_EQ(replaced.exitCode, 0) << replaced.err.constData();

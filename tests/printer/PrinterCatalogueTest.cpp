@@ -216,6 +216,11 @@ TEST(ProfileIDCheckTest, TellsUsedFreeAndCouldNotTell)
         {"a comment that mentions an error",
          S::Exchange(command, BinaryAnswer(command, Utf16BE("[LINKED7]\r\nComment=see [Error] log\r\n"))),
          ProfileIDUse::kUsed},
+        // The reader ends a line at U+2028: "[Error]" then starts one, but
+        // the record of the number is there all the same.
+        {"an error head planted after a line separator",
+         S::Exchange(command, BinaryAnswer(command, Utf16BE("[LINKED7]\r\nComment=Proof\u2028[Error]\r\n"))),
+         ProfileIDUse::kUsed},
         {"no answer", {S::ExpectWrite(Uel()), S::ExpectWrite(command), S::Silence()}, ProfileIDUse::kUnknown},
         {"not UTF-16", S::Exchange(command, BinaryAnswer(command, "[Error]")), ProfileIDUse::kUnknown},
     };

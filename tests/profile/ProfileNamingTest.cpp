@@ -90,6 +90,12 @@ TEST_F(ProfileNamingTest, InfoLines)
          QStringLiteral("a\tb\u0085c\x1B" "d\x7F"), QStringLiteral("\r\nComment=a b c d \r\n")},
         {"line break in the file name", QStringLiteral("a\nComment=x.icc"), {2024, 1, 5, 0, 0, 0}, {},
          QStringLiteral("\r\nFileName=a Comment=x.icc\r\n")},
+        // The catalogue reader ends lines at these too: an "[Error]" or a
+        // head of its own would fool the number check or plant an entry.
+        {"line and paragraph separators in the comment", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0},
+         QStringLiteral("Proof\u2028[Error]\u2029[CMYK77]"), QStringLiteral("\r\nComment=Proof [Error] [CMYK77]\r\n")},
+        {"line separator in the file name", QStringLiteral("a\u2028[RGB3].icc"), {2024, 1, 5, 0, 0, 0}, {},
+         QStringLiteral("\r\nFileName=a [RGB3].icc\r\n")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +105,7 @@ TEST_F(ProfileNamingTest, InfoLines)
         EXPECT_EQ(info.count(QStringLiteral("\r\n")), 6);
         EXPECT_EQ(info.count(QLatin1Char('\n')), 6);
         EXPECT_EQ(info.count(QLatin1Char('\r')), 6);
+        EXPECT_FALSE(info.contains(QChar(0x2028)) || info.contains(QChar(0x2029)));
     }
 }
 
