@@ -78,6 +78,22 @@ QByteArray ProfileDeletePattern(ZanType kind, int32_t profileID)
     return directory + '\\' + QByteArray::number(profileID) + "_*";
 }
 
+QByteArray ProfileDeletePatternForName(const QByteArray& profileName)
+{
+    static const QByteArray kSuffix("_Pro_icc");
+    if (!profileName.endsWith(kSuffix))
+        return {};
+    const qsizetype numberEnd = profileName.size() - kSuffix.size();
+    const qsizetype numberStart = profileName.lastIndexOf('\\', numberEnd - 1) + 1;
+    if (numberStart <= 0 || numberStart == numberEnd)
+        return {};
+    for (qsizetype i = numberStart; i < numberEnd; ++i) {
+        if (profileName[i] < '0' || profileName[i] > '9')
+            return {};
+    }
+    return profileName.left(numberEnd) + "_*";
+}
+
 bool IsSafePJLName(const QByteArray& name)
 {
     if (name.isEmpty())

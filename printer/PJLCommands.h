@@ -37,6 +37,10 @@ QByteArray ProfileDirectoryWord(ZanType kind);
 QByteArray ProfileDirectory(ZanType kind);
 // The pattern that matches both files of one profile.
 QByteArray ProfileDeletePattern(ZanType kind, int32_t profileID);
+// The same pattern for the profile whose file is named profileName
+// ("...\rgb\5_Pro_icc" gives "...\rgb\5_*"); empty for a name of another
+// form.
+QByteArray ProfileDeletePatternForName(const QByteArray& profileName);
 
 // True when name can stand between the double quotes of a NAME="..." field:
 // not empty, no double quote and no control character, so it cannot end the

@@ -310,6 +310,8 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
         const ColorProfile* record = records.GetProfile(i);
         if (record->GetZanType() == kind && int64_t(record->GetProfileID()) == profileID)
             return ProfileIDUse::kUsed;
+    }
+    return CatalogueReportsError(*text) ? ProfileIDUse::kFree : ProfileIDUse::kUsed;
 }
 
 // --- Uploads and file operations ------------------------------------------------
@@ -365,9 +367,18 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
     if (status != kPrinterOK)
         return {UploadResult::kProfile, status};
     status = SendInfo(infoName, infoText);
-    if (status != kPrinterOK)
-        return {UploadResult::kInfo, status};
-    return {};
+    if (status == kPrinterOK)
+        return {};
+    // The failure may have been the link's, so the removal goes out on a
+    // fresh one; both files of the number go, in case part of the info file
+    // arrived.
+    DropLink();
+    ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
+    const QByteArray pattern = ProfileDeletePatternForName(profileName);
+    const int32_t removal = pattern.isEmpty() ? PJLDeleteFile(profileName) : PJLDeleteFiles(pattern);
+    if (removal != kPrinterOK)
+        return {UploadResult::kRemoval, status, removal};
+    return {UploadResult::kInfo, status};
 }
 
 int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
@@ -468,20 +479,45 @@ int32_t PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
     return DoPJLCommand(PJLWildDeleteCommand(pattern), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-// --- Transport (the base versions only count) ----------------------------------
+// --- Transport (the levels are counted here for every transport) ---------------
 
 int32_t PrinterConnection::Open()
 {
+    if (!mLinkUp) {
+        const int32_t status = OpenLink();
+        if (status < 0)
+            return status;
+        mLinkUp = true;
+    }
     ++mOpenCount;
     return kPrinterOK;
 }
 
 int32_t PrinterConnection::Close()
 {
-    if (mOpenCount > 0)
-        --mOpenCount;
-    return kPrinterOK;
+    if (mOpenCount <= 0) {
+        mOpenCount = 0;
+        return kPrinterOK;
+    }
+    if (--mOpenCount > 0 || !mLinkUp)
+        return kPrinterOK;
+    mLinkUp = false;
+    return CloseLink();
 }
+
+void PrinterConnection::DropLink()
+{
+    if (!mLinkUp)
+        return;
+    mLinkUp = false;
+    CloseLink();
+}
+
+int32_t PrinterConnection::OpenLink() { return kPrinterOK; }
+
+int32_t PrinterConnection::CloseLink() { return kPrinterOK; }
+
+void PrinterConnection::DiscardWaiting() {}
 
 int32_t PrinterConnection::Read(char*, uint32_t) { return 0; }
 
@@ -499,6 +535,8 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
     int32_t status = Open();
     if (status < 0)
         return status;
+    // Nothing that arrived before the command can be its answer.
+    DiscardWaiting();
     status = SendUEL();
     if (status < 0) {
         Close();

@@ -51,10 +51,14 @@ struct UploadResult {
     enum Step : uint8_t {
         kNone,    // both files went out
         kProfile, // the profile file failed; its info file was not sent
-        kInfo,    // the profile went out, its info file failed
+        kInfo,    // the profile went out, its info file failed; the profile
+                  // file was removed again
+        kRemoval, // as kInfo, but removing the profile file failed too: it
+                  // may still be on the printer, in no catalogue
     };
     Step failedStep = kNone;
-    int32_t status = kPrinterOK;
+    int32_t status = kPrinterOK;        // of the step that failed first
+    int32_t removalStatus = kPrinterOK; // of the removal, for kRemoval
 
     bool ok() const { return failedStep == kNone; }
 };
@@ -71,8 +75,10 @@ struct UploadResult {
 // Statuses: 0 for success, a negative value of printer/PrinterStatus.h for a
 // failure; a byte count a transport reports never leaves this class.
 //
-// Subclasses supply the transport: Open/Close (nested, counted in mOpenCount),
-// Read/Write, and optionally ReadThrough. The base versions only count.
+// Subclasses supply the transport: OpenLink/CloseLink, Read/Write, and
+// optionally ReadThrough and DiscardWaiting. The nesting of Open and Close is
+// counted here, once for every transport, so that no two transports can
+// disagree on what a nested or an unmatched Close does.
 //
 // Answers are cached per request until Refresh. The catalogue comes back as a
 // shared ProfileList that stays valid for whoever holds it, also after a new
@@ -157,9 +163,10 @@ public:
     virtual QString CopyPrinterName(uint32_t index);
     virtual int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) = 0;
 
-    // Transport. Open: when no level is open, establish the link; on success
-    // add one level and return 0, on failure leave the count and return a
-    // negative status. Close: drop one level, ending the link at the last;
+    // Transport. Open: when no link is up, establish one (OpenLink); on
+    // success add one level and return 0, on failure leave the count and
+    // return a negative status. Close: drop one level, ending the link at the
+    // last (CloseLink, whose status it returns); a nested Close returns 0, and
     // a Close with no open level returns 0 and touches nothing.
     virtual int32_t Open();
     virtual int32_t Close();
@@ -175,6 +182,11 @@ public:
     virtual int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter);
     // Sends all length bytes in order: length, or a negative status.
     virtual int32_t Write(const char* buffer, uint32_t length);
+    // Drops whatever the printer sent that nobody asked for yet (an
+    // unsolicited status, the rest of an answer given up on) without
+    // waiting, so that it is never read as the answer to the next command.
+    // Nothing here; each transport that buffers or polls supplies it.
+    virtual void DiscardWaiting();
 
     // PJL file operations. Names and patterns must not hold a double quote or
     // a control character (kPrinterBadArgument, nothing sent).
@@ -212,7 +224,10 @@ public:
     ProfileIDUse IsProfileIDUsed(ZanType kind, int32_t profileID);
 
     // Sends the profile file, then its info file only when the profile went
-    // out: a failed profile never leaves a catalogue entry behind.
+    // out: a failed profile never leaves a catalogue entry behind. When the
+    // info file fails, the profile file is deleted again (with its number's
+    // wildcard, on a fresh link), since a profile file the catalogue does not
+    // show could be neither seen nor deleted.
     UploadResult UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
                                const QByteArray& infoName, const QString& infoText);
 
@@ -224,6 +239,17 @@ public:
     int32_t GetOpenCount() const { return mOpenCount; }
 
 protected:
+    // The transport's own link: OpenLink establishes it to mConnectInfo and
+    // returns 0 or a negative status; CloseLink ends it. Open and Close call
+    // them at the outermost level only. The base versions do nothing.
+    virtual int32_t OpenLink();
+    virtual int32_t CloseLink();
+    // Ends the link at once, whatever the nesting: after an answer that
+    // cannot be trusted nothing more is read from it. The levels stay
+    // counted; the next Open establishes a fresh link.
+    void DropLink();
+    bool IsLinkUp() const { return mLinkUp; }
+
     // The death timer, on the tick clock.
     void resetDeathTimer();
     void cancelDeathTimer();
@@ -235,6 +261,7 @@ protected:
     PrinterConnectInfo mConnectInfo;
     QString mModelName;
     int32_t mOpenCount = 0;
+    bool mLinkUp = false;
     QString mICCSupportText;
     uint32_t mVersionMin = kDefaultVersionMin;
     uint32_t mVersionMax = kDefaultVersionMax;

@@ -103,34 +103,37 @@ int32_t PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, PrinterConne
     return kPrinterOK;
 }
 
-int32_t PrinterConnectionUSB::Open()
+int32_t PrinterConnectionUSB::OpenLink()
 {
-    int32_t status = mPlugin.Load();
-    if (status == 0 && mOpenCount == 0) {
-        int32_t handle = 0;
-        // The plug-in wants a NUL-terminated address; QByteArray keeps one.
-        status = mPlugin.OpenProc(mConnectInfo.address.constData(), &handle);
-        if (status == 0)
-            mDeviceHandle = handle;
-    }
+    if (const int32_t status = mPlugin.Load(); status != 0)
+        return status;
+    int32_t handle = 0;
+    // The plug-in wants a NUL-terminated address; QByteArray keeps one.
+    const int32_t status = mPlugin.OpenProc(mConnectInfo.address.constData(), &handle);
     if (status == 0)
-        ++mOpenCount;
+        mDeviceHandle = handle;
     return status;
 }
 
-int32_t PrinterConnectionUSB::Close()
+int32_t PrinterConnectionUSB::CloseLink()
 {
-    if (mOpenCount <= 0) {
-        mOpenCount = 0;
-        return kPrinterOK;
-    }
-    --mOpenCount;
-    if (mOpenCount != 0 || mDeviceHandle == 0)
+    if (mDeviceHandle == 0)
         return kPrinterNotConnected;
     const int32_t status = mPlugin.CloseProc(mDeviceHandle);
     if (status == 0)
         mDeviceHandle = 0;
     return status;
+}
+
+void PrinterConnectionUSB::DiscardWaiting()
+{
+    if (mDeviceHandle == 0)
+        return;
+    // The plug-in's Read returns at once with 0 when nothing waits; a
+    // printer that keeps sending is read for a bounded amount only.
+    char scrap[4096];
+    for (int reads = 0; reads < 256 && mPlugin.ReadProc(mDeviceHandle, scrap, sizeof scrap) > 0; ++reads) {
+    }
 }
 
 int32_t PrinterConnectionUSB::Read(char* buffer, uint32_t maximum)

@@ -56,9 +56,9 @@ private:
 // its table.
 //
 // Only the outermost Open reaches the plug-in's "Open", and only the Close
-// that brings the count back to 0 calls its "Close"; a Close with no open
-// level touches nothing. Read and Write without an open device give
-// kPrinterNotConnected. A connection destroyed while it still holds a device
+// that brings the count back to 0 calls its "Close" (the levels are counted
+// by PrinterConnection, as for every transport). Read and Write without an
+// open device give kPrinterNotConnected. A connection destroyed while it still holds a device
 // closes it, so the printer goes back to the system's driver.
 class PrinterConnectionUSB : public PrinterConnection {
 public:
@@ -81,18 +81,20 @@ public:
     // for that index; -1 when the plug-in is unusable.
     int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
 
-    int32_t Open() override;
-    // The plug-in's status when it was called, else kPrinterNotConnected; 0
-    // with no open level.
-    int32_t Close() override;
     int32_t Read(char* buffer, uint32_t maximum) override;
     int32_t Write(const char* buffer, uint32_t length) override;
+    void DiscardWaiting() override;
 
     // The localised "USB".
     QString CopyTransportName() override;
 
     // The plug-in's handle of the open device; 0 when none is open.
     int32_t GetDeviceHandle() const { return mDeviceHandle; }
+
+protected:
+    int32_t OpenLink() override;
+    // The plug-in's status; kPrinterNotConnected when no device is held.
+    int32_t CloseLink() override;
 
 private:
     USBCommPlugin& mPlugin;

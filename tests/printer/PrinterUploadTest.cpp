@@ -10,6 +10,7 @@ using S = ScriptedTransport;
 
 const QByteArray kName = "1:\\common\\smaps_env\\color\\addon\\rgb\\5_Pro_icc";
 const QByteArray kInfoName = "1:\\common\\smaps_env\\color\\addon\\rgb\\5_Information";
+const QByteArray kRemoveCommand = "@PJL ZANWILDFSDELETE NAME=\"1:\\common\\smaps_env\\color\\addon\\rgb\\5_*\"\r\n";
 
 QByteArray Download(const QByteArray& name, qsizetype size)
 {
@@ -89,9 +90,16 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
          {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, 4)), S::FailWrite(kPrinterClosedByPeer)},
          UploadResult::kProfile,
          kPrinterClosedByPeer},
+        // The profile file would stay behind in no catalogue: it goes again.
         {"info refused",
-         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)}}),
+         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
+                S::Job(kRemoveCommand)}),
          UploadResult::kInfo,
+         kPrinterConnectionReset},
+        {"info refused, and so is the removal",
+         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
+                {S::ExpectWrite(Uel()), S::FailWrite(kPrinterClosedByPeer)}}),
+         UploadResult::kRemoval,
          kPrinterConnectionReset},
     };
     for (const auto& c : cases) {
@@ -103,6 +111,7 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
         EXPECT_EQ(result.failedStep, c.failed);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.ok(), c.failed == UploadResult::kNone);
+        EXPECT_EQ(result.removalStatus, c.failed == UploadResult::kRemoval ? kPrinterClosedByPeer : kPrinterOK);
         EXPECT_FALSE(wire.Written().contains(kInfoName) && c.failed == UploadResult::kProfile);
         EXPECT_EQ(wire.Mismatch(), "");
         EXPECT_TRUE(wire.AllStepsConsumed());
@@ -111,6 +120,28 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
             EXPECT_EQ(progress.statuses, QStringList {"ProgressUploadingProfile"});
         }
     }
+}
+
+TEST(PrinterUploadTest, AProfileLeftWithoutItsInfoFileIsRemovedOnAFreshLink)
+{
+    FakeTickClock clock;
+    S wire(clock,
+           Steps({DownloadJob(kName, "ba"),
+                  {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kInfoName, 2)), S::FailWrite(kPrinterIOError)},
+                  S::Job(kRemoveCommand)}));
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    const UploadResult result = wire.UploadProfile(kName, "ab", kInfoName, QStringLiteral("x"));
+    EXPECT_EQ(result.failedStep, UploadResult::kInfo);
+    EXPECT_EQ(result.status, kPrinterIOError);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    // The link that failed was let go and another one made, inside the
+    // caller's Connect.
+    EXPECT_EQ(wire.RealOpens(), 2);
+    EXPECT_EQ(wire.RealCloses(), 1);
+    EXPECT_EQ(wire.GetOpenCount(), 1);
+    wire.Disconnect();
+    EXPECT_EQ(wire.RealCloses(), 2);
 }
 
 TEST(PrinterUploadTest, ALeadingUELThatFailsClosesTheLinkOnce)

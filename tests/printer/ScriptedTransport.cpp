@@ -44,26 +44,30 @@ void ScriptedTransport::Append(std::vector<Step> steps)
         mSteps.push_back(std::move(step));
 }
 
-int32_t ScriptedTransport::Open()
+int32_t ScriptedTransport::OpenLink()
 {
-    if (mOpenCount == 0) {
-        if (mOpenFailure) {
-            const int32_t status = std::exchange(mOpenFailure, 0);
-            return status;
-        }
-        ++mRealOpens;
-    }
-    ++mOpenCount;
+    if (mOpenFailure)
+        return std::exchange(mOpenFailure, 0);
+    ++mRealOpens;
     return kPrinterOK;
 }
 
-int32_t ScriptedTransport::Close()
+int32_t ScriptedTransport::CloseLink()
 {
-    if (mOpenCount == 0)
-        return kPrinterOK;
-    if (--mOpenCount == 0)
-        ++mRealCloses;
+    ++mRealCloses;
     return kPrinterOK;
+}
+
+void ScriptedTransport::DiscardWaiting()
+{
+    if (!IsLinkUp())
+        return;
+    SkipConsumedAnswers();
+    while (mNext < mSteps.size() && mSteps[mNext].kind == Step::kAnswer) {
+        mDiscarded += mSteps[mNext].bytes.mid(mOffset);
+        ++mNext;
+        mOffset = 0;
+    }
 }
 
 void ScriptedTransport::SkipConsumedAnswers()
@@ -76,7 +80,7 @@ void ScriptedTransport::SkipConsumedAnswers()
 
 int32_t ScriptedTransport::Deliver(char* buffer, uint32_t maximum, const char* delimiter)
 {
-    if (mOpenCount == 0)
+    if (!IsLinkUp())
         return kPrinterNotConnected;
     SkipConsumedAnswers();
     if (mNext < mSteps.size() && mSteps[mNext].kind == Step::kReadFailure) {
@@ -123,7 +127,7 @@ int32_t ScriptedTransport::ReadThrough(char* buffer, uint32_t maximum, char deli
 
 int32_t ScriptedTransport::Write(const char* buffer, uint32_t length)
 {
-    if (mOpenCount == 0)
+    if (!IsLinkUp())
         return kPrinterNotConnected;
     const QByteArray data(buffer, length);
     SkipConsumedAnswers();

@@ -69,11 +69,13 @@ public:
     int RealCloses() const { return mRealCloses; }
     int EmptyReads() const { return mEmptyReads; }
 
-    int32_t Open() override;
-    int32_t Close() override;
     int32_t Read(char* buffer, uint32_t maximum) override;
     int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter) override;
     int32_t Write(const char* buffer, uint32_t length) override;
+    // Takes the answers that stand before the next expected write: what the
+    // printer had sent before the command went out.
+    void DiscardWaiting() override;
+    const QByteArray& Discarded() const { return mDiscarded; }
 
     int32_t GetPrinterCount() override { return 0; }
     int32_t GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
@@ -82,6 +84,10 @@ public:
     using PrinterConnection::checkForDeath;
     using PrinterConnection::IsDeathTimerArmed;
     using PrinterConnection::resetDeathTimer;
+
+protected:
+    int32_t OpenLink() override;
+    int32_t CloseLink() override;
 
 private:
     int32_t Deliver(char* buffer, uint32_t maximum, const char* delimiter);
@@ -96,6 +102,7 @@ private:
     std::mt19937 mRandom;
     int32_t mOpenFailure = 0;
     QByteArray mWritten;
+    QByteArray mDiscarded;
     std::string mMismatch;
     int mRealOpens = 0;
     int mRealCloses = 0;

@@ -10,6 +10,8 @@
 #include <QLibrary>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <optional>
 
 namespace {
@@ -140,7 +142,8 @@ TEST_F(PrinterConnectionUSBTest, NestedOpenReachesThePluginOnce)
     ASSERT_EQ(mConnection.Open(), 0);
     EXPECT_EQ(mConnection.GetOpenCount(), 2);
     EXPECT_EQ(mConnection.GetDeviceHandle(), kFakeUSBCommHandle);
-    mConnection.Close();
+    // A nested Close succeeds, as on every transport.
+    EXPECT_EQ(mConnection.Close(), 0);
     EXPECT_EQ(mFake.CallLog(), "Open " + kAddress + "\n");
     EXPECT_EQ(mConnection.Close(), 0);
     EXPECT_EQ(mFake.CallLog(), "Open " + kAddress + "\nClose 7\n");
@@ -208,21 +211,42 @@ TEST_F(PrinterConnectionUSBTest, DestroyedWhileOpenClosesTheDevice)
     EXPECT_EQ(fake.CallLog(), "Open " + kAddress + "\nClose 7\n");
 }
 
+// A printer on the fake plug-in that answers once the command went out.
+class AnsweringConnection final : public PrinterConnectionUSB {
+public:
+    using PrinterConnectionUSB::PrinterConnectionUSB;
+    std::function<void(const QByteArray&)> onWrite;
+    int32_t Write(const char* buffer, uint32_t length) override
+    {
+        const int32_t status = PrinterConnectionUSB::Write(buffer, length);
+        if (onWrite)
+            onWrite(QByteArray(buffer, length));
+        return status;
+    }
+};
+
 TEST_F(PrinterConnectionUSBTest, ExchangeThroughThePlugin)
 {
     // The printer link's own framing over this transport: UEL, command,
-    // answer, UEL, on one plug-in Open.
+    // answer, UEL, on one plug-in Open; what waited before the command is
+    // no part of its answer.
     const QByteArray command = "@PJL INFO ID\r\n";
     const QByteArray answer = "@PJL INFO ID\r\n\"Zan Color 9000\"\r\n\f";
-    mFake.QueueRead(answer.constData(), static_cast<uint32_t>(answer.size()));
+    const QByteArray stale = "@PJL INFO ID\r\nCODE=10001\r\n\f";
+    AnsweringConnection connection(PrinterConnectInfo{kAddress}, mFake.Plugin());
+    connection.onWrite = [&](const QByteArray& written) {
+        if (written == command)
+            mFake.QueueRead(answer.constData(), static_cast<uint32_t>(answer.size()));
+    };
+    mFake.QueueRead(stale.constData(), static_cast<uint32_t>(stale.size()));
     QByteArray reply;
-    EXPECT_EQ(mConnection.DoPJLCommand(command, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(connection.DoPJLCommand(command, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
     EXPECT_EQ(reply, "\"Zan Color 9000\"\r\n");
     const QByteArray uel = "\x1b%-12345X";
     EXPECT_EQ(mFake.Written(), uel + command + uel);
     EXPECT_EQ(mFake.CallLog().count("Open "), 1);
     EXPECT_EQ(mFake.CallLog().count("Close "), 1);
-    EXPECT_EQ(mConnection.GetOpenCount(), 0);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
 }
 
 // Whatever is wrong with the plug-in, nothing may call into it and every
