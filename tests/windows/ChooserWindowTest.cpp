@@ -1,0 +1,311 @@
+// The printer chooser on the offscreen platform, against real peers: snmpd
+// agents and printer simulators on loopback addresses of this suite's own
+// (127.0.0.160 to .169, and ::1), and the fake USB plug-in of the suite's
+// program tree. Discovery is always aimed at one loopback agent; nothing is
+// broadcast.
+
+#include "ToolkitTestSupport.h"
+
+#include "SimulatorProcess.h"
+#include "base/TesselInfo.h"
+#include "lab/DiscoveryLab.h"
+#include "printer/DiscoverySettings.h"
+#include "toolkit/CarbonAlert.h"
+#include "usb/testing/FakeUSBCommControl.h"
+#include "windows/ChooserWindow.h"
+#include "windows/DiscoveryBrowserStorage.h"
+
+#include <QLibrary>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+namespace {
+
+constexpr char kPrinterHost[] = "127.0.0.160";   // agent and simulator of a good printer
+constexpr char kPoorPrinterHost[] = "127.0.0.161"; // simulator without profiles and file system
+constexpr char kQuietHost[] = "127.0.0.169";     // nothing answers there
+
+// The fake plug-in that the program tree's resource folder holds: the same
+// library the chooser's USB connections load.
+class FakeUSB {
+public:
+    FakeUSB()
+        : mLibrary(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")))
+    {
+        Reset = reinterpret_cast<FakeUSBCommResetProc>(mLibrary.resolve("FakeUSBCommReset"));
+        SetScanResult = reinterpret_cast<FakeUSBCommSetScanResultProc>(mLibrary.resolve("FakeUSBCommSetScanResult"));
+        SetDevice = reinterpret_cast<FakeUSBCommSetDeviceProc>(mLibrary.resolve("FakeUSBCommSetDevice"));
+        CallLog = reinterpret_cast<FakeUSBCommCallLogProc>(mLibrary.resolve("FakeUSBCommCallLog"));
+    }
+    bool Ok() const { return Reset && SetScanResult && SetDevice && CallLog; }
+    int Scans() const { return QByteArray(CallLog()).count("Scan\n"); }
+
+    FakeUSBCommResetProc Reset = nullptr;
+    FakeUSBCommSetScanResultProc SetScanResult = nullptr;
+    FakeUSBCommSetDeviceProc SetDevice = nullptr;
+    FakeUSBCommCallLogProc CallLog = nullptr;
+
+private:
+    QLibrary mLibrary;
+};
+
+class ChooserTest : public ToolkitTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!lab::SnmpAgent::Available())
+            return;
+        uint16_t port = lab::FreeUdpPort(kPrinterHost);
+        std::string error;
+        sAgent = lab::SnmpAgent::Start({}, "udp:" + std::string(kPrinterHost) + ":" + std::to_string(port), {}, &error)
+                     .release();
+        sAgentPort = port;
+        sPrinter = new SimulatorProcess(QString::fromLatin1(kPrinterHost));
+        sPrinterError = sPrinter->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sAgent;
+        sAgent = nullptr;
+        delete sPrinter;
+        sPrinter = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        if (!lab::SnmpAgent::Available())
+            GTEST_SKIP() << "snmpd (Debian package snmpd) is not installed";
+        ASSERT_TRUE(sAgent) << "the snmpd agent did not start";
+        ASSERT_TRUE(sPrinterError.isEmpty()) << sPrinterError.toStdString();
+        ASSERT_TRUE(usb.Ok()) << "the program tree's plug-in is not the fake one";
+        usb.Reset();
+        AimDiscovery(true);
+        CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
+            alerts.append(alert.GetMessage());
+            return int16_t(1);
+        });
+    }
+    void TearDown() override
+    {
+        SetDiscoveryOverrides({});
+        ToolkitTest::TearDown();
+    }
+
+    // At the printer's agent, or at an address where nobody answers.
+    static void AimDiscovery(bool atPrinter)
+    {
+        DiscoveryOverrides overrides;
+        overrides.address = QString::fromLatin1(atPrinter ? kPrinterHost : kQuietHost);
+        overrides.port = QString::number(sAgentPort);
+        SetDiscoveryOverrides(overrides);
+    }
+
+    std::unique_ptr<ChooserWindow> Open()
+    {
+        return std::make_unique<ChooserWindow>(Bundle::Main(), QStringLiteral("Chooser"), QStringLiteral("Picker"), nullptr);
+    }
+    static QString Localised(const char* key) { return Bundle::Main().CopyLocalizedString(QLatin1String(key)); }
+    static QStringList Rows(CarbonTextBrowser& list)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = list.GetView()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.append(model->index(row, 0).data().toString());
+        return rows;
+    }
+    static void SwitchTab(ChooserWindow& chooser, int tab)
+    {
+        // As a click on the tab does.
+        chooser.GetTabs().As<QTabWidget>()->setCurrentIndex(tab - 1);
+        ProcessPendingEvents();
+    }
+    static QSettings Preferences() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("org.tessel.Tessel")); }
+
+    FakeUSB usb;
+    QStringList alerts;
+
+    static lab::SnmpAgent* sAgent;
+    static uint16_t sAgentPort;
+    static SimulatorProcess* sPrinter;
+    static QString sPrinterError;
+};
+lab::SnmpAgent* ChooserTest::sAgent = nullptr;
+uint16_t ChooserTest::sAgentPort = 0;
+SimulatorProcess* ChooserTest::sPrinter = nullptr;
+QString ChooserTest::sPrinterError;
+
+TEST_F(ChooserTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
+{
+    auto chooser = Open();
+    ASSERT_TRUE(chooser->IsLoaded());
+    EXPECT_EQ(chooser->GetTabs().GetValue(), 1);
+    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList{QStringLiteral("Zan C9000 (127.0.0.160)")});
+    EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
+    EXPECT_EQ(chooser->GetAddressField().CopyText(), QString::fromLatin1(kPrinterHost));
+    EXPECT_TRUE(chooser->GetChooseButton().IsActive());
+    // The tab titles come from the configuration.
+    auto* tabs = chooser->GetTabs().As<QTabWidget>();
+    const QStringList titles = TesselInfo(&Bundle::Main()).CopyJTabNames();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(tabs->tabText(0), titles[0]);
+    EXPECT_EQ(tabs->tabText(1), titles[1]);
+    EXPECT_FALSE(titles[0].isEmpty());
+
+    // Typing unselects the printer; the typed text is what is handed over.
+    chooser->Show();
+    QLineEdit* field = chooser->GetAddressField().As<QLineEdit>();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("printer.local"));
+    EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 0u);
+    EXPECT_EQ(field->text(), QStringLiteral("printer.local"));
+    EXPECT_TRUE(chooser->GetChooseButton().IsActive());
+    PrinterConnectInfo info;
+    EXPECT_EQ(chooser->GetConnectionType(&info), kConnectionTCP);
+    EXPECT_EQ(info.address, QByteArray("printer.local"));
+
+    // Selecting the printer again replaces the typed text with its address.
+    QTreeView* view = chooser->GetNetworkBrowser().GetView();
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(field->text(), QString::fromLatin1(kPrinterHost));
+
+    // Emptying the field disables Choose.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(chooser->GetChooseButton().IsActive());
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
+{
+    SimulatorProcess poor(QString::fromLatin1(kPoorPrinterHost),
+                          {QStringLiteral("--no-profiles"), QStringLiteral("--no-filesystem")});
+    ASSERT_EQ(poor.Start(), QString());
+    AimDiscovery(false);
+
+    const struct {
+        const char* name;
+        int tab;
+        const char* address;
+        const char* alert; // null: accepted
+    } kCases[] = {
+        {"empty address, no probe", 1, "", "InvalidAddress"},
+        {"blanks only", 1, "   ", "InvalidAddress"},
+        {"address too long for its record", 1, nullptr, "InvalidAddress"},
+        {"empty USB list", 2, "", "GeneralFailure"},
+        {"nothing listens there", 1, kQuietHost, "PrinterUnavailable"},
+        {"no profiles and no file system: only the first", 1, kPoorPrinterHost, "NoProfiles"},
+        {"a good printer", 1, kPrinterHost, nullptr},
+        {"a good printer on IPv6 loopback", 1, "::1", nullptr},
+        {"the same in brackets", 1, "[::1]", nullptr},
+    };
+    SimulatorProcess ipv6(QStringLiteral("::1"));
+    const QString ipv6Error = ipv6.Start();
+
+    auto chooser = Open();
+    EXPECT_TRUE(Rows(chooser->GetNetworkBrowser()).isEmpty());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.address).contains("::1") && !ipv6Error.isEmpty()) {
+            ADD_FAILURE() << "no simulator on ::1: " << ipv6Error.toStdString();
+            continue;
+        }
+        alerts.clear();
+        SwitchTab(*chooser, c.tab);
+        // 400 characters fit the field, but their 1200 UTF-8 bytes do not fit the record.
+        const QString address = c.address ? QString::fromLatin1(c.address) : QString(400, QChar(0x3042));
+        chooser->GetAddressField().SetText(address);
+        const bool accepted = chooser->CanCloseOK();
+        EXPECT_EQ(accepted, c.alert == nullptr);
+        EXPECT_EQ(alerts, c.alert ? QStringList{Localised(c.alert)} : QStringList{});
+    }
+}
+
+TEST_F(ChooserTest, DoubleClickRunsTheSameChecks)
+{
+    auto chooser = Open();
+    ASSERT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
+    chooser->Show();
+
+    // The listed printer answers: a double-click ends the run as accepted.
+    QTimer::singleShot(0, [&] { SendCommandToWindow(chooser.get(), kTextBrowserDoubleClicked); });
+    EXPECT_FALSE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // An address that does not answer keeps the dialog open with one alert.
+    chooser->GetAddressField().SetText(QString::fromLatin1(kQuietHost));
+    bool stillRunning = false;
+    QTimer::singleShot(0, [&] {
+        SendCommandToWindow(chooser.get(), kTextBrowserDoubleClicked);
+        stillRunning = chooser->IsRunning();
+        chooser->Cancel();
+    });
+    EXPECT_TRUE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(alerts, QStringList{Localised("PrinterUnavailable")});
+}
+
+TEST_F(ChooserTest, EveryVisitToTheUSBTabScansAgain)
+{
+    usb.SetScanResult(2);
+    usb.SetDevice(0, "usb://04b8/0202?serial=A1", "Zan Color 9000 (USB)");
+    usb.SetDevice(1, "usb://04b8/0202?serial=B2", "Zan Color 7000 プロ");
+    auto chooser = Open();
+    EXPECT_EQ(usb.Scans(), 0) << "the network tab opens first";
+
+    SwitchTab(*chooser, 2);
+    EXPECT_EQ(usb.Scans(), 1);
+    EXPECT_EQ(Rows(chooser->GetUSBBrowser()),
+              (QStringList{QStringLiteral("Zan Color 7000 プロ"), QStringLiteral("Zan Color 9000 (USB)")}));
+    // The first one found is selected, whatever the sorted order.
+    PrinterConnectInfo info;
+    EXPECT_EQ(chooser->GetConnectionType(&info), kConnectionUSB);
+    EXPECT_EQ(info.address, QByteArray("usb://04b8/0202?serial=A1"));
+    EXPECT_TRUE(chooser->GetChooseButton().IsActive());
+
+    SwitchTab(*chooser, 1);
+    SwitchTab(*chooser, 2);
+    EXPECT_EQ(usb.Scans(), 2);
+
+    // A printer unplugged meanwhile: the list empties and Choose goes off.
+    usb.SetScanResult(0);
+    SwitchTab(*chooser, 1);
+    SwitchTab(*chooser, 2);
+    EXPECT_TRUE(Rows(chooser->GetUSBBrowser()).isEmpty());
+    EXPECT_FALSE(chooser->GetChooseButton().IsActive());
+    EXPECT_FALSE(chooser->CanCloseOK());
+    EXPECT_EQ(alerts, QStringList{Localised("GeneralFailure")});
+}
+
+TEST_F(ChooserTest, TabAndAddressAreSavedOnCancelAndRestored)
+{
+    usb.SetScanResult(1);
+    usb.SetDevice(0, "usb://1", "Zan USB");
+    {
+        auto chooser = Open();
+        chooser->GetAddressField().SetText(QStringLiteral("printer.example"));
+        SwitchTab(*chooser, 2);
+        chooser->Show();
+        QTimer::singleShot(0, [&] { SendCommandToWindow(chooser.get(), kHICommandCancel); });
+        EXPECT_TRUE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
+    }
+    EXPECT_EQ(Preferences().value(QStringLiteral("ChooserWindowConnectionType")).toInt(), 2);
+    EXPECT_EQ(Preferences().value(QStringLiteral("ChooserWindowLastIPAddress")).toString(),
+              QStringLiteral("printer.example"));
+
+    const int scansBefore = usb.Scans();
+    auto chooser = Open();
+    EXPECT_EQ(chooser->GetTabs().GetValue(), 2);
+    EXPECT_EQ(usb.Scans(), scansBefore + 1) << "a fresh scan when it reopens on USB";
+    EXPECT_EQ(Rows(chooser->GetUSBBrowser()), QStringList{QStringLiteral("Zan USB")});
+    EXPECT_EQ(chooser->GetAddressField().CopyText(), QStringLiteral("printer.example"));
+}
+
+} // namespace
