@@ -54,7 +54,11 @@ bool CarbonHelpButton::GotoPage(const Bundle& bundle, const QString& page)
 {
     // The desktop's opener reports success once it has started, whether or
     // not the file exists, so a missing page is caught here.
-    const QFileInfo file(bundle.ResourcePath(QStringLiteral("%1/%2").arg(QLatin1String(kHelpFolder), page)));
+    // The page in the language of the string tables (help/ja/...), else the
+    // English one at the top of the folder.
+    QFileInfo file(bundle.ResourcePath(QStringLiteral("%1/%2/%3").arg(QLatin1String(kHelpFolder), bundle.Language(), page)));
+    if (bundle.Language() == QLatin1String("en") || !file.isFile())
+        file = QFileInfo(bundle.ResourcePath(QStringLiteral("%1/%2").arg(QLatin1String(kHelpFolder), page)));
     const bool opened = !page.isEmpty() && file.isFile()
         && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
     if (!opened)
