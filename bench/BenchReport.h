@@ -6,8 +6,10 @@
 //   BENCH<TAB>figure<TAB>ours<TAB>baseline<TAB>ratio<TAB>target<TAB>met
 //
 // ours and baseline carry their unit ("12.3 ms", "410.5 MiB/s"); ratio is
-// ours / baseline; target is "<= 1.50" or ">= 0.80"; met is "yes", "MISSED",
-// "skipped" or "FAILED" (the figure could not be measured). The baseline is
+// ours / baseline unless the benchmark measured it otherwise (the median of
+// several rounds' ratios); target is "<= 1.50" or ">= 0.80", "-" for a figure
+// shown for scale; met is "yes", "MISSED", "info", "skipped" or "FAILED"
+// (the figure could not be measured). The baseline is
 // measured in the same run: the wire or a plain program doing the same job.
 //
 //   BenchReport report;
@@ -41,15 +43,26 @@ constexpr int kBenchBroken = 2;
 
 class BenchReport {
 public:
-    // Lower is better: met when ours / baseline <= target.
-    bool AtMost(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double target)
+    // Lower is better: met when ours / baseline <= target. ratio, when
+    // given, is the one measured (such as the median of the ratios of
+    // several rounds) and is shown and judged instead of ours / baseline.
+    bool AtMost(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double target,
+                double ratio = -1)
     {
-        return Add(figure, ours, baseline, target, false);
+        return Add(figure, ours, baseline, target, false, ratio);
     }
     // Higher is better: met when ours / baseline >= target.
-    bool AtLeast(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double target)
+    bool AtLeast(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double target,
+                 double ratio = -1)
     {
-        return Add(figure, ours, baseline, target, true);
+        return Add(figure, ours, baseline, target, true, ratio);
+    }
+    // A figure shown for scale, with no target.
+    void Info(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double ratio = -1)
+    {
+        if (ratio < 0)
+            ratio = baseline.value != 0 ? ours.value / baseline.value : 0;
+        Line(figure, Text(ours), Text(baseline), RatioText(ratio), "-", "info");
     }
     // A figure this machine cannot measure (no root, a tool missing): shown,
     // not counted as a miss.
@@ -78,18 +91,24 @@ public:
 
 private:
     bool Add(const std::string& figure, const BenchQuantity& ours, const BenchQuantity& baseline, double target,
-             bool higherIsBetter)
+             bool higherIsBetter, double ratio)
     {
-        const double ratio = baseline.value != 0 ? ours.value / baseline.value : 0;
+        if (ratio < 0)
+            ratio = baseline.value != 0 ? ours.value / baseline.value : 0;
         const bool met = baseline.value > 0 && ours.value >= 0 && (higherIsBetter ? ratio >= target : ratio <= target);
         if (!met)
             ++mMissed;
         char target_text[32];
         std::snprintf(target_text, sizeof target_text, "%s %.2f", higherIsBetter ? ">=" : "<=", target);
-        char ratio_text[32];
-        std::snprintf(ratio_text, sizeof ratio_text, "%.2f", ratio);
-        Line(figure, Text(ours), Text(baseline), ratio_text, target_text, met ? "yes" : "MISSED");
+        Line(figure, Text(ours), Text(baseline), RatioText(ratio), target_text, met ? "yes" : "MISSED");
         return met;
+    }
+
+    static std::string RatioText(double ratio)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", ratio);
+        return text;
     }
 
     static std::string Text(const BenchQuantity& q)

@@ -115,10 +115,11 @@ bool PJLSession::Feed(const char* data, size_t length)
     while (i < length) {
         if (mDataRemaining > 0) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(mDataRemaining, length - i));
-            mDownload->Write(data + i, take);
+            if (mDownload)
+                mDownload->Write(data + i, take);
             i += take;
             mDataRemaining -= take;
-            if (mDataRemaining == 0) {
+            if (mDataRemaining == 0 && mDownload) {
                 mDownload->Finish();
                 mDownload.reset();
             }
@@ -173,6 +174,10 @@ bool PJLSession::BeginDownload(const QByteArray& line)
     const Token* name = Find(tokens, "NAME");
     if (!mSettings.fileSystem || !name || bytes > mStore.FreeBytes())
         return false;
+    if (mSettings.discardProfiles && name->value.endsWith("_Pro_icc")) {
+        mDataRemaining = bytes; // counted off, not kept
+        return true;
+    }
     mDownload = mStore.BeginDownload(name->value);
     if (!mDownload)
         return false;

@@ -16,6 +16,9 @@ struct SimPrinterSettings {
     QByteArray iccVersions = "0200-0440";
     // Reads stored files back (FSUPLOAD); false answers every read with FILEERROR.
     bool fileReads = true;
+    // Takes profile downloads in full but keeps nothing of their data (no
+    // exchange, no file), so that a benchmark measures the wire, not the disk.
+    bool discardProfiles = false;
 };
 
 // The printer's side of one link: splits the byte stream into UEL-framed PJL

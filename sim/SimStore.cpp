@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fnmatch.h>
 #include <sys/statvfs.h>
 #include <utility>
@@ -41,6 +42,26 @@ bool DecodeUtf8(const QByteArray& bytes, QString& out)
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     out = decoder(bytes);
     return !decoder.hasError();
+}
+
+// Exchanges the two bytes of each of pairs pairs. Runs of a fixed length of
+// 16-bit words make a loop that the compiler turns into vector shifts, also
+// at -O2.
+void SwapPairs(const char* __restrict in, char* __restrict out, size_t pairs)
+{
+    constexpr size_t kRun = 16;
+    size_t p = 0;
+    for (; p + kRun <= pairs; p += kRun) {
+        uint16_t words[kRun];
+        std::memcpy(words, in + 2 * p, sizeof words);
+        for (uint16_t& word : words)
+            word = static_cast<uint16_t>((word << 8) | (word >> 8));
+        std::memcpy(out + 2 * p, words, sizeof words);
+    }
+    for (; p < pairs; ++p) {
+        out[2 * p] = in[2 * p + 1];
+        out[2 * p + 1] = in[2 * p];
+    }
 }
 
 bool IsAcceptableComponent(const QString& part)
@@ -144,9 +165,10 @@ void SimStore::Download::Write(const char* data, size_t length)
         break;
     case Form::kPairSwapped: {
         // The client sends byte 1 before byte 0, byte 3 before byte 2, ...;
-        // a pair may be split across two reads.
-        QByteArray out(static_cast<qsizetype>(length) + 1, Qt::Uninitialized);
-        char* to = out.data();
+        // a pair may be split across two reads. The pairs are put back into
+        // one reused block, written with one call.
+        mBlock.resize(std::max(mBlock.size(), length + 1));
+        char* to = mBlock.data();
         size_t i = 0;
         if (mHavePending) {
             *to++ = data[0];
@@ -154,16 +176,16 @@ void SimStore::Download::Write(const char* data, size_t length)
             mHavePending = false;
             i = 1;
         }
-        for (; i + 1 < length; i += 2) {
-            *to++ = data[i + 1];
-            *to++ = data[i];
-        }
+        const size_t pairs = (length - i) / 2;
+        SwapPairs(data + i, to, pairs);
+        to += 2 * pairs;
+        i += 2 * pairs;
         if (i < length) {
             mPending = data[i];
             mHavePending = true;
         }
-        out.truncate(to - out.data());
-        mFailed = mFile.write(out) != out.size();
+        const qint64 size = static_cast<qint64>(to - mBlock.data());
+        mFailed = mFile.write(mBlock.data(), size) != size;
         break;
     }
     }

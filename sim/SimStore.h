@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The simulated printer's storage: a folder on the host in which printer paths
 // such as "1:\common\smaps_env\color\addon\rgb\5_Pro_icc" become
@@ -49,6 +50,7 @@ public:
         Form mForm;
         bool mHavePending = false;
         char mPending = 0;
+        std::vector<char> mBlock; // reused for every exchanged block
         QByteArray mText;
         bool mFailed = false;
     };

@@ -70,6 +70,8 @@ int main(int argc, char** argv)
         {QStringLiteral("no-filesystem"), QStringLiteral("Report no hard disk or SD card and store nothing.")},
         {QStringLiteral("no-profiles"), QStringLiteral("Report no colour profile support.")},
         {QStringLiteral("refuse-fsupload"), QStringLiteral("Answer every FSUPLOAD (a file read back) with FILEERROR.")},
+        {QStringLiteral("discard-profiles"),
+         QStringLiteral("Take profile downloads but keep nothing of their data (for benchmarks).")},
         {QStringLiteral("icc-versions"),
          QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
          QStringLiteral("RANGE")},
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     settings.fileSystem = !parser.isSet(QStringLiteral("no-filesystem"));
     settings.profiles = !parser.isSet(QStringLiteral("no-profiles"));
     settings.fileReads = !parser.isSet(QStringLiteral("refuse-fsupload"));
+    settings.discardProfiles = parser.isSet(QStringLiteral("discard-profiles"));
     if (parser.isSet(QStringLiteral("icc-versions"))) {
         const QString range = parser.value(QStringLiteral("icc-versions"));
         static const QRegularExpression form(QStringLiteral("^(0|[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4})$"));

@@ -105,8 +105,8 @@ int main()
     BenchReport report;
     if (checked == 0)
         report.Failed("catalogue parse", "nothing parsed");
-    report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(ratio * baseline), Micro(baseline),
-                  3.0);
+    report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(parse), Micro(baseline), 3.0,
+                  ratio);
     report.AtMost("catalogue parse (1004 records) / decode + split into strings", Micro(parse), Micro(stringSplit),
                   3.0);
     return report.Finish();

@@ -163,7 +163,7 @@ int main()
     BenchReport report;
     if (checked == 0)
         report.Failed("1 MiB text answer", "nothing read");
-    report.AtMost("1 MiB text answer: GetPJLResponse / plain recv loop", Micro(f.ratio * f.baseline), Micro(f.baseline),
-                  2.0);
+    report.AtMost("1 MiB text answer: GetPJLResponse / plain recv loop", Micro(f.reader), Micro(f.baseline), 2.0,
+                  f.ratio);
     return report.Finish();
 }
