@@ -4,8 +4,15 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +103,49 @@ struct ProfileCloser {
 };
 using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
 
+// Where a profile's bytes come from: reads length bytes at offset, false
+// when they are not there. Little CMS reads through it too, so that it
+// neither copies a profile held in memory nor opens the file a second time.
+using ByteSource = std::function<bool(uint64_t offset, char* into, size_t length)>;
+
+// A read-only Little CMS stream over a ByteSource, limited to the profile's
+// stated size. It lives on the caller's stack: Close frees nothing.
+struct SourceStream {
+    cmsIOHANDLER io {};
+    const ByteSource* source = nullptr;
+    uint32_t position = 0;
+
+    SourceStream(const ByteSource& from, uint32_t size) : source(&from)
+    {
+        io.stream = this;
+        io.ReportedSize = size;
+        io.Read = &SourceStream::Read;
+        io.Seek = &SourceStream::Seek;
+        io.Close = [](cmsIOHANDLER*) -> cmsBool { return TRUE; };
+        io.Tell = [](cmsIOHANDLER* handler) -> cmsUInt32Number { return Self(handler)->position; };
+        io.Write = [](cmsIOHANDLER*, cmsUInt32Number, const void*) -> cmsBool { return FALSE; };
+    }
+    static SourceStream* Self(cmsIOHANDLER* handler) { return static_cast<SourceStream*>(handler->stream); }
+    static cmsUInt32Number Read(cmsIOHANDLER* handler, void* buffer, cmsUInt32Number size, cmsUInt32Number count)
+    {
+        SourceStream* self = Self(handler);
+        const uint64_t length = uint64_t(size) * count;
+        if (length > uint64_t(handler->ReportedSize) - self->position)
+            return 0;
+        if (!(*self->source)(self->position, static_cast<char*>(buffer), size_t(length)))
+            return 0;
+        self->position += uint32_t(length);
+        return count;
+    }
+    static cmsBool Seek(cmsIOHANDLER* handler, cmsUInt32Number offset)
+    {
+        if (offset > handler->ReportedSize)
+            return FALSE;
+        Self(handler)->position = offset;
+        return TRUE;
+    }
+};
+
 // The tag's text, or a null string when the profile has no such tag.
 Result<QString> ReadTagText(cmsHPROFILE profile, uint32_t signature, const QString& language, const QString& country)
 {
@@ -110,6 +160,108 @@ Result<QString> ReadTagText(cmsHPROFILE profile, uint32_t signature, const QStri
     element.truncate(read);
     return DecodeTagText(element, language, country);
 }
+
+// The check on what a profile of fileSize bytes holds, reading only the
+// header first, then the tag table and the two text tags: a large file that
+// is no profile is refused after 128 bytes, and a large profile is not read
+// whole to be checked.
+Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, const QString& language,
+                                   const QString& country)
+{
+    QByteArray header(kIccHeaderSize, Qt::Uninitialized);
+    if (fileSize < uint64_t(kIccHeaderSize) || !source(0, header.data(), size_t(kIccHeaderSize)))
+        return Failure{QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(fileSize)};
+    if (BigEndian32(header, 36) != FourCharCode("acsp"))
+        return Failure{QStringLiteral("ICC: header: no profile signature 'acsp' at byte 36")};
+    auto parsed = ParseIccHeader(header, qint64(std::min<uint64_t>(fileSize, uint64_t(INT64_MAX))));
+    if (!parsed)
+        return Failure{parsed.reason()};
+
+    // The tag table, as far as the profile holds it (ParseTagTable says
+    // when it does not).
+    QByteArray table = header;
+    const uint64_t countEnd = uint64_t(kIccHeaderSize) + 4;
+    if (countEnd <= parsed->size) {
+        table.resize(countEnd);
+        if (!source(kIccHeaderSize, table.data() + kIccHeaderSize, 4))
+            return Failure{QStringLiteral("ICC: tag table: cannot be read")};
+        const uint64_t tableEnd = std::min<uint64_t>(countEnd + uint64_t(BigEndian32(table, kIccHeaderSize)) * 12,
+                                                     parsed->size);
+        table.resize(qsizetype(tableEnd));
+        if (!source(countEnd, table.data() + countEnd, size_t(tableEnd - countEnd)))
+            return Failure{QStringLiteral("ICC: tag table: cannot be read")};
+    }
+    auto tags = ParseTagTable(table, parsed->size);
+    if (!tags)
+        return Failure{tags.reason()};
+
+    SourceStream stream(source, parsed->size);
+    ProfileHandle handle(cmsOpenProfileFromIOhandlerTHR(nullptr, &stream.io));
+    if (!handle)
+        return Failure{QStringLiteral("ICC: Little CMS does not open the file as a profile")};
+    auto description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
+    if (!description)
+        return Failure{description.reason()};
+    auto copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
+    if (!copyright)
+        return Failure{copyright.reason()};
+    return IccFileFacts{*parsed, *description, *copyright};
+}
+
+// A file opened for reading only when it is a regular file: opening never
+// waits (a named pipe would wait for a writer for ever), and a pipe, a
+// device or a folder is refused before anything is read.
+class RegularFile {
+public:
+    explicit RegularFile(const QString& path)
+    {
+        mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (mFd < 0) {
+            mError = QStringLiteral("ICC: cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        struct stat info {};
+        if (::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            mError = QStringLiteral("ICC: %1 is not a regular file").arg(path);
+            ::close(mFd);
+            mFd = -1;
+            return;
+        }
+        mSize = uint64_t(info.st_size);
+    }
+    ~RegularFile()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool IsOpen() const { return mFd >= 0; }
+    const QString& Error() const { return mError; }
+    uint64_t Size() const { return mSize; }
+
+    // Exactly length bytes at offset, or false.
+    bool ReadAt(uint64_t offset, char* into, size_t length) const
+    {
+        while (length > 0) {
+            const ssize_t n = ::pread(mFd, into, length, off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            into += n;
+            offset += uint64_t(n);
+            length -= size_t(n);
+        }
+        return true;
+    }
+
+private:
+    int mFd = -1;
+    uint64_t mSize = 0;
+    QString mError;
+};
 
 } // namespace
 
@@ -161,23 +313,33 @@ Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize)
 
 Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile)
 {
+    return ParseTagTable(profile, uint64_t(profile.size()));
+}
+
+Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t profileSize)
+{
+    // Holds() on a view of the profile's length, whose bytes are never read.
+    const QByteArrayView profile(table.constData(), qsizetype(std::min<uint64_t>(profileSize, uint64_t(table.size()))));
+    const auto inProfile = [profileSize](uint64_t offset, uint64_t length) {
+        return offset <= profileSize && length <= profileSize - offset;
+    };
     if (!Holds(profile, kIccHeaderSize, 4))
         return Failure{QStringLiteral("ICC: tag table: no tag count after the header")};
     const uint32_t count = BigEndian32(profile, kIccHeaderSize);
     if (!Holds(profile, kIccHeaderSize + 4, uint64_t(count) * 12))
-        return Failure{QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profile.size())};
+        return Failure{QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profileSize)};
 
     std::vector<IccTagEntry> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const qsizetype at = kIccHeaderSize + 4 + qsizetype(i) * 12;
         const IccTagEntry entry{BigEndian32(profile, at), BigEndian32(profile, at + 4), BigEndian32(profile, at + 8)};
-        if (!Holds(profile, entry.offset, entry.size))
+        if (!inProfile(entry.offset, entry.size))
             return Failure{QStringLiteral("ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
                                .arg(FourCharCodeToString(entry.signature))
                                .arg(entry.offset)
                                .arg(entry.size)
-                               .arg(profile.size())};
+                               .arg(profileSize)};
         entries.push_back(entry);
     }
     return entries;
@@ -249,54 +411,35 @@ Result<QString> DecodeTagText(QByteArrayView element, const QString& language, c
 
 Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country)
 {
-    auto header = ParseIccHeader(file, file.size());
-    if (!header)
-        return Failure{header.reason()};
-    // Bytes after the stated size are not part of the profile.
-    const QByteArrayView profile = file.first(header->size);
-
-    ProfileHandle handle(cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size())));
-    if (!handle)
-        return Failure{QStringLiteral("ICC: Little CMS does not open the file as a profile")};
-    auto tags = ParseTagTable(profile);
-    if (!tags)
-        return Failure{tags.reason()};
-
-    auto description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
-    if (!description)
-        return Failure{description.reason()};
-    auto copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
-    if (!copyright)
-        return Failure{copyright.reason()};
-    return IccFileFacts{*header, *description, *copyright};
+    const ByteSource source = [file](uint64_t offset, char* into, size_t length) {
+        if (!Holds(file, offset, length))
+            return false;
+        std::memcpy(into, file.constData() + offset, length);
+        return true;
+    };
+    return ReadIccSource(source, uint64_t(file.size()), language, country);
 }
 
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("ICC: cannot open %1: %2").arg(path, file.errorString())};
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != qsizetype(size))
-        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(bytes.size()).arg(size)};
+    const RegularFile file(path);
+    if (!file.IsOpen())
+        return Failure{file.Error()};
+    if (file.Size() < size)
+        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (!file.ReadAt(0, bytes.data(), size))
+        return Failure{QStringLiteral("ICC: %1 no longer holds the profile's %2 bytes").arg(path).arg(size)};
     return bytes;
 }
 
 Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("ICC: cannot open %1: %2").arg(path, file.errorString())};
-    // Read the header first, so that a large file that is no profile is not
-    // read whole; then exactly the bytes the header states.
-    const QByteArray header = file.read(kIccHeaderSize);
-    auto parsed = ParseIccHeader(header, file.size());
-    if (!parsed)
-        return Failure{parsed.reason()};
-    if (!file.seek(0))
-        return Failure{QStringLiteral("ICC: cannot read %1: %2").arg(path, file.errorString())};
-    const QByteArray profile = file.read(parsed->size);
-    if (profile.size() != qsizetype(parsed->size))
-        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(profile.size()).arg(parsed->size)};
-    return ReadIccBytes(profile, language, country);
+    const RegularFile file(path);
+    if (!file.IsOpen())
+        return Failure{file.Error()};
+    const ByteSource source = [&file](uint64_t offset, char* into, size_t length) {
+        return file.ReadAt(offset, into, length);
+    };
+    return ReadIccSource(source, file.Size(), language, country);
 }

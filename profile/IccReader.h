@@ -46,6 +46,9 @@ Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize);
 
 // The tag table after the header; every entry's element lies inside profile.
 Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile);
+// The same on the start of a profile of profileSize bytes (at least its
+// header and tag table; the elements need not be there).
+Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t profileSize);
 
 // One record of a multi-localised Unicode element.
 struct MlucRecord {
@@ -74,11 +77,17 @@ struct IccFileFacts {
     QString copyright;
 };
 
-// Opens, checks and reads the file at path.
+// Opens, checks and reads the file at path. Only a regular file is opened,
+// and never with a wait (a named pipe is refused at once). The header's
+// first 128 bytes are checked (signature, stated size) before anything else
+// is read; then only the tag table and the two text tags are, so a large
+// file costs no more than a small one.
 Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country);
 
-// The same on bytes already in memory (the whole file).
+// The same on bytes already in memory (the whole file); Little CMS reads
+// them where they are, without a copy.
 Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country);
 
-// The first size bytes of the file at path; a reason when the file holds fewer.
+// The first size bytes of the file at path, read once; a reason when the
+// file holds fewer or is not a regular file.
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);

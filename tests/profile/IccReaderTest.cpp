@@ -3,9 +3,15 @@
 #include "base/FourCharCode.h"
 #include "profile/IccReader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,7 +114,7 @@ TEST(IccReaderTest, RefusesMalformedFiles)
         const char* reason;
     } kCases[] = {
         {"empty file", {}, "128-byte header"},
-        {"not ICC at all", QByteArray("#!/bin/sh\necho this is a shell script\n").repeated(8), "size"},
+        {"not ICC at all", QByteArray("#!/bin/sh\necho this is a shell script\n").repeated(8), "signature"},
         {"truncated in the middle of a tag", good.first(good.size() - 20), "exceeds the file"},
         {"header states more than the file holds", damaged([](QByteArray& b) { PutBigEndian32(b, 0, b.size() + 100); }),
          "exceeds the file"},
@@ -117,7 +123,7 @@ TEST(IccReaderTest, RefusesMalformedFiles)
         {"tag running past the end", damaged([](QByteArray& b) { PutBigEndian32(b, TagEntryOffset(0) + 8, 0xFFFFFFF0); }),
          "outside the profile"},
         {"tag table longer than the file", damaged([](QByteArray& b) { PutBigEndian32(b, 128, 90); }), ""},
-        {"no profile signature", damaged([](QByteArray& b) { b[36] = 'x'; }), "Little CMS"},
+        {"no profile signature", damaged([](QByteArray& b) { b[36] = 'x'; }), "signature"},
         {"mluc record pointing outside its element", badMluc, "outside the element"},
         {"mluc records beyond the element", mlucTooManyRecords, "do not fit"},
         {"desc element too short for its layout", IccBuilder().Tag("desc", QByteArray("desc\0\0\0\0", 8)).Build(),
@@ -215,3 +221,55 @@ TEST(IccReaderTest, NeverReadsOutsideATextElement)
 }
 
 } // namespace
+
+// What is no profile file is refused before more than its header is read,
+// and what cannot be read without waiting is not opened at all: the file
+// chooser's preview and "tesselctl inspect" read every file a user points at.
+TEST(IccReaderTest, RefusesAtOnceWhatIsNoProfileFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kHuge = 3LL << 30; // sparse: takes no disk, but reading it whole would take seconds
+    // The file's start, then a hole up to size bytes.
+    auto sparse = [&](const char* name, const QByteArray& start, qint64 size) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(start) == start.size() && file.resize(size));
+        return path;
+    };
+    const QString pipe = dir.filePath(QStringLiteral("pipe.icc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray claimsHuge = QByteArray("not a profile, but long enough to hold what a header would ").repeated(4);
+    PutBigEndian32(claimsHuge, 0, uint32_t(kHuge));
+
+    const struct {
+        const char* name;
+        QString path;
+        const char* reason;
+    } kCases[] = {
+        {"named pipe", pipe, "not a regular file"},
+        {"folder", dir.path(), "not a regular file"},
+        {"huge file that is no profile", sparse("huge.icc", QByteArray(4096, 'x'), kHuge), "signature"},
+        {"huge file stating its size, no signature", sparse("claims.icc", claimsHuge, kHuge), "signature"},
+        {"missing file", dir.filePath(QStringLiteral("gone.icc")), "cannot open"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto facts = ReadIccFile(c.path, QStringLiteral("en"), QStringLiteral("US"));
+        ASSERT_FALSE(facts);
+        EXPECT_TRUE(facts.reason().contains(QLatin1String(c.reason))) << facts.reason().toStdString();
+        // Nor are the bytes of what is no regular file read for an upload.
+        if (QLatin1String(c.reason) != QLatin1String("signature")) {
+            EXPECT_FALSE(ReadIccFileBytes(c.path, 4096));
+        }
+    }
+
+    // A huge profile is checked on its header, tag table and text tags only.
+    QByteArray start = GoodProfile();
+    PutBigEndian32(start, 0, uint32_t(kHuge));
+    const QString huge = sparse("huge-profile.icc", start, kHuge);
+    auto facts = ReadIccFile(huge, QStringLiteral("en"), QStringLiteral("US"));
+    ASSERT_TRUE(facts) << facts.reason().toStdString();
+    EXPECT_EQ(facts->header.size, uint32_t(kHuge));
+    EXPECT_EQ(facts->description, QStringLiteral("Office RGB"));
+}
