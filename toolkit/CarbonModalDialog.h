@@ -10,6 +10,12 @@
 // 'not!' (the Cancel button, Escape) and the close box end it as cancelled
 // when CanCloseCancel agrees; 'quit' cancels and still goes on to the
 // application.
+//
+// Qt's own ways of ending a QDialog end the run too: accept(), and done()
+// with QDialog::Accepted, ask CanCloseOK; reject() and done() with any other
+// code ask CanCloseCancel (a button box wired in the .ui file goes the same
+// way). A refusal keeps the dialog shown and running. A dialog hidden while it
+// runs (hide()) ends the run as cancelled, since nobody could answer it.
 class CarbonModalDialog : public CarbonWindow {
 public:
     // parentWindow may be null; subclasses position the dialog over it.
@@ -35,11 +41,18 @@ public:
     QWidget* GetParentWindow() const { return mParentWindow; }
 
 private:
+    friend class ModalRunWatcher;
     void EndModalLoop();
     void MakeModal();
+    // OK when CanCloseOK agrees: not cancelled, and the run ends.
+    void AcceptOK();
+    // The result QDialog::done() set during this run, cleared as it is read.
+    int TakeDialogResult();
+    void HiddenWhileRunning();
 
     bool mUserCancelled = false;
     class QEventLoop* mLoop = nullptr;
+    class ModalRunWatcher* mWatcher = nullptr;
     bool* mDestroyed = nullptr;
     QPointer<QWidget> mParentWindow;
 };

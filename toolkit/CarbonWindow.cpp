@@ -118,8 +118,10 @@ private:
     bool mResized = false;
 };
 
-CarbonWindow::CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
+CarbonWindow::CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
+    WindowOwnership ownership)
     : mBundle(&bundle)
+    , mOwnership(ownership)
 {
     Result<QWidget*> loaded = LoadWindowFromNib(bundle, nibName, windowName);
     if (!loaded) {
@@ -131,8 +133,9 @@ CarbonWindow::CarbonWindow(const Bundle& bundle, const QString& nibName, const Q
     InitWithPlatformWindow(loaded.value());
 }
 
-CarbonWindow::CarbonWindow(QWidget* window)
+CarbonWindow::CarbonWindow(QWidget* window, WindowOwnership ownership)
     : mBundle(&Bundle::Main())
+    , mOwnership(ownership)
 {
     InitWithPlatformWindow(window);
 }
@@ -174,7 +177,8 @@ CarbonWindow::~CarbonWindow()
 void CarbonWindow::Close()
 {
     Hide();
-    delete this;
+    if (mOwnership == WindowOwnership::kWindowDestroyedOnClose)
+        delete this;
 }
 
 void CarbonWindow::Show()
@@ -231,13 +235,11 @@ bool CarbonWindow::UpdateCommandStatus(uint32_t command, QAction& item)
 bool CarbonWindow::HandleCommand(uint32_t command)
 {
     switch (command) {
-    case kHICommandClose: {
+    case kHICommandClose:
         // The close box's way, so that an override of Close sees both alike.
-        QCloseEvent close;
         if (mWindow)
-            QCoreApplication::sendEvent(mWindow, &close);
+            mWindow->close();
         return true;
-    }
     case kHICommandMinimizeWindow:
         Minimize();
         return true;
@@ -263,11 +265,16 @@ OSStatus CarbonWindow::HandleEvent(QEvent* event)
     }
 
     switch (type) {
-    case QEvent::Close:
-        // Qt must not close the widget itself: Close decides, and may keep it.
-        event->ignore();
+    case QEvent::Close: {
+        // Close decides. A window it hid and kept has closed as Qt sees it,
+        // which lets the application end with its last window; one it left
+        // shown refused, and one it destroyed is no longer Qt's to close.
+        const QPointer<QWidget> window = mWindow;
         Close();
+        const bool kept = window && Windows().value(window.data()) == this;
+        event->setAccepted(kept && !window->isVisible());
         return kNoErr;
+    }
     case QEvent::WindowActivate:
         mRouter->PassOn(event);
         Activated();

@@ -29,19 +29,34 @@ enum WindowPositionMethod : uint32_t {
 // reported on stderr with the loader's reason, and the object then holds an
 // empty widget, so that callers' control lookups are silent no-ops.
 //
-// The object owns its widget. Close() destroys the object: a window owned by
-// someone else must override Close (or offer no close box and no 'clos').
+// Ownership. The object owns its widget. Who owns the object is said when it
+// is made (WindowOwnership):
+// - kWindowOwnedByCreator (the default): the creator destroys the object (a
+//   member, a local, a unique_ptr). Close, from the close box or 'clos', only
+//   hides the window; as Qt sees it the window has then closed, so the
+//   application's last-window rule applies.
+// - kWindowDestroyedOnClose: made with new and held by nobody; Close hides it
+//   and destroys the object. Nobody may delete such a window.
+// Subclasses may still override Close (the main window quits, a dialog
+// cancels); a Close that leaves the window shown refuses the close.
 // Main thread only.
+enum class WindowOwnership {
+    kWindowOwnedByCreator,
+    kWindowDestroyedOnClose,
+};
+
 class CarbonWindow {
 public:
-    CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName);
-    // A window over a widget built in code; takes ownership of it.
-    explicit CarbonWindow(QWidget* window);
+    CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
+        WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator);
+    // A window over a widget built in code; takes ownership of the widget.
+    explicit CarbonWindow(QWidget* window, WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator);
     CarbonWindow(const CarbonWindow&) = delete;
     CarbonWindow& operator=(const CarbonWindow&) = delete;
 
     virtual ~CarbonWindow();
-    // Hides the window and destroys this object.
+    // Hides the window, and destroys this object when it was made
+    // kWindowDestroyedOnClose.
     virtual void Close();
     // Shows the window and gives the keyboard focus to its first focusable control.
     virtual void Show();
@@ -72,6 +87,7 @@ public:
     QWidget* GetWindowRef() const { return mWindow; }
     const Bundle* GetBundle() const { return mBundle; }
     bool IsLoaded() const { return mLoaded; }
+    WindowOwnership GetOwnership() const { return mOwnership; }
     // Brings the window to the front and activates it.
     void Select();
     void Reposition(QWidget* parentWindow, WindowPositionMethod method);
@@ -101,6 +117,7 @@ private:
     class WindowEventRouter* mRouter = nullptr;
     uint32_t mClickCount = 0;
     bool mLoaded = false;
+    WindowOwnership mOwnership = WindowOwnership::kWindowOwnedByCreator;
 };
 
 // The window that a command goes to first: the innermost running modal

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -41,8 +43,8 @@ public:
 
 class RecordingWindow : public CarbonWindow {
 public:
-    explicit RecordingWindow(bool* destroyed = nullptr)
-        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"))
+    explicit RecordingWindow(bool* destroyed = nullptr, WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator)
+        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"), ownership)
         , mDestroyed(destroyed)
     {
     }
@@ -73,6 +75,10 @@ class TestDialog : public CarbonModalDialog {
 public:
     TestDialog()
         : CarbonModalDialog(TestUiBundle(), QStringLiteral("Dialog"), QStringLiteral("TestDialog"), nullptr)
+    {
+    }
+    TestDialog(const char* nib, const char* window)
+        : CarbonModalDialog(TestUiBundle(), QString::fromLatin1(nib), QString::fromLatin1(window), nullptr)
     {
     }
     bool CanCloseOK() override
@@ -240,6 +246,51 @@ TEST_F(WindowTest, TheUsersWaysOutOfADialogEndTheRunAsOKOrCancelled)
     }
 }
 
+TEST_F(WindowTest, EveryWayQtEndsADialogEndsTheRun)
+{
+    const auto box = [](QWidget* w, QDialogButtonBox::StandardButton which) {
+        w->findChild<QDialogButtonBox*>()->button(which)->click();
+    };
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        bool cancelled;
+    } kCases[] = {
+        {"accept()", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, false},
+        {"reject()", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, true},
+        {"done(Accepted)", [](QWidget* w) { static_cast<QDialog*>(w)->done(QDialog::Accepted); }, false},
+        {"done(7)", [](QWidget* w) { static_cast<QDialog*>(w)->done(7); }, true},
+        {"hide()", [](QWidget* w) { w->hide(); }, true},
+        {"button box OK", [&](QWidget* w) { box(w, QDialogButtonBox::Ok); }, false},
+        {"button box Cancel", [&](QWidget* w) { box(w, QDialogButtonBox::Cancel); }, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestDialog dialog("ButtonBoxDialog", "ButtonBoxDialog");
+        ASSERT_TRUE(dialog.IsLoaded());
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(RunWithSteps(dialog, {[&] { c.act(dialog.GetWindowRef()); }}), c.cancelled);
+            EXPECT_FALSE(dialog.IsRunning());
+        }
+    }
+}
+
+TEST_F(WindowTest, AnOKFromQtStillAsksCanCloseOKAndARefusalKeepsTheDialogShown)
+{
+    TestDialog dialog("ButtonBoxDialog", "ButtonBoxDialog");
+    dialog.okAllowed = false;
+    auto* window = static_cast<QDialog*>(dialog.GetWindowRef());
+    bool shownAfterRefusal = false;
+    const bool cancelled = RunWithSteps(dialog, {
+        [&] { window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); },
+        [&] { shownAfterRefusal = dialog.IsRunning() && window->isVisible(); },
+        [&] { dialog.okAllowed = true; window->accept(); },
+    });
+    EXPECT_TRUE(shownAfterRefusal);
+    EXPECT_EQ(dialog.okAsked, 2);
+    EXPECT_FALSE(cancelled);
+}
+
 TEST_F(WindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplication)
 {
     RecordingApplication application;
@@ -283,11 +334,60 @@ TEST_F(WindowTest, MinimiseIsEnabledOnlyForWindowsWithAMinimiseButton)
     EXPECT_FALSE(mini.isEnabled());
 }
 
-TEST_F(WindowTest, CloseCommandDestroysTheWindowEvenFromItsOwnButton)
+TEST_F(WindowTest, AWindowItsCreatorOwnsIsOnlyHiddenByEveryWayOfClosingIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(RecordingWindow&)> close;
+    } kCases[] = {
+        {"close box", [](RecordingWindow& w) { EXPECT_TRUE(w.GetWindowRef()->close()); }},
+        {"'clos' command", [](RecordingWindow& w) { SendCommandToWindow(&w, kHICommandClose); }},
+        {"'clos' from its own button", [](RecordingWindow& w) {
+             auto* button = w.GetWindowRef()->findChild<QPushButton*>("plain");
+             SetCommandID(button, kHICommandClose);
+             button->click();
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool destroyed = false;
+        {
+            // On the stack, as the gallery's window is: freed once, here.
+            RecordingWindow window(&destroyed);
+            window.Show();
+            c.close(window);
+            ProcessPendingEvents();
+            EXPECT_FALSE(destroyed);
+            ASSERT_NE(window.GetWindowRef(), nullptr);
+            EXPECT_FALSE(window.GetWindowRef()->isVisible());
+            // And it can come back.
+            window.Show();
+            EXPECT_TRUE(window.GetWindowRef()->isVisible());
+        }
+        EXPECT_TRUE(destroyed);
+    }
+}
+
+TEST_F(WindowTest, TheLastWindowClosedByItsCloseBoxEndsTheApplication)
+{
+    // The gallery's case: a window on main's stack, the application's loop,
+    // and the close box.
+    RecordingWindow window;
+    window.Show();
+    QTimer::singleShot(0, window.GetWindowRef(), [&] { window.GetWindowRef()->close(); });
+    // Fails rather than hangs when the close does not end the loop.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(WindowTest, CloseCommandDestroysAWindowMadeToGoOnCloseEvenFromItsOwnButton)
 {
     {
         bool destroyed = false;
-        auto* window = new RecordingWindow(&destroyed);
+        auto* window = new RecordingWindow(&destroyed, WindowOwnership::kWindowDestroyedOnClose);
         window->Show();
         SendCommandToWindow(window, kHICommandClose);
         EXPECT_TRUE(destroyed);
@@ -296,7 +396,7 @@ TEST_F(WindowTest, CloseCommandDestroysTheWindowEvenFromItsOwnButton)
         // The button that closes the window is on the call stack while the
         // window goes; its widget must outlive the click.
         bool destroyed = false;
-        auto* window = new RecordingWindow(&destroyed);
+        auto* window = new RecordingWindow(&destroyed, WindowOwnership::kWindowDestroyedOnClose);
         auto* button = window->GetWindowRef()->findChild<QPushButton*>("plain");
         SetCommandID(button, kHICommandClose);
         window->Show();

@@ -285,13 +285,16 @@ void GalleryWindow::RunDialog()
 void GalleryWindow::ShowProgress()
 {
 #ifdef TESSEL_GALLERY_PROGRESS
-    // Modal while shown, as during a printer exchange; it goes by itself.
-    auto* progress = new CarbonProgressWindow(Bundle::Main(), QStringLiteral("Progress"), QStringLiteral("ProgressDialog"));
+    // Modal while shown, as during a printer exchange; it goes by itself, or
+    // with the gallery when that closes first.
+    auto progress = std::make_unique<CarbonProgressWindow>(
+        Bundle::Main(), QStringLiteral("Progress"), QStringLiteral("ProgressDialog"));
     progress->SetDescription(QStringLiteral("ProgressUploadingProfile"));
     progress->SetProgressMax(100, false);
     progress->SetProgressValue(60);
     progress->Show();
-    QTimer::singleShot(2500, [progress] { delete progress; });
+    mProgressWindow = std::move(progress);
+    QTimer::singleShot(2500, GetWindowRef(), [this] { mProgressWindow.reset(); });
 #else
     ShowStatus(QStringLiteral("The progress window is not built here."));
 #endif

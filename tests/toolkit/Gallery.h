@@ -58,4 +58,6 @@ private:
     CarbonControl mStatus;
     std::unique_ptr<CarbonTextBrowser> mPrinters;
     std::unique_ptr<GalleryProfileBrowser> mProfiles;
+    // The progress window while it shows; the gallery owns it.
+    std::unique_ptr<CarbonWindow> mProgressWindow;
 };
