@@ -47,6 +47,15 @@ ProfileWorkflow::ProfileWorkflow(PrinterConnection& connection, CatalogueReader 
 {
 }
 
+std::vector<ZanType> ProfileWorkflow::OfferedKinds(ZanType derived)
+{
+    switch (derived) {
+    case kZanTypeRGB: return {kZanTypeRGB};
+    case kZanTypeCMYKLink: return {kZanTypeCMYKLink};
+    default: return {kZanTypePrinter, kZanTypeCMYKSim};
+    }
+}
+
 WorkflowOutcome ProfileWorkflow::CheckProfile(const ColorProfile& profile)
 {
     return profile.IsValidProfile() ? WorkflowOutcome::kDone : WorkflowOutcome::kProfileNotUsable;

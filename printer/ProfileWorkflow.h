@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ColorProfile;
 class PrinterConnection;
@@ -49,6 +50,11 @@ public:
     using CatalogueReader = std::function<std::shared_ptr<ProfileList>(PrinterConnection&)>;
 
     explicit ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader = {});
+
+    // The kinds a profile of that derived kind may be stored as: an RGB
+    // profile only as RGB, a device link only as a link, anything else as a
+    // printer profile or a CMYK simulation. The edit dialog offers these.
+    static std::vector<ZanType> OfferedKinds(ZanType derived);
 
     // Whether a local file may go to a printer at all (no printer asked).
     static WorkflowOutcome CheckProfile(const ColorProfile& profile);

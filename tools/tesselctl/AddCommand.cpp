@@ -73,16 +73,6 @@ bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options
     return true;
 }
 
-// The kinds the edit dialog offers for a profile of that derived kind.
-std::vector<ZanType> OfferedKinds(ZanType derived)
-{
-    switch (derived) {
-    case kZanTypeRGB: return {kZanTypeRGB};
-    case kZanTypeCMYKLink: return {kZanTypeCMYKLink};
-    default: return {kZanTypePrinter, kZanTypeCMYKSim};
-    }
-}
-
 // The dialog's proposal: the lowest number of the kind that the listing does
 // not use, or 1 when none is free (the number check then reports it).
 uint32_t LowestFreeID(const ProfileList& list, ZanType kind)
@@ -114,7 +104,7 @@ int Add(const QStringList& arguments)
         return ReportOutcome(check);
     // A profile with no kind of its own goes in as a CMYK simulation.
     const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
-    const std::vector<ZanType> offered = OfferedKinds(derived);
+    const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
     const ZanType kind = options.kind.value_or(derived);
     if (std::find(offered.begin(), offered.end(), kind) == offered.end()) {
         QStringList words;

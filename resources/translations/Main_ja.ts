@@ -1,0 +1,82 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Main</name>
+    <message>
+        <location filename="../Main.ui" line="21"/>
+        <source>Printer:</source>
+        <translation>プリンタ:</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="35"/>
+        <source>Printer name</source>
+        <translation>プリンタ名</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="42"/>
+        <source>&amp;Choose Printer…</source>
+        <translation>プリンタを選択(&amp;C)…</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="49"/>
+        <source>Free space:</source>
+        <translation>空き容量:</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="58"/>
+        <source>Free space on the printer</source>
+        <translation>プリンタの空き容量</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="68"/>
+        <source>Show:</source>
+        <translation>表示:</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="75"/>
+        <source>&amp;RGB source</source>
+        <translation>RGB ソース(&amp;R)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="83"/>
+        <source>&amp;Printer</source>
+        <translation>プリンタ(&amp;P)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="91"/>
+        <source>CMYK &amp;simulation</source>
+        <translation>CMYK シミュレーション(&amp;S)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="99"/>
+        <source>CMYK device &amp;link</source>
+        <translation>CMYK デバイスリンク(&amp;L)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="131"/>
+        <source>Profiles stored on the printer</source>
+        <translation>プリンタに保存されたプロファイル</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="141"/>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="156"/>
+        <source>Re&amp;fresh</source>
+        <translation>更新(&amp;F)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="166"/>
+        <source>&amp;Delete</source>
+        <translation>削除(&amp;D)</translation>
+    </message>
+    <message>
+        <location filename="../Main.ui" line="175"/>
+        <source>&amp;Add Profile…</source>
+        <translation>プロファイルを追加(&amp;A)…</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,199 @@
+#include "windows/ProfileBrowser.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
+#include "toolkit/CarbonWindow.h"
+#include "windows/ProfileBrowserStorage.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTreeView>
+
+namespace {
+
+constexpr uint32_t kSelectionChanged = FourCharCode("BRSL");
+
+struct Column {
+    DataBrowserPropertyID property;
+    const char* widthKey;
+    uint16_t defaultWidth;
+};
+
+const Column kColumns[] = {
+    {FourCharCode("type"), "ProfileBrowserTypeWidth", ProfileBrowser::kTypeWidth},
+    {FourCharCode("prID"), "ProfileBrowserIDWidth", ProfileBrowser::kIDWidth},
+    {FourCharCode("name"), "ProfileBrowserNameWidth", ProfileBrowser::kNameWidth},
+    {FourCharCode("pcom"), "ProfileBrowserCommentWidth", ProfileBrowser::kCommentWidth},
+};
+
+// Paints the browser's empty text over the view's empty viewport.
+class EmptyListPainter final : public QObject {
+public:
+    EmptyListPainter(QAbstractItemView* view, const QString* text)
+        : QObject(view->viewport())
+        , mView(view)
+        , mText(text)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || mText->isEmpty() || !mView->model()
+            || mView->model()->rowCount() != 0)
+            return false;
+        auto* viewport = static_cast<QWidget*>(watched);
+        QPainter painter(viewport);
+        painter.setPen(viewport->palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, *mText);
+        return true;
+    }
+
+private:
+    QAbstractItemView* mView;
+    const QString* mText;
+};
+
+} // namespace
+
+ProfileBrowser::ProfileBrowser(CarbonWindow* window, uint32_t signature, int32_t number)
+    : CarbonDataBrowser(window, signature, number)
+{
+}
+
+ProfileBrowser::~ProfileBrowser()
+{
+    SavePreferences();
+    delete mEmptyPainter.data();
+}
+
+void ProfileBrowser::FinishCreateSelf()
+{
+    CarbonDataBrowser::FinishCreateSelf();
+    if (QTreeView* view = GetView()) {
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setAlternatingRowColors(true);
+        if (!mEmptyPainter)
+            mEmptyPainter = new EmptyListPainter(view, &mEmptyText);
+    }
+    LoadPreferences();
+}
+
+void ProfileBrowser::LoadPreferences()
+{
+    for (const Column& column : kColumns) {
+        uint16_t width = column.defaultWidth;
+        // Kind names run longer in some languages (Japanese): without a saved
+        // width the kind column starts wide enough for the longest of them.
+        if (column.property == FourCharCode("type") && GetView()) {
+            const CarbonWindow* window = GetWindow();
+            TesselInfo info(window && window->GetBundle() ? window->GetBundle() : &Bundle::Main());
+            const QFontMetrics metrics(GetView()->font());
+            for (int kind = 0; kind <= 4; ++kind)
+                width = std::max<uint16_t>(width, uint16_t(metrics.horizontalAdvance(info.GetProfileType(kind)) + 24));
+        }
+        SetColumnWidthFromPrefs(column.property, QString::fromLatin1(column.widthKey), width);
+    }
+}
+
+bool ProfileBrowser::SavePreferences()
+{
+    if (!GetView())
+        return false;
+    for (const Column& column : kColumns)
+        SaveColumnWithToPrefs(column.property, QString::fromLatin1(column.widthKey));
+    return SynchronizePrefs();
+}
+
+uint32_t ProfileBrowser::GetColumnType(DataBrowserPropertyID property)
+{
+    for (const Column& column : kColumns) {
+        if (column.property == property)
+            return kDataBrowserTextType;
+    }
+    return 0;
+}
+
+// The browser's own window first: the main window answers by enabling its
+// Delete button, whichever window is in front.
+void ProfileBrowser::ItemSelected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
+void ProfileBrowser::ItemDeselected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
+void ProfileBrowser::ItemDoubleClicked(DataBrowserItemID) {}
+
+void ProfileBrowser::ItemDeleted(DataBrowserItemID item)
+{
+    if (mStorage)
+        mStorage->RemoveItem(item);
+}
+
+bool ProfileBrowser::HasComparisonCallback() { return true; }
+
+bool ProfileBrowser::Compare(DataBrowserItemID a, DataBrowserItemID b, DataBrowserPropertyID property)
+{
+    const std::optional<QString> first = GetString(a, property);
+    const std::optional<QString> second = GetString(b, property);
+    if (!first || !second)
+        return false;
+    uint32_t options = kCompareLocalized | kCompareCaseInsensitive;
+    if (property == FourCharCode("prID"))
+        options |= kCompareNumerically;
+    return CompareStrings(*first, *second, options) < 0;
+}
+
+ZanType ProfileBrowser::GetCurrentProfileType()
+{
+    const DataBrowserItemID item = GetSelectedItem();
+    ProfileBrowserStorage* storage = Storage();
+    if (item == kDataBrowserNoItem || !storage)
+        return ZanType(0);
+    const ZanType kind = storage->GetZanType(item);
+    return IsKnownZanType(kind) ? kind : ZanType(0);
+}
+
+uint32_t ProfileBrowser::GetCurrentProfileID()
+{
+    const DataBrowserItemID item = GetSelectedItem();
+    ProfileBrowserStorage* storage = Storage();
+    return item == kDataBrowserNoItem || !storage ? 0 : storage->GetID(item);
+}
+
+void ProfileBrowser::Refresh()
+{
+    RemoveAllItems();
+    if (mStorage)
+        mStorage->SynchronizeOwner();
+    if (QWidget* view = GetControlRef())
+        view->update();
+}
+
+void ProfileBrowser::Clear()
+{
+    UnselectAll();
+    RemoveAllItems();
+}
+
+ProfileBrowserStorage* ProfileBrowser::Storage()
+{
+    return dynamic_cast<ProfileBrowserStorage*>(mStorage);
+}
+
+void ProfileBrowser::SetFiltering(bool rgb, bool printer, bool cmykSim, bool cmykLink)
+{
+    ProfileBrowserStorage* storage = Storage();
+    if (!storage)
+        return;
+    storage->SetRGBFiltering(rgb);
+    storage->SetPrinterFiltering(printer);
+    storage->SetCMYKSimFiltering(cmykSim);
+    storage->SetCMYKLinkFiltering(cmykLink);
+}
+
+void ProfileBrowser::SetEmptyText(const QString& text)
+{
+    mEmptyText = text;
+    if (QTreeView* view = GetView())
+        view->viewport()->update();
+}

@@ -1,0 +1,442 @@
+#include "windows/TesselWindow.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
+#include "printer/PrinterConnection.h"
+#include "printer/ProfileWorkflow.h"
+#include "printer/Progress.h"
+#include "profile/ColorProfile.h"
+#include "profile/ProfileList.h"
+#include "toolkit/CarbonAlert.h"
+#include "windows/EditProfileWindow.h"
+#include "windows/ProfileBrowserStorage.h"
+#include "windows/StatusAlerts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr uint32_t kSelectionChanged = FourCharCode("BRSL");
+constexpr uint32_t kDeleteProfile = FourCharCode("delp");
+constexpr uint32_t kFilterBox = FourCharCode("ProC");
+constexpr uint32_t kRefreshButton = FourCharCode("refp");
+
+const char* const kFilterKeys[] = {
+    "MainWindowShowRGBProfiles",
+    "MainWindowShowPrinterProfiles",
+    "MainWindowShowCMYKSimProfiles",
+    "MainWindowShowCMYKLinkProfiles",
+};
+
+// Holds back the window's printer commands while one of its exchanges runs:
+// the wait dispatches events, and a second exchange must not start inside it.
+class ExchangeScope {
+public:
+    explicit ExchangeScope(int& count) : mCount(count) { ++mCount; }
+    ~ExchangeScope() { --mCount; }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+private:
+    int& mCount;
+};
+
+// A plain file dialog for ICC files, until the application installs its own
+// chooser; versions are checked by the add flow itself.
+QString ChooseWithFileDialog(QWidget* parent, uint32_t, uint32_t)
+{
+    QStringList patterns;
+    for (const QString& extension : {QStringLiteral(".icc"), QStringLiteral(".icm")})
+        patterns << QLatin1Char('*') + extension;
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        QStringLiteral("ICC (%1)").arg(patterns.join(QLatin1Char(' '))), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+} // namespace
+
+TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
+    : CarbonBaseWindow(bundle, nibName, windowName)
+    , CarbonControlPreferences(bundle, GetWindowRef())
+    , mBundle(bundle)
+    , mPrinterName(this, FourCharCode("pnam"), 0)
+    , mAvailableSpace(this, FourCharCode("aval"), 0)
+    , mProfileBrowser(this, FourCharCode("prfl"), 0)
+    , mShowRGBProfiles(this, kFilterBox, 0)
+    , mShowPrinterProfiles(this, kFilterBox, 1)
+    , mShowCMYKSimProfiles(this, kFilterBox, 2)
+    , mShowCMYKLinkProfiles(this, kFilterBox, 3)
+    , mDeleteButton(this, kDeleteProfile, 0)
+    , mHelpButton(this, FourCharCode("help"), 0)
+    , mFileChooser(ChooseWithFileDialog)
+{
+    LoadPreferences();
+    mProfileBrowser.FinishCreateSelf();
+    mHelpButton.SetHelpPageName(TesselInfo(&bundle).GetHelpName(1));
+    mDeleteButton.Disable();
+    UpdateEmptyText();
+}
+
+TesselWindow::~TesselWindow()
+{
+    SavePreferences();
+    delete mEditDialog;
+}
+
+void TesselWindow::LoadPreferences()
+{
+    LoadWindowPreferences(QStringLiteral("MainWindowTop"), QStringLiteral("MainWindowLeft"));
+    CarbonControl* boxes[] = {&mShowRGBProfiles, &mShowPrinterProfiles, &mShowCMYKSimProfiles, &mShowCMYKLinkProfiles};
+    for (int i = 0; i < 4; ++i)
+        SetControlValueFromPrefs(*boxes[i], 1, QString::fromLatin1(kFilterKeys[i]));
+}
+
+bool TesselWindow::SavePreferences()
+{
+    if (!GetWindowRef())
+        return false;
+    SaveWindowPreferences(QStringLiteral("MainWindowTop"), QStringLiteral("MainWindowLeft"));
+    CarbonControl* boxes[] = {&mShowRGBProfiles, &mShowPrinterProfiles, &mShowCMYKSimProfiles, &mShowCMYKLinkProfiles};
+    for (int i = 0; i < 4; ++i)
+        SavePreference(QString::fromLatin1(kFilterKeys[i]), boxes[i]->GetValue() != 0 ? 1 : 0);
+    return SynchronizePrefs();
+}
+
+void TesselWindow::Close() { SendHICommand(kHICommandQuit); }
+
+void TesselWindow::Show()
+{
+    if (!mShowHideLocked)
+        CarbonBaseWindow::Show();
+}
+
+void TesselWindow::Hide()
+{
+    if (!mShowHideLocked)
+        CarbonBaseWindow::Hide();
+}
+
+bool TesselWindow::UpdateCommandStatus(uint32_t, QAction&) { return false; }
+
+void TesselWindow::DoCommand(uint32_t command) { HandleCommand(command); }
+
+bool TesselWindow::HandleCommand(uint32_t command)
+{
+    ProgressDialogReset();
+    switch (command) {
+    case kSelectionChanged:
+        UpdateDeleteButton();
+        return true;
+    case kHICommandClose:
+        Close();
+        return true;
+    case kDeleteProfile:
+        // The button carries the command; the menu's goes to the front window too.
+        if (!Busy())
+            DoDeleteProfile();
+        return true;
+    default:
+        return CarbonBaseWindow::HandleCommand(command);
+    }
+}
+
+OSStatus TesselWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
+{
+    ProgressDialogReset();
+    if (id.signature == kFilterBox) {
+        UpdateFilters();
+        mProfileBrowser.Refresh();
+        UpdateEmptyText();
+    } else if (id.signature == kRefreshButton && !Busy()) {
+        if (!Refresh()) {
+            ProgressDialogReset();
+            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+        }
+    }
+    // The platform's own handling goes on (a check box toggles).
+    return kEventNotHandledErr;
+}
+
+void TesselWindow::UpdateDeleteButton()
+{
+    if (mProfileBrowser.CountSelectedItems() != 0)
+        mDeleteButton.Enable();
+    else
+        mDeleteButton.Disable();
+}
+
+void TesselWindow::SetConnection(PrinterConnection* connection) { mConnection = connection; }
+
+void TesselWindow::SetPrinterName(const QString& text)
+{
+    mPrinterName.SetText(text);
+    if (QWidget* window = GetWindowRef()) {
+        window->setWindowTitle(text.isEmpty() ? mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitleEmpty"))
+                                              : mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitle")).arg(text));
+    }
+}
+
+QString TesselWindow::FormatAvailableSpace(uint64_t bytes, const Bundle& bundle)
+{
+    constexpr double K = 1024.0;
+    const double v = static_cast<double>(bytes);
+    const char* key = "SpaceBytesFormat";
+    double shown = v;
+    if (v >= K * K * K) {
+        key = "SpaceGBFormat";
+        shown = v / (K * K * K);
+    } else if (v >= K * K) {
+        key = "SpaceMBFormat";
+        shown = v / (K * K);
+    } else if (v >= K) {
+        key = "SpaceKBFormat";
+        shown = v / K;
+    }
+    // The table's text holds one "%.2f" or "%.0f"; it is filled here rather
+    // than handed to printf, so a table can never supply a conversion.
+    QString format = bundle.CopyLocalizedString(QString::fromLatin1(key));
+    static const QRegularExpression kNumber(QStringLiteral("%\\.([0-9])f"));
+    const QRegularExpressionMatch match = kNumber.match(format);
+    if (!match.hasMatch())
+        return format;
+    return format.replace(match.capturedStart(), match.capturedLength(),
+                          QString::number(shown, 'f', match.captured(1).toInt()));
+}
+
+void TesselWindow::SetAvailableSpace(uint64_t bytes)
+{
+    mAvailableSpace.SetText(FormatAvailableSpace(bytes, mBundle));
+}
+
+void TesselWindow::SetProfileList(std::shared_ptr<ProfileList> list)
+{
+    // The rows of the old list go while their records are still alive.
+    mProfileBrowser.Clear();
+    mProfileBrowser.SetStorage(new ProfileBrowserStorage(list), true);
+    mProfileList = std::move(list);
+    UpdateFilters();
+}
+
+void TesselWindow::SetFilters(bool rgb, bool printer, bool cmykSim, bool cmykLink)
+{
+    mShowRGBProfiles.SetValue(rgb);
+    mShowPrinterProfiles.SetValue(printer);
+    mShowCMYKSimProfiles.SetValue(cmykSim);
+    mShowCMYKLinkProfiles.SetValue(cmykLink);
+    UpdateFilters();
+}
+
+void TesselWindow::UpdateFilters()
+{
+    mProfileBrowser.SetFiltering(mShowRGBProfiles.GetValue() != 0, mShowPrinterProfiles.GetValue() != 0,
+                                 mShowCMYKSimProfiles.GetValue() != 0, mShowCMYKLinkProfiles.GetValue() != 0);
+}
+
+QWidget* TesselWindow::GetChooserParent()
+{
+    if (mShowHideLocked && mEditDialog)
+        return mEditDialog->GetWindowRef();
+    return GetWindowRef();
+}
+
+void TesselWindow::UpdateEmptyText()
+{
+    const char* key = "EmptyListFiltered";
+    if (!mConnection)
+        key = "EmptyListNoPrinter";
+    else if (!mProfileList)
+        key = "EmptyListNotRead";
+    else if (mProfileList->GetCount() == 0)
+        key = "EmptyListNoProfiles";
+    mProfileBrowser.SetEmptyText(mBundle.CopyLocalizedString(QString::fromLatin1(key)));
+}
+
+bool TesselWindow::Refresh()
+{
+    ExchangeScope exchange(mExchanges);
+    bool result = true;
+    mProfileBrowser.Clear();
+    if (!mConnection) {
+        SetProfileList(nullptr);
+        SetPrinterName(QString());
+        mAvailableSpace.SetText(QString());
+        mProfileBrowser.Refresh();
+        mDeleteButton.Disable();
+        UpdateEmptyText();
+        ProgressDialogReset();
+        return true;
+    }
+    mConnection->Connect();
+    mConnection->Refresh();
+    const QString printerName = mConnection->CopyPrinterName();
+    SetPrinterName(printerName);
+    SetAvailableSpace(mConnection->GetAvailableSpace());
+    SetProfileList(mConnection->GetProfileList());
+    if (!mProfileList) {
+        if (mConnection->PrinterAvailable())
+            SetProfileList(mConnection->GetProfileList());
+        if (!mProfileList)
+            result = false;
+    }
+    mConnection->Disconnect();
+    mProfileBrowser.Refresh();
+    mDeleteButton.Disable();
+    UpdateEmptyText();
+
+    // A printer chosen from inside the add flow: the dialog marks the numbers
+    // of the new printer, never those of a list its connection let go.
+    if (mEditDialog) {
+        mEditDialog->SetProfileList(mProfileList);
+        mEditDialog->SetPrinterName(printerName);
+        mEditDialog->UpdateProfileIDList();
+        mEditDialog->UpdateProfileIDButtons();
+    }
+    ProgressDialogReset();
+    return result;
+}
+
+std::shared_ptr<ProfileList> TesselWindow::RefreshForWorkflow()
+{
+    Refresh();
+    return mProfileList;
+}
+
+void TesselWindow::SetFileChooser(FileChooser chooser)
+{
+    mFileChooser = chooser ? std::move(chooser) : FileChooser(ChooseWithFileDialog);
+}
+
+bool TesselWindow::DoAddProfile()
+{
+    if (!mConnection)
+        return true;
+    mConnection->PrinterSupportICCProfiles();
+    ProgressDialogReset();
+    const QString path =
+        mFileChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(), mConnection->GetSupportProfileVersionMax());
+    if (path.isEmpty())
+        return true;
+    return DoAddProfile(path, false);
+}
+
+bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelection)
+{
+    ColorProfile profile(QFileInfo(filePath).absoluteFilePath());
+    profile.SetBundle(&mBundle);
+    bool result = true;
+    ProgressDialogReset();
+    // Without a printer there is nothing to check against and nowhere to
+    // send to; the application is choosing one or already quitting.
+    if (!mConnection)
+        return true;
+    {
+        ExchangeScope exchange(mExchanges);
+        mConnection->PrinterSupportICCProfiles();
+    }
+    ProgressDialogReset();
+    WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile);
+    if (check == WorkflowOutcome::kDone)
+        check = ProfileWorkflow(*mConnection).CheckVersion(profile);
+    if (check != WorkflowOutcome::kDone) {
+        ShowOutcomeAlert(check, &mBundle);
+        return true;
+    }
+
+    mEditDialog = new EditProfileWindow(mBundle, QStringLiteral("EditProfileAttributes"), QStringLiteral("Horizontal"),
+                                        GetWindowRef());
+    EditProfileWindow* dialog = mEditDialog;
+    dialog->SetProfileList(mProfileList);
+    dialog->SetProfileInfo(profile);
+    dialog->SetPrinterName(mPrinterName.CopyText());
+    dialog->SetAllowPrinterSelection(allowPrinterSelection);
+    mShowHideLocked = true;
+    dialog->Show();
+
+    bool done = false;
+    while (!done) {
+        done = true;
+        if (CarbonModalDialog::RunCarbonModalDialog(dialog))
+            break;
+        profile.SetComments(dialog->GetComments());
+        profile.SetProfileID(dialog->GetProfileID());
+        profile.SetZanType(dialog->GetProfileType());
+        // The connection is read afresh: a printer chosen from the dialog
+        // replaced it.
+        if (!mConnection)
+            continue;
+
+        ExchangeScope exchange(mExchanges);
+        ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
+        const WorkflowOutcome outcome =
+            workflow.Add(profile, profile.GetProfileBytes(), [this, dialog](ZanType, uint32_t profileID) {
+                dialog->BlockProfileID(profileID);
+                CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
+                                  QStringLiteral("ProfileIDCollisionDesc"), &mBundle);
+                alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+                alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+                alert.SetDefaultButton(2);
+                alert.SetCancelButton(0);
+                ProgressDialogReset();
+                const int16_t button = alert.Show();
+                ProgressDialogReset();
+                return button == 1;
+            });
+        switch (outcome) {
+        case WorkflowOutcome::kPrinterUnavailable:
+            // The dialog comes back with the user's entries.
+            ShowOutcomeAlert(outcome, &mBundle);
+            done = false;
+            break;
+        case WorkflowOutcome::kNumberUsed:
+            // Back to the dialog, the number now blocked.
+            done = false;
+            break;
+        case WorkflowOutcome::kDone:
+            dialog->Hide();
+            break;
+        case WorkflowOutcome::kListUnavailable:
+            // The upload went through; the application reports the list.
+            dialog->Hide();
+            result = false;
+            break;
+        default:
+            // The printer did not take it: the list shows what it holds now.
+            dialog->Hide();
+            if (!workflow.CatalogueReread())
+                Refresh();
+            ShowOutcomeAlert(outcome, &mBundle);
+            break;
+        }
+    }
+
+    mShowHideLocked = false;
+    mEditDialog = nullptr;
+    delete dialog;
+    return result;
+}
+
+void TesselWindow::DoDeleteProfile()
+{
+    CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"), QStringLiteral("DeleteDescription"),
+                      &mBundle);
+    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
+    alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+    const int16_t button = alert.Show();
+    ProgressDialogReset();
+    if (button != 1 || !mConnection)
+        return;
+
+    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
+    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
+    ExchangeScope exchange(mExchanges);
+    ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
+    const WorkflowOutcome outcome = workflow.Delete(kind, profileID);
+    if (outcome == WorkflowOutcome::kDone)
+        return;
+    if (!workflow.CatalogueReread())
+        Refresh();
+    ShowOutcomeAlert(outcome, &mBundle);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The main window. An application creates it once, hidden:
+//
+//     auto* window = new TesselWindow(bundle, "Main", "Main");
+//     window->SetConnection(connection);      // borrowed; the application owns it
+//     if (window->Refresh()) window->Show();   // false: the printer listed nothing
+//     window->DoAddProfile(path, true);        // a handed-over file; false when the
+//                                              // upload went through but the list
+//                                              // could not be read afterwards
+//     window->DoAddProfile();                  // 'addp': the file chooser first
+//     delete window;                           // saves position and filters
+//
+// It owns its widgets, the profile browser (and the browser its storage) and,
+// while the add flow runs, the edit dialog. It never owns the connection; the
+// profile list it shows is shared with the connection and stays valid while
+// shown, also after a new listing or once the connection is gone. Closing the
+// window sends 'quit'. No application object is needed: every flow runs on the
+// connection it was given, with alerts through CarbonAlert.
+
+#include "profile/ZanType.h"
+#include "toolkit/CarbonBaseWindow.h"
+#include "toolkit/CarbonControl.h"
+#include "toolkit/CarbonControlPreferences.h"
+#include "toolkit/CarbonHelpButton.h"
+#include "windows/ProfileBrowser.h"
+
+#include <functional>
+#include <memory>
+
+class Bundle;
+class EditProfileWindow;
+class PrinterConnection;
+class ProfileList;
+
+class TesselWindow : public CarbonBaseWindow, public CarbonControlPreferences {
+public:
+    // Picks a local profile file for the menu's add flow; an empty path when
+    // the user cancelled. versionMin/Max: the ICC versions the printer takes.
+    using FileChooser = std::function<QString(QWidget* parent, uint32_t versionMin, uint32_t versionMax)>;
+
+    TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName);
+    ~TesselWindow() override;
+
+    // Sends 'quit': closing the main window ends the application.
+    void Close() override;
+    // Neither does anything while the add flow's edit dialog is open.
+    void Show() override;
+    void Hide() override;
+    bool UpdateCommandStatus(uint32_t command, QAction& item) override;
+    bool HandleCommand(uint32_t command) override;
+    OSStatus HandleItemHit(QWidget* control, ControlID id, int16_t part) override;
+
+    virtual void DoCommand(uint32_t command);
+    virtual void SetPrinterName(const QString& text);
+    virtual void SetAvailableSpace(uint64_t bytes);
+    virtual void SetProfileList(std::shared_ptr<ProfileList> list);
+    virtual void SetConnection(PrinterConnection* connection);
+    virtual void SetFilters(bool rgb, bool printer, bool cmykSim, bool cmykLink);
+    // The edit dialog's window while the add flow shows it, else this window.
+    virtual QWidget* GetChooserParent();
+    // Reads name, free space and catalogue again; false when no list came.
+    virtual bool Refresh();
+    void LoadPreferences() override;
+    bool SavePreferences() override;
+    virtual void UpdateFilters();
+
+    // The menu's add flow: the file chooser, then the flow for that file.
+    bool DoAddProfile();
+    // The add flow for a local file: checks, the edit dialog (again after a
+    // collision or an unanswering printer, with the user's entries), upload,
+    // refresh. False only when the upload went through and the following
+    // refresh could not read the list.
+    bool DoAddProfile(const QString& filePath, bool allowPrinterSelection);
+    // Asks, deletes the selected profile and refreshes.
+    void DoDeleteProfile();
+
+    // The chooser the menu's add flow uses; by default a file dialog for
+    // ICC files. The application may install the profile file chooser.
+    void SetFileChooser(FileChooser chooser);
+
+    // The free-space text for a byte count, from the string table's formats.
+    static QString FormatAvailableSpace(uint64_t bytes, const Bundle& bundle);
+
+    ProfileBrowser& GetProfileBrowser() { return mProfileBrowser; }
+    EditProfileWindow* GetEditDialog() const { return mEditDialog; }
+    PrinterConnection* GetConnection() const { return mConnection; }
+    const std::shared_ptr<ProfileList>& GetProfileList() const { return mProfileList; }
+
+private:
+    // Says in the empty list why it is empty.
+    void UpdateEmptyText();
+    // The delete button follows the browser's selection.
+    void UpdateDeleteButton();
+    // Stands in for the catalogue reader of the workflow: the window's own
+    // Refresh, so the user sees what was read.
+    std::shared_ptr<ProfileList> RefreshForWorkflow();
+    // True (and nothing is done) while a printer exchange of this window runs.
+    bool Busy() const { return mExchanges > 0; }
+
+    bool mShowHideLocked = false;
+    const Bundle& mBundle;
+    CarbonControl mPrinterName;
+    CarbonControl mAvailableSpace;
+    ProfileBrowser mProfileBrowser;
+    CarbonControl mShowRGBProfiles;
+    CarbonControl mShowPrinterProfiles;
+    CarbonControl mShowCMYKSimProfiles;
+    CarbonControl mShowCMYKLinkProfiles;
+    CarbonControl mDeleteButton;
+    CarbonHelpButton mHelpButton;
+    EditProfileWindow* mEditDialog = nullptr;
+    PrinterConnection* mConnection = nullptr;
+    std::shared_ptr<ProfileList> mProfileList;
+    FileChooser mFileChooser;
+    int mExchanges = 0;
+};
