@@ -12,6 +12,7 @@
 #include "profile/ProfileList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -324,11 +325,22 @@ namespace {
 constexpr qsizetype kSwapBlockSize = 1 << 20;
 
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
-// count is even except for the last block.
-void SwapPairs(const char* in, char* out, qsizetype count)
+// count is even except for the last block. The pairs go as 16-bit words in
+// runs of a fixed length, a loop the compiler turns into vector shifts (at
+// -O2 too); a byte loop ran at a fraction of the socket's speed.
+void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
 {
+    constexpr qsizetype kRun = 16;
     const qsizetype pairs = count / 2;
-    for (qsizetype i = 0; i < pairs; ++i) {
+    qsizetype i = 0;
+    for (; i + kRun <= pairs; i += kRun) {
+        uint16_t words[kRun];
+        std::memcpy(words, in + 2 * i, sizeof words);
+        for (uint16_t& word : words)
+            word = uint16_t((word << 8) | (word >> 8));
+        std::memcpy(out + 2 * i, words, sizeof words);
+    }
+    for (; i < pairs; ++i) {
         out[2 * i] = in[2 * i + 1];
         out[2 * i + 1] = in[2 * i];
     }

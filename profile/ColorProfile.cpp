@@ -136,8 +136,17 @@ QByteArray ColorProfile::GetProfileBytes() const
 {
     if (mFilePath.isEmpty() || mSize == 0)
         return {};
-    auto bytes = ReadIccFileBytes(mFilePath, mSize);
-    return bytes ? *bytes : QByteArray();
+    // A file still mapped shows in its pages what it holds now; a file
+    // replaced or cut short is mapped (or refused) afresh.
+    if (mMappings.empty() || mMappings.back()->Bytes().size() != qsizetype(mSize)
+        || !mMappings.back()->StillMaps(mFilePath)) {
+        auto mapping = IccFileMapping::Map(mFilePath, mSize);
+        if (!mapping)
+            return {};
+        mMappings.push_back(*mapping);
+    }
+    const QByteArrayView bytes = mMappings.back()->Bytes();
+    return QByteArray::fromRawData(bytes.constData(), bytes.size());
 }
 
 void ColorProfile::ReadFile()

@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 class Bundle;
+class IccFileMapping;
 
 // The header's creation date and time, as stored (no time zone).
 struct ProfileDateTime {
@@ -88,9 +91,11 @@ public:
     const QString& GetColorSpace() const;
     const QString& GetDeviceClass() const;
 
-    // The file's first GetSize() bytes, read afresh. Null when the file
-    // cannot be read or no longer holds that many bytes: a short file is
-    // never padded out and uploaded.
+    // The file's first GetSize() bytes, as they are in the file now: a
+    // read-only view of the file that the record maps and keeps mapped for
+    // its life, so the bytes are valid while the record lives (copy them to
+    // keep them longer). Null when the file cannot be read or no longer
+    // holds that many bytes: a short file is never padded out and uploaded.
     QByteArray GetProfileBytes() const;
 
     // Refills the record from its file.
@@ -129,6 +134,9 @@ private:
     uint32_t mSize = 0;
     uint32_t mVersion = 0;
     uint32_t mProfileID = 0;
+
+    // Every mapping handed out stays valid while the record lives.
+    mutable std::vector<std::shared_ptr<const IccFileMapping>> mMappings;
 
     mutable QString mDateText;
     mutable QString mColorSpaceText;

@@ -11,6 +11,7 @@
 #include <lcms2.h>
 #include <lcms2_plugin.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,6 +229,8 @@ public:
             return;
         }
         mSize = uint64_t(info.st_size);
+        mDevice = uint64_t(info.st_dev);
+        mInode = uint64_t(info.st_ino);
     }
     ~RegularFile()
     {
@@ -240,6 +243,9 @@ public:
     bool IsOpen() const { return mFd >= 0; }
     const QString& Error() const { return mError; }
     uint64_t Size() const { return mSize; }
+    uint64_t Device() const { return mDevice; }
+    uint64_t Inode() const { return mInode; }
+    int Descriptor() const { return mFd; }
 
     // Exactly length bytes at offset, or false.
     bool ReadAt(uint64_t offset, char* into, size_t length) const
@@ -260,6 +266,8 @@ public:
 private:
     int mFd = -1;
     uint64_t mSize = 0;
+    uint64_t mDevice = 0;
+    uint64_t mInode = 0;
     QString mError;
 };
 
@@ -442,4 +450,27 @@ Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, c
         return file.ReadAt(offset, into, length);
     };
     return ReadIccSource(source, file.Size(), language, country);
+}
+
+Result<std::shared_ptr<const IccFileMapping>> IccFileMapping::Map(const QString& path, uint32_t size)
+{
+    const RegularFile file(path);
+    if (!file.IsOpen())
+        return Failure{file.Error()};
+    if (size == 0 || file.Size() < size)
+        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
+    // Populated at once: the upload reads every page in order anyway.
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(), 0);
+    if (data == MAP_FAILED)
+        return Failure{QStringLiteral("ICC: cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    ::madvise(data, size, MADV_SEQUENTIAL);
+    return std::shared_ptr<const IccFileMapping>(new IccFileMapping(data, size, file.Device(), file.Inode()));
+}
+
+IccFileMapping::~IccFileMapping() { ::munmap(mData, mSize); }
+
+bool IccFileMapping::StillMaps(const QString& path) const
+{
+    const RegularFile file(path);
+    return file.IsOpen() && file.Device() == mDevice && file.Inode() == mInode && file.Size() >= mSize;
 }

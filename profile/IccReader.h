@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The ICC reader: the file's header, tag table and text tags, parsed on the
@@ -91,3 +92,27 @@ Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, 
 // The first size bytes of the file at path, read once; a reason when the
 // file holds fewer or is not a regular file.
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);
+
+// The first size bytes of a regular file, mapped read-only: an upload sends
+// them from the page cache, neither copying the file into memory of its own
+// nor reading it a second time.
+class IccFileMapping {
+public:
+    // A reason when the file is no regular file or holds fewer bytes.
+    static Result<std::shared_ptr<const IccFileMapping>> Map(const QString& path, uint32_t size);
+    ~IccFileMapping();
+    IccFileMapping(const IccFileMapping&) = delete;
+    IccFileMapping& operator=(const IccFileMapping&) = delete;
+
+    QByteArrayView Bytes() const { return {static_cast<const char*>(mData), qsizetype(mSize)}; }
+    // Whether path still names the mapped file with at least its bytes.
+    bool StillMaps(const QString& path) const;
+
+private:
+    IccFileMapping(void* data, uint32_t size, uint64_t device, uint64_t inode)
+        : mData(data), mSize(size), mDevice(device), mInode(inode) {}
+    void* mData;
+    uint32_t mSize;
+    uint64_t mDevice;
+    uint64_t mInode;
+};

@@ -24,6 +24,21 @@ std::vector<S::Step> DownloadJob(const QByteArray& name, const QByteArray& data)
             S::ExpectWrite(Uel())};
 }
 
+// Bytes of every value, and the same with each pair exchanged byte by byte.
+QByteArray Varied(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 131 + (i >> 8));
+    return bytes;
+}
+QByteArray Exchanged(QByteArray bytes)
+{
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
 TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
 {
     const struct {
@@ -34,6 +49,8 @@ TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
         {"header signature", "\x61\x63\x73\x70", "\x63\x61\x70\x73"},
         {"odd last byte goes unchanged", "abc", "bac"},
         {"one byte", "z", "z"},
+        // Whole runs of words, then single pairs, then the odd byte.
+        {"long, odd length", Varied(1001), Exchanged(Varied(1001))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
