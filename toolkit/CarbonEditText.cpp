@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -62,7 +63,7 @@ void CarbonEditText::Initialize()
     if (auto* field = As<QLineEdit>()) {
         // Every edit the user makes, whatever its way in (keys, paste, drop,
         // input method, undo); text set by code does not come through here.
-        mEdits = QObject::connect(field, &QLineEdit::textEdited, field, [this] { Validate(); });
+        mEdits = QObject::connect(field, &QLineEdit::textEdited, field, [this] { TextEdited(); });
     }
 }
 
@@ -80,32 +81,20 @@ OSStatus CarbonEditText::HandleEvent(QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return CarbonControl::HandleEvent(event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (Filter(*key) == KeyFilterResult::Block) {
-        ValueChanged();
+    // A key the filter passes reaches the field as Qt delivers it; its change
+    // of the text, if any, is told from textEdited.
+    if (Filter(*static_cast<QKeyEvent*>(event)) == KeyFilterResult::Block)
         return kNoErr;
-    }
-
-    // The key takes effect first, so that the window's notice sees the new
-    // text. The field gets it directly (past the event filters, ours
-    // included); a key the field leaves (Return, Escape) stays unaccepted and
-    // Qt passes it on to the dialog as usual.
-    QWidget* field = GetControlRef();
-    if (!field)
-        return kEventNotHandledErr;
-    QPointer<QWidget> guarded(field);
-    key->accept();
-    static_cast<QObject*>(field)->event(key);
-    if (guarded)
-        ValueChanged();
-    return kNoErr;
+    return kEventNotHandledErr;
 }
 
 KeyFilterResult CarbonEditText::Filter(const QKeyEvent& key)
 {
     if (InsertsNoText(key) || mMaxCharacters == 0)
         return KeyFilterResult::Pass;
-    // Judged on the length before the key, as if nothing were selected.
+    // A selection would be replaced by the key, so the field is not full then.
+    if (const auto* field = As<QLineEdit>(); field && field->hasSelectedText())
+        return KeyFilterResult::Pass;
     if (GetCharacterCount() > mMaxCharacters - 1) {
         Beep();
         return KeyFilterResult::Block;
@@ -113,16 +102,40 @@ KeyFilterResult CarbonEditText::Filter(const QKeyEvent& key)
     return KeyFilterResult::Pass;
 }
 
+void CarbonEditText::TextEdited()
+{
+    // The cut below is an edit of its own; the notice goes out once.
+    if (mCutting)
+        return;
+    Validate();
+    ValueChanged();
+}
+
 void CarbonEditText::Validate()
 {
     if (mMaxCharacters <= 0)
         return;
-    QString text = CopyText();
+    const QString text = CopyText();
     if (text.size() <= mMaxCharacters)
         return;
     Beep();
-    text.truncate(mMaxCharacters);
-    SetText(text, false);
+    qsizetype cut = mMaxCharacters;
+    // Half a character is no character: a pair split by the limit goes whole.
+    if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+        --cut;
+    auto* field = As<QLineEdit>();
+    if (!field) {
+        SetText(text.left(cut), false);
+        return;
+    }
+    // Cut as an edit of the field's own, so that the cursor stays where the
+    // edit left it (or at the new end) and undo still works.
+    const int cursor = field->cursorPosition();
+    mCutting = true;
+    field->setSelection(int(cut), int(text.size() - cut));
+    field->del();
+    mCutting = false;
+    field->setCursorPosition(std::min(cursor, int(cut)));
 }
 
 void CarbonEditText::ValueChanged()

@@ -9,13 +9,17 @@ class QKeyEvent;
 enum class KeyFilterResult { Pass, Block };
 
 // An edit field (a QLineEdit) with an optional limit on its length, numeric
-// access, and a notice to its window on every keystroke: the command whose
-// code is the field's own signature.
+// access, and a notice to its window on every change the user makes to the
+// text (QLineEdit::textEdited: keys, paste, drop, input method, undo): the
+// command whose code is the field's own signature. Keys that change nothing
+// (arrows, a key refused by a full field) send none; text set by code
+// sends none either.
 //
-// The limit is kept in two places: a key that would add a character to a
-// full field beeps and is dropped, and any edit that leaves the text too long
-// (a paste, a drop, an input method) is cut back to the limit with a beep.
-// Text set by code is not cut.
+// The limit counts UTF-16 units, as QString::size() does. A key that would
+// add a character to a full field with nothing selected beeps and is dropped;
+// any edit that leaves the text too long (a paste, a drop, an input method's
+// committed text) is cut back to the limit with a beep, never between the two
+// halves of a surrogate pair. Text set by code is not cut.
 class CarbonEditText : public CarbonControl {
 public:
     CarbonEditText(CarbonWindow* window, uint32_t signature, int32_t number);
@@ -29,7 +33,8 @@ public:
     int32_t GetValue() override;
     // The number as decimal text.
     void SetValue(int32_t value) override;
-    // Key presses come here before the field sees them.
+    // Key presses come here before the field sees them; a key that Filter
+    // blocks stops here, every other goes on to the field untouched.
     OSStatus HandleEvent(QEvent* event) override;
 
     // 0 removes the limit.
@@ -37,11 +42,12 @@ public:
     int32_t GetMaxCharacters() const { return mMaxCharacters; }
     virtual int32_t GetCharacterCount();
     virtual void Initialize();
-    // Tells the window that the text may have changed.
+    // Tells the window that the text has changed.
     virtual void ValueChanged();
-    // Cuts the text back to the limit after an edit.
+    // Cuts the text back to the limit after an edit, keeping surrogate pairs whole.
     virtual void Validate();
-    // Whether the key may reach the field.
+    // Whether the key may reach the field: Block for a key that would add
+    // text to a full field with no selection for it to replace.
     virtual KeyFilterResult Filter(const QKeyEvent& key);
 
     // Where the field's beeps go: QApplication::beep, unless a test installs
@@ -51,7 +57,9 @@ public:
 
 private:
     static void Beep();
+    void TextEdited();
 
     int32_t mMaxCharacters = 0;
+    bool mCutting = false;
     QMetaObject::Connection mEdits;
 };

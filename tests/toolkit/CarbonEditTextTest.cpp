@@ -5,8 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -78,12 +83,14 @@ TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
     struct Key {
         Qt::Key key;
         QString text;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
     const Key backspace{Qt::Key_Backspace, QStringLiteral("\b")};
     const Key forwardDelete{Qt::Key_Delete, QStringLiteral("\x7f")};
     const Key left{Qt::Key_Left, {}};
     const Key home{Qt::Key_Home, {}};
     const Key letter{Qt::Key_E, QStringLiteral("e")};
+    const Key selectLeft{Qt::Key_Left, {}, Qt::ShiftModifier};
     const struct {
         const char* name;
         int32_t maximum;
@@ -91,24 +98,79 @@ TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
         std::vector<Key> keys;
         QString expected;
         int beeps;
+        size_t changes;
     } kCases[] = {
-        {"a letter into a full field beeps and is dropped", 4, QStringLiteral("abcd"), {letter}, QStringLiteral("abcd"), 1},
-        {"letters up to the limit go in", 4, QStringLiteral("ab"), {letter, letter}, QStringLiteral("abee"), 0},
-        {"backspace still works when full", 4, QStringLiteral("abcd"), {backspace}, QStringLiteral("abc"), 0},
-        {"arrows still move when full", 4, QStringLiteral("abcd"), {left, left, backspace}, QStringLiteral("acd"), 0},
-        {"forward delete still works when full", 4, QStringLiteral("abcd"), {home, forwardDelete}, QStringLiteral("bcd"), 0},
-        {"after a deletion a letter fits again", 4, QStringLiteral("abcd"), {backspace, letter}, QStringLiteral("abce"), 0},
-        {"no limit", 0, QStringLiteral("abcdefghijkl"), {letter}, QStringLiteral("abcdefghijkle"), 0},
+        {"a letter into a full field beeps and is dropped", 4, QStringLiteral("abcd"), {letter}, QStringLiteral("abcd"), 1, 0},
+        {"letters up to the limit go in", 4, QStringLiteral("ab"), {letter, letter}, QStringLiteral("abee"), 0, 2},
+        {"backspace still works when full", 4, QStringLiteral("abcd"), {backspace}, QStringLiteral("abc"), 0, 1},
+        {"arrows still move when full", 4, QStringLiteral("abcd"), {left, left, backspace}, QStringLiteral("acd"), 0, 1},
+        {"forward delete still works when full", 4, QStringLiteral("abcd"), {home, forwardDelete}, QStringLiteral("bcd"), 0, 1},
+        {"after a deletion a letter fits again", 4, QStringLiteral("abcd"), {backspace, letter}, QStringLiteral("abce"), 0, 2},
+        {"a letter replaces a selection in a full field", 4, QStringLiteral("abcd"), {selectLeft, letter}, QStringLiteral("abce"), 0, 1},
+        {"no limit", 0, QStringLiteral("abcdefghijkl"), {letter}, QStringLiteral("abcdefghijkle"), 0, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Start(c.maximum, c.start);
         for (const Key& key : c.keys)
-            QTest::keyClick(Line(), key.key, Qt::NoModifier);
+            QTest::keyClick(Line(), key.key, key.modifiers);
         EXPECT_EQ(Line()->text(), c.expected);
         EXPECT_EQ(gBeeps, c.beeps);
-        // The window hears of every key, taken or dropped.
-        EXPECT_EQ(mDialog->commands, std::vector<uint32_t>(c.keys.size(), kAddress));
+        // The window hears of every change of the text, and only of those.
+        EXPECT_EQ(mDialog->commands, std::vector<uint32_t>(c.changes, kAddress));
+    }
+}
+
+// Text that comes in without a key press: the context menu's paste, a drop,
+// an input method's committed text (how Japanese is typed).
+TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const auto commit = [](QLineEdit* line, const QString& text) {
+        QInputMethodEvent composing(text, {});
+        QApplication::sendEvent(line, &composing);
+        QInputMethodEvent committed;
+        committed.setCommitString(text);
+        QApplication::sendEvent(line, &committed);
+    };
+    const auto drop = [](QLineEdit* line, const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at(line->width() - 2, line->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &dropped);
+    };
+    const auto paste = [](QLineEdit* line, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        line->paste();
+    };
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit*, const QString&)> enter;
+        int32_t maximum;
+        QString start;
+        QString text;
+        QString expected;
+        int beeps;
+    } kCases[] = {
+        {"menu paste that fits", paste, 8, QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("abcd"), 0},
+        {"menu paste cut to the limit", paste, 4, QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("abcd"), 1},
+        {"input method", commit, 8, {}, QString::fromUtf8("日本語"), QString::fromUtf8("日本語"), 0},
+        {"input method cut to the limit", commit, 4, QStringLiteral("ab"), QString::fromUtf8("日本語"),
+            QString::fromUtf8("ab日本"), 1},
+        {"drop cut to the limit", drop, 4, QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("abcd"), 1},
+        {"a pair that does not fit goes whole", paste, 4, QStringLiteral("abc"), grin, QStringLiteral("abc"), 1},
+        {"a pair that fits stays", commit, 4, QStringLiteral("ab"), grin + QStringLiteral("z"), QStringLiteral("ab") + grin, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Start(c.maximum, c.start);
+        c.enter(Line(), c.text);
+        EXPECT_EQ(Line()->text(), c.expected);
+        EXPECT_EQ(gBeeps, c.beeps);
+        EXPECT_EQ(mDialog->commands, std::vector<uint32_t>{kAddress});
     }
 }
 
@@ -158,7 +220,7 @@ TEST_F(CarbonEditTextTest, ReturnStillReachesTheDialog)
     QTest::keyClick(Line(), Qt::Key_Return);
     EXPECT_EQ(gBeeps, 0);
     EXPECT_EQ(mDialog->hits, std::vector<uint32_t>{kChoose}) << "the default button was pressed";
-    EXPECT_EQ(mDialog->commands, std::vector<uint32_t>{kAddress});
+    EXPECT_TRUE(mDialog->commands.empty()) << "Return changes no text";
 }
 
 TEST_F(CarbonEditTextTest, FieldOutlivesASecondWrapper)
