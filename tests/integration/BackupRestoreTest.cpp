@@ -1,0 +1,204 @@
+// tesselctl backup against simulators on loopback: the backup holds the
+// uploaded files byte for byte, and nothing half-done is ever left under a
+// final name.
+
+#include "IntegrationSupport.h"
+
+#include "base/Bundle.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
+
+// One profile of each kind, stored through tesselctl add.
+struct Uploaded {
+    const char* kind;
+    QString file;
+};
+
+std::vector<Uploaded> UploadAllKinds(const QString& address, ProfileFiles& files)
+{
+    const std::vector<std::pair<Uploaded, QStringList>> uploads = {
+        {{"rgb", files.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs")}, {"--comment", "Office proofs"}},
+        {{"printer", files.CmykOutput(QStringLiteral("press.icc"), "Press")}, {"--kind", "printer"}},
+        {{"cmyk", files.CmykOutput(QStringLiteral("coated.icc"), "Coated")}, {"--comment", ""}},
+        {{"link", files.Write(QStringLiteral("link.icc"), IccBuilder()
+                                                               .DeviceClass("link")
+                                                               .ColorSpace("CMYK")
+                                                               .Tag("desc", DescElement("Press link"))
+                                                               .Build())},
+         {}},
+    };
+    std::vector<Uploaded> done;
+    for (const auto& [upload, options] : uploads) {
+        const CtlResult add = RunCtl(QStringList{"add", "-p", address, upload.file} + options);
+        EXPECT_EQ(add.exitCode, 0) << add.err.constData();
+        done.push_back(upload);
+    }
+    return done;
+}
+
+QJsonObject Manifest(const QString& dir)
+{
+    return QJsonDocument::fromJson(ReadAll(dir + QStringLiteral("/manifest.json"))).object();
+}
+
+TEST(BackupRestore, BackupHoldsEveryKindByteForByte)
+{
+    const QString address = QStringLiteral("127.0.16.10");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const std::vector<Uploaded> uploaded = UploadAllKinds(address, files);
+    QTemporaryDir backupParent;
+    const QString dir = backupParent.filePath(QStringLiteral("backup")); // made by the backup
+
+    const CtlResult backup = RunCtl({"backup", "-p", address, dir});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.constData();
+    EXPECT_EQ(backup.out, "rgb\t1\trgb-1.icc\nprinter\t1\tprinter-1.icc\ncmyk\t1\tcmyk-1.icc\nlink\t1\tlink-1.icc\n");
+
+    const QJsonObject manifest = Manifest(dir);
+    EXPECT_EQ(manifest.value("printer").toString(), QStringLiteral("Zan Color Simulator via TCP/IP (127.0.16.10)"));
+    const QJsonArray profiles = manifest.value("profiles").toArray();
+    ASSERT_EQ(profiles.size(), 4);
+    const QStringList comments = {"Office proofs", "Press", "", "Press link"};
+    const QStringList fileNames = {QStringLiteral("B\u00fcro sRGB.icc"), "press.icc", "coated.icc", "link.icc"};
+    QStringList expectedFiles = {QStringLiteral("manifest.json")};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(uploaded[i].kind);
+        const QJsonObject entry = profiles[i].toObject();
+        const QByteArray local = ReadAll(uploaded[i].file);
+        const QString file = QStringLiteral("%1-1.icc").arg(QLatin1String(uploaded[i].kind));
+        EXPECT_EQ(entry.keys(), (QStringList{"comment", "file", "fileName", "id", "kind", "sha256", "size"}));
+        EXPECT_EQ(entry.value("kind").toString(), QLatin1String(uploaded[i].kind));
+        EXPECT_EQ(entry.value("id").toInt(), 1);
+        EXPECT_EQ(entry.value("fileName").toString(), fileNames[i]);
+        EXPECT_EQ(entry.value("comment").toString(), comments[i]);
+        EXPECT_EQ(entry.value("size").toInteger(), local.size());
+        EXPECT_EQ(entry.value("sha256").toString().toLatin1(),
+                  QCryptographicHash::hash(local, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(entry.value("file").toString(), file);
+        EXPECT_EQ(ReadAll(dir + QLatin1Char('/') + file), local) << "what was uploaded, byte for byte";
+        expectedFiles.append(file);
+    }
+    QStringList present = Snapshot(dir).keys();
+    present.sort();
+    expectedFiles.sort();
+    EXPECT_EQ(present, expectedFiles) << "nothing else, no temporary file left behind";
+}
+
+TEST(BackupRestore, RefusedReadGivesAClearErrorAndNoFile)
+{
+    const QString address = QStringLiteral("127.0.16.50");
+    QTemporaryDir store;
+    {
+        SimulatorProcess sim(address, {}, store.path());
+        ASSERT_EQ(sim.Start(), QString());
+        ProfileFiles files;
+        ASSERT_EQ(RunCtl({"add", "-p", address, files.Rgb("office.icc", "Office")}).exitCode, 0);
+    }
+    SimulatorProcess refusing(address, {"--refuse-fsupload"}, store.path());
+    ASSERT_EQ(refusing.Start(), QString());
+    QTemporaryDir dir;
+
+    const CtlResult backup = RunCtl({"backup", "-p", address, dir.path()});
+    EXPECT_EQ(backup.exitCode, 5);
+    EXPECT_EQ(backup.out, "");
+    EXPECT_EQ(backup.err, "tesselctl backup: rgb 1 (office.icc): the printer refused to read "
+                          "1:\\common\\smaps_env\\color\\addon\\rgb\\1_Pro_icc back (it said: FILEERROR=3)\n"
+                          "tesselctl backup: no backup written; 1 of 1 profiles could not be read back\n");
+    EXPECT_TRUE(Snapshot(dir.path()).isEmpty()) << "no file at all, not even a temporary one";
+}
+
+// The folder's files that do not start with a dot (a temporary file the
+// system could not make nameless would).
+StoreSnapshot VisibleFiles(const QString& dir)
+{
+    StoreSnapshot files = Snapshot(dir);
+    for (auto it = files.begin(); it != files.end();)
+        it = it.key().startsWith(QLatin1Char('.')) ? files.erase(it) : std::next(it);
+    return files;
+}
+
+TEST(BackupRestore, InterruptedBackupLeavesNoHalfFile)
+{
+    const QString address = QStringLiteral("127.0.16.60");
+    QTemporaryDir store;
+    ProfileFiles files;
+    {
+        SimulatorProcess sim(address, {}, store.path());
+        ASSERT_EQ(sim.Start(), QString());
+        // A small profile, then one that takes a while at a slow printer's pace.
+        for (const auto& [name, length] : {std::pair{"small.icc", 400}, std::pair{"large.icc", 4000}}) {
+            const QString file = files.Write(name, IccBuilder()
+                                                        .DeviceClass("mntr")
+                                                        .ColorSpace("RGB ")
+                                                        .Tag("desc", DescElement(QByteArray(length, 'd')))
+                                                        .Build());
+            ASSERT_EQ(RunCtl({"add", "-p", address, file}).exitCode, 0);
+        }
+    }
+    // A backup from earlier, which an interrupted one must leave as it was;
+    // marked, so that a file renamed into place would show.
+    QTemporaryDir dir;
+    {
+        SimulatorProcess sim(address, {}, store.path());
+        ASSERT_EQ(sim.Start(), QString());
+        ASSERT_EQ(RunCtl({"backup", "-p", address, dir.path()}).exitCode, 0);
+    }
+    {
+        QFile marked(dir.filePath("rgb-1.icc"));
+        ASSERT_TRUE(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marked.write("earlier");
+    }
+    QFile::remove(dir.filePath("rgb-2.icc"));
+    const StoreSnapshot earlier = Snapshot(dir.path());
+
+    {
+        SCOPED_TRACE("the printer drops the link in the middle of the large profile");
+        // The answers before the large profile's data come to well under
+        // 3000 bytes on the link that carries the reads, the data to 4000.
+        SimulatorProcess dropping(address, {"--close-after", "3000"}, store.path());
+        ASSERT_EQ(dropping.Start(), QString());
+        const CtlResult backup = RunCtl({"backup", "-p", address, dir.path()});
+        EXPECT_EQ(backup.exitCode, 2);
+        EXPECT_TRUE(backup.err.contains("rgb 2 (large.icc): the printer did not answer")) << backup.err.constData();
+        EXPECT_TRUE(backup.err.contains("no backup written")) << backup.err.constData();
+        EXPECT_EQ(Snapshot(dir.path()), earlier) << "the folder as it was, no temporary file left";
+    }
+    {
+        SCOPED_TRACE("the user kills the backup while the large profile is read");
+        SimulatorProcess slow(address, {"--slow-bytes", "1"}, store.path());
+        ASSERT_EQ(slow.Start(), QString());
+        QTemporaryDir scratch;
+        QElapsedTimer whole;
+        whole.start();
+        ASSERT_EQ(RunCtl({"backup", "-p", address, scratch.path()}, 60000).exitCode, 0);
+        const qint64 fullRun = whole.elapsed();
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        run.setProcessEnvironment(environment);
+        run.start(ExecutableDir() + QStringLiteral("/tesselctl"), {"backup", "-p", address, dir.path()});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        // Halfway through, the small profile is read and the large one on
+        // its way (it is nine tenths of the bytes).
+        EXPECT_FALSE(run.waitForFinished(int(fullRun / 2))) << "the backup ended before it could be interrupted";
+        run.kill();
+        ASSERT_TRUE(run.waitForFinished(5000));
+        EXPECT_EQ(VisibleFiles(dir.path()), earlier) << "nothing new under a final name";
+    }
+}
+
+} // namespace
