@@ -1,6 +1,6 @@
-// tesselctl backup against simulators on loopback: the backup holds the
-// uploaded files byte for byte, and nothing half-done is ever left under a
-// final name.
+// tesselctl backup, restore and clone against simulators on loopback: the
+// backup holds the uploaded files byte for byte, a restore reproduces the
+// printer, and nothing half-done is ever left under a final name.
 
 #include "IntegrationSupport.h"
 
@@ -53,6 +53,13 @@ QJsonObject Manifest(const QString& dir)
     return QJsonDocument::fromJson(ReadAll(dir + QStringLiteral("/manifest.json"))).object();
 }
 
+QJsonArray ListJson(const QString& address)
+{
+    const CtlResult list = RunCtl({"list", "-p", address, "--json"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.constData();
+    return QJsonDocument::fromJson(list.out).array();
+}
+
 TEST(BackupRestore, BackupHoldsEveryKindByteForByte)
 {
     const QString address = QStringLiteral("127.0.16.10");
@@ -95,6 +102,118 @@ TEST(BackupRestore, BackupHoldsEveryKindByteForByte)
     present.sort();
     expectedFiles.sort();
     EXPECT_EQ(present, expectedFiles) << "nothing else, no temporary file left behind";
+}
+
+TEST(BackupRestore, RestoreAndCloneReproduceThePrinter)
+{
+    const QString source = QStringLiteral("127.0.16.20");
+    const QString restored = QStringLiteral("127.0.16.21");
+    const QString cloned = QStringLiteral("127.0.16.22");
+    SimulatorProcess sourceSim(source);
+    SimulatorProcess restoredSim(restored);
+    SimulatorProcess clonedSim(cloned);
+    ASSERT_EQ(sourceSim.Start(), QString());
+    ASSERT_EQ(restoredSim.Start(), QString());
+    ASSERT_EQ(clonedSim.Start(), QString());
+    ProfileFiles files;
+    UploadAllKinds(source, files);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", source, dir.path()}).exitCode, 0);
+
+    const CtlResult restore = RunCtl({"restore", "-p", restored, dir.path()});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.constData();
+    EXPECT_EQ(restore.out, "rgb\t1\trestored\nprinter\t1\trestored\ncmyk\t1\trestored\nlink\t1\trestored\n");
+    const CtlResult clone = RunCtl({"clone", "-p", source, "--to", cloned});
+    ASSERT_EQ(clone.exitCode, 0) << clone.err.constData();
+
+    const QJsonArray catalogue = ListJson(source);
+    EXPECT_EQ(catalogue.size(), 4);
+    EXPECT_EQ(ListJson(restored), catalogue);
+    EXPECT_EQ(ListJson(cloned), catalogue);
+    // Profiles and info files alike: kind, number, date, file name, comment.
+    EXPECT_EQ(Snapshot(restoredSim.StoreDir()), Snapshot(sourceSim.StoreDir()));
+    EXPECT_EQ(Snapshot(clonedSim.StoreDir()), Snapshot(sourceSim.StoreDir()));
+}
+
+TEST(BackupRestore, UsedNumberIsSkippedUnlessReplaced)
+{
+    const QString source = QStringLiteral("127.0.16.30");
+    const QString target = QStringLiteral("127.0.16.31");
+    SimulatorProcess sourceSim(source);
+    SimulatorProcess targetSim(target);
+    ASSERT_EQ(sourceSim.Start(), QString());
+    ASSERT_EQ(targetSim.Start(), QString());
+    ProfileFiles files;
+    const QString office = files.Rgb("office.icc", "Office");
+    const QString press = files.CmykOutput("press.icc", "Press");
+    const QString other = files.Rgb("other.icc", "Other", 0x02200000);
+    ASSERT_EQ(RunCtl({"add", "-p", source, office}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"add", "-p", source, press}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"add", "-p", target, other}).exitCode, 0);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", source, dir.path()}).exitCode, 0);
+
+    const CtlResult skip = RunCtl({"restore", "-p", target, dir.path()});
+    EXPECT_EQ(skip.exitCode, 4) << "a skipped profile is a number already used";
+    EXPECT_EQ(skip.out, "rgb\t1\tskipped\ncmyk\t1\trestored\n");
+    EXPECT_TRUE(skip.err.contains("rgb 1 skipped")) << skip.err.constData();
+    EXPECT_EQ(ReadAll(targetSim.KindDir("rgb") + "/1_Pro_icc"), ReadAll(other)) << "the stored profile is kept";
+    EXPECT_EQ(ReadAll(targetSim.KindDir("cmyk") + "/1_Pro_icc"), ReadAll(press));
+
+    const CtlResult replace = RunCtl({"restore", "-p", target, dir.path(), "--replace"});
+    EXPECT_EQ(replace.exitCode, 0) << replace.err.constData();
+    EXPECT_EQ(replace.out, "rgb\t1\treplaced\ncmyk\t1\treplaced\n");
+    EXPECT_EQ(ReadAll(targetSim.KindDir("rgb") + "/1_Pro_icc"), ReadAll(office));
+    EXPECT_EQ(ListJson(target), ListJson(source));
+}
+
+TEST(BackupRestore, ABackupThatDoesNotMatchItsManifestIsNotRestored)
+{
+    const QString source = QStringLiteral("127.0.16.40");
+    SimulatorProcess sim(source);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", source, files.Rgb("office.icc", "Office")}).exitCode, 0);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", source, dir.path()}).exitCode, 0);
+    const QByteArray manifest = ReadAll(dir.filePath("manifest.json"));
+    const QByteArray profile = ReadAll(dir.filePath("rgb-1.icc"));
+    ASSERT_EQ(RunCtl({"delete", "-p", source, "--kind", "rgb", "--id", "1"}).exitCode, 0);
+    QTemporaryDir outside;
+    const QString outsideFile = files.Rgb("outside.icc", "Outside");
+
+    const struct {
+        const char* name;
+        QByteArray manifest;
+        QByteArray profile;
+        const char* message;
+    } cases[] = {
+        {"a changed byte", manifest, QByteArray(profile).replace(100, 1, "\x7f"), "checksum"},
+        {"a file outside the folder",
+         QByteArray(manifest).replace("\"rgb-1.icc\"", QStringLiteral("\"../%1\"").arg(QFileInfo(outsideFile).fileName())
+                                                          .toUtf8()),
+         profile, "not a file inside the backup folder"},
+        {"an absolute path", QByteArray(manifest).replace("\"rgb-1.icc\"", "\"" + outsideFile.toUtf8() + "\""), profile,
+         "not a file inside the backup folder"},
+        {"not a manifest", "[]", profile, "not a backup manifest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The outside file sits beside the folder, as ../outside.icc would find it.
+        QTemporaryDir parent;
+        const QString folder = parent.filePath("backup");
+        QDir().mkpath(folder);
+        QFile::copy(outsideFile, parent.filePath(QFileInfo(outsideFile).fileName()));
+        for (const auto& [name, bytes] : {std::pair{"manifest.json", c.manifest}, std::pair{"rgb-1.icc", c.profile}}) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const CtlResult restore = RunCtl({"restore", "-p", source, folder});
+        EXPECT_EQ(restore.exitCode, 1);
+        EXPECT_TRUE(restore.err.contains(c.message)) << restore.err.constData();
+        EXPECT_EQ(ListJson(source), QJsonArray()) << "nothing was uploaded";
+    }
 }
 
 TEST(BackupRestore, RefusedReadGivesAClearErrorAndNoFile)

@@ -24,7 +24,7 @@ std::map<std::string, Entry>& Commands()
 // Options that take a value and may stand before the command word.
 bool TakesValue(const QString& option)
 {
-    return option == QLatin1String("-p") || option == QLatin1String("--usb");
+    return option == QLatin1String("-p") || option == QLatin1String("--usb") || option == QLatin1String("--to");
 }
 
 void PrintUsage()
