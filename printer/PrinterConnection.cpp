@@ -555,8 +555,10 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
         return status;
     }
     status = Write(command.constData(), uint32_t(command.size()));
-    if (reply && status >= 0)
-        status = GetPJLResponse(*reply, answer, echo == PJLEcho::kMatch ? command : QByteArray());
+    if (reply && status >= 0) {
+        status = echo == PJLEcho::kMatch ? GetPJLResponse(*reply, answer, command)
+                                         : GetPJLResponse(*reply, answer, {}, command);
+    }
     // The closing UEL goes out only after a complete answer.
     if (status >= 0)
         status = SendUEL();
@@ -564,27 +566,40 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
     return Settle(status);
 }
 
-int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo)
+int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
+                                          const QByteArray& request)
 {
-    resetDeathTimer();
-    PJLAnswerReader reader(reply, answer, echo);
+    // The silence timer, re-armed by every byte, but never past the
+    // answer's own deadline.
+    const uint32_t deadline = TickCount() + kAnswerDeadlineTicks;
+    auto rearm = [&] {
+        resetDeathTimer();
+        if (TicksUntil(deadline, mDeathTime) < 0)
+            mDeathTime = deadline;
+    };
+    rearm();
+    PJLAnswerReader reader(reply, answer, echo, request);
     const std::unique_ptr<char[]> buffer(new char[kTextReadSize]);
     int32_t status = kPrinterOK;
     while (status >= 0) {
-        const PJLAnswerReader::ReadRequest request = reader.NextRead();
-        status = request.delimited ? ReadThrough(buffer.get(), request.size, request.delimiter)
-                                   : Read(buffer.get(), request.size);
+        const PJLAnswerReader::ReadRequest next = reader.NextRead();
+        status = next.delimited ? ReadThrough(buffer.get(), next.size, next.delimiter) : Read(buffer.get(), next.size);
         if (checkForDeath())
-            status = kPrinterTimedOut;
+            status = TicksUntil(deadline, TickCount()) <= 0 ? kPrinterAnswerTooSlow : kPrinterTimedOut;
         if (status <= 0)
             continue;
-        resetDeathTimer();
+        rearm();
         // A transport never hands over more than asked; don't trust it to.
-        reader.Feed(buffer.get(), std::min<uint32_t>(uint32_t(status), request.size));
+        reader.Feed(buffer.get(), std::min<uint32_t>(uint32_t(status), next.size));
         if (reader.Done())
             break;
     }
     cancelDeathTimer();
+    mAnswerBodySize = reader.GetBodySize();
+    if (status >= 0)
+        status = reader.GetFailure();
+    if (status < 0)
+        DropLink();
     return status < 0 ? status : kPrinterOK;
 }
 

@@ -98,6 +98,18 @@ public:
     // The most a delimited read (echo line, text up to the form feed) asks
     // for: a buffering transport hands long text answers over in large runs.
     static constexpr uint32_t kTextReadSize = 64 * 1024;
+    // The bounds of one answer, far above any real one, so that a printer
+    // that never stops sending can take neither the memory nor the time: a
+    // binary body may announce at most 16 MiB (a whole catalogue of four
+    // kinds of 251 profiles is about 1 MB of UTF-16), the rest of an answer
+    // (echo, status blocks, text) may come to at most 4 MiB (a directory
+    // listing of 1000 entries is about 100 KB), and an answer must be
+    // complete 2 minutes after its wait began, however steadily its bytes
+    // arrive. Past any of them the exchange fails (kPrinterAnswerTooLong,
+    // kPrinterAnswerTooSlow) and the link is closed.
+    static constexpr uint32_t kAnswerBodyLimit = 16u << 20;
+    static constexpr uint32_t kAnswerTextLimit = 4u << 20;
+    static constexpr uint32_t kAnswerDeadlineTicks = 120 * 60;
 
     explicit PrinterConnection(const PrinterConnectInfo& info = {});
     virtual ~PrinterConnection();
@@ -209,13 +221,19 @@ public:
     // Appended to the display name; empty here.
     virtual QString CopyAdditionalNameInfo();
 
-    // One exchange: Open, UEL, the command, the answer when reply is given,
-    // UEL, Close. The command goes out exactly as given.
+    // One exchange: Open, drop what waits, UEL, the command, the answer when
+    // reply is given, UEL, Close. The command goes out exactly as given; in
+    // skip-line its answer must start with the echo of its own line.
     virtual int32_t DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo);
-    // Reads one answer into reply (cleared first). echo is the command text to
-    // wait for; empty means the answer starts after the first LF. On failure
-    // reply keeps the bytes collected so far.
-    virtual int32_t GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo = {});
+    // Reads one answer into reply (cleared first), as PJLAnswerReader
+    // delimits it. echo is the command text to wait for; empty means the
+    // answer starts after its first line, which must echo request when that
+    // is given. Unsolicited status blocks before it are dropped. On failure
+    // reply keeps the bytes collected so far, and the link is dropped when
+    // the answer broke off (time-out, failed read, an answer too long, too
+    // slow or not this request's): what follows on it cannot be trusted.
+    virtual int32_t GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo = {},
+                                   const QByteArray& request = {});
     virtual int32_t SendUEL();
 
     // Asks the printer whether it stores a profile of that kind and number.
@@ -278,6 +296,8 @@ protected:
     QByteArray mICCSupportReply;
     // The catalogue answer decoded; null until a listing succeeded.
     QString mProfileListText;
+    // How many bytes of the last answer's reply came in its binary body.
+    qsizetype mAnswerBodySize = 0;
 
 private:
     // FSDOWNLOAD of size bytes under name: the command line, then writeBody,

@@ -33,6 +33,9 @@
     X(kPrinterNetworkUnreachable, -3250, "the network is unreachable")                          \
     /* The printer reset the link. */                                                           \
     X(kPrinterConnectionReset, -3253, "the printer reset the link")                             \
+    /* An answer longer than any real one: a text part past 4 MiB or a body */                  \
+    /* announced past 16 MiB (PrinterConnection::kAnswerTextLimit, kAnswerBodyLimit). */         \
+    X(kPrinterAnswerTooLong, -3239, "the printer's answer is longer than any real one")         \
     /* Read or Write without an open link. */                                                   \
     X(kPrinterNotConnected, -3256, "no link is open")                                           \
     /* The printer stayed silent for 20 seconds (the death timer expired). */                   \
@@ -40,7 +43,13 @@
     /* Nothing listens on the printer's port. */                                                \
     X(kPrinterConnectionRefused, -3260, "the printer refused the connection")                   \
     /* No route to the host itself. */                                                          \
-    X(kPrinterHostUnreachable, -3264, "the printer's host is unreachable")
+    X(kPrinterHostUnreachable, -3264, "the printer's host is unreachable")                      \
+    /* What the printer sent is not the answer to the request: neither its echo nor */          \
+    /* an unsolicited status block. */                                                          \
+    X(kPrinterUnexpectedAnswer, -3269, "the printer's answer is not the answer to the request") \
+    /* An answer still unfinished when its overall time ran out */                              \
+    /* (PrinterConnection::kAnswerDeadlineTicks), however steadily its bytes came. */           \
+    X(kPrinterAnswerTooSlow, -3270, "the printer's answer took longer than any real one")
 
 enum PrinterStatus : int32_t {
 #define TESSEL_PRINTER_STATUS_ENUM(name, value, text) name = value,

@@ -27,6 +27,8 @@ QByteArray Bin32(uint32_t n)
 const QByteArray kInfoID("@PJL INFO ID\r\n");
 const QByteArray kEcho("@PJL ECHO Morvane ICC Profile Downloader 77\r\n");
 
+const QByteArray kStatusBlock("@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\n\f");
+
 struct ReaderCase {
     const char* name;
     PJLAnswer answer;
@@ -34,6 +36,8 @@ struct ReaderCase {
     QByteArray wire;
     QByteArray reply;
     PJLAnswerReader::State endState;
+    QByteArray request {}; // skip-line: the line the answer must echo
+    int32_t failure = kPrinterOK;
 };
 
 const ReaderCase kReaderCases[] = {
@@ -56,6 +60,29 @@ const ReaderCase kReaderCases[] = {
      PJLAnswerReader::State::kText},
     {"no echo yet", PJLAnswer::kText, kEcho, "@PJL ECHO Morvane ICC Profile Downloader 78\r\n", "",
      PJLAnswerReader::State::kMatchEcho},
+    // Unsolicited status and the echo recognised by its request.
+    {"status blocks before the echo are dropped", PJLAnswer::kText, {},
+     kStatusBlock + "\r\n" + kStatusBlock + kInfoID + "MODEL 9\r\n\f", "MODEL 9\r\n", PJLAnswerReader::State::kDone,
+     kInfoID},
+    {"status block before a binary answer", PJLAnswer::kBinary, {}, kStatusBlock + kInfoID + Bin32(2) + "ab\f", "ab",
+     PJLAnswerReader::State::kDone, kInfoID},
+    {"echo in another letter case and spacing", PJLAnswer::kText, {}, "@pjl  info\tid \r\nM\r\n\f", "M\r\n",
+     PJLAnswerReader::State::kDone, kInfoID},
+    {"a status block is never the answer", PJLAnswer::kText, {}, "@PJL USTATUS DEVICE\r\nCODE=10001\r\n", "",
+     PJLAnswerReader::State::kSkipStatus, kInfoID},
+    {"another request's answer is no answer", PJLAnswer::kText, {}, "@PJL INFO ZANFILESYS\r\nHDD0\r\n\f", "",
+     PJLAnswerReader::State::kFailed, kInfoID, kPrinterUnexpectedAnswer},
+    {"the echo after the cut-off rest of an older answer", PJLAnswer::kText, {},
+     "@PJL ECHO Morvane ICC Pro@PJL INFO ID\r\nM\f", "M", PJLAnswerReader::State::kDone, kInfoID},
+    {"a stray line is no answer", PJLAnswer::kText, {}, "CODE=10001\r\n\f", "", PJLAnswerReader::State::kFailed,
+     kInfoID, kPrinterUnexpectedAnswer},
+    {"an echo line without end", PJLAnswer::kText, {}, QByteArray(5000, '@'), "", PJLAnswerReader::State::kFailed,
+     kInfoID, kPrinterUnexpectedAnswer},
+    // Bounds.
+    {"a body longer than any real one", PJLAnswer::kBinary, {}, kInfoID + Bin32(0xFFFFFFFF) + "abc", "",
+     PJLAnswerReader::State::kFailed, kInfoID, kPrinterAnswerTooLong},
+    {"a body at the limit is read", PJLAnswer::kBinary, {}, kInfoID + Bin32(PrinterConnection::kAnswerBodyLimit), "",
+     PJLAnswerReader::State::kBody, kInfoID},
 };
 
 // Feeds wire into a reader the way GetPJLResponse does, in pieces of at most
@@ -87,7 +114,7 @@ TEST(PJLAnswerReaderTest, DelimitsAnswersWhateverTheReadSplits)
         for (int split = 0; split < 20; ++split) {
             SCOPED_TRACE(split);
             QByteArray reply = "leftover";
-            PJLAnswerReader reader(reply, c.answer, c.echo);
+            PJLAnswerReader reader(reply, c.answer, c.echo, c.request);
             qsizetype consumed = 0;
             FeedAll(
                 reader, c.wire,
@@ -97,12 +124,44 @@ TEST(PJLAnswerReaderTest, DelimitsAnswersWhateverTheReadSplits)
                 &consumed);
             EXPECT_EQ(reply, c.reply) << Hex(reply);
             EXPECT_EQ(reader.GetState(), c.endState);
+            EXPECT_EQ(reader.GetFailure(), c.failure);
             // Never a byte past the form feed.
             if (c.endState == PJLAnswerReader::State::kDone && c.wire.contains("def")) {
                 EXPECT_EQ(consumed, c.wire.indexOf("def"));
             }
         }
     }
+}
+
+TEST(PJLAnswerReaderTest, TextThatNeverEndsIsCutOffAtTheLimit)
+{
+    // A printer that sends text and never a form feed.
+    const QByteArray endless(64 * 1024, 'x');
+    for (const PJLAnswer answer : {PJLAnswer::kText, PJLAnswer::kBinary}) {
+        QByteArray reply;
+        PJLAnswerReader reader(reply, answer, {}, kInfoID);
+        reader.Feed(kInfoID.constData(), uint32_t(kInfoID.size()));
+        if (answer == PJLAnswer::kBinary)
+            reader.Feed(Bin32(0).constData(), 4);
+        uint64_t fed = 0;
+        while (!reader.Done() && fed < 2 * uint64_t(PrinterConnection::kAnswerTextLimit)) {
+            reader.Feed(endless.constData(), uint32_t(endless.size()));
+            fed += uint64_t(endless.size());
+        }
+        EXPECT_EQ(reader.GetFailure(), kPrinterAnswerTooLong);
+        EXPECT_LE(uint64_t(reply.size()), uint64_t(PrinterConnection::kAnswerTextLimit));
+    }
+}
+
+TEST(PJLAnswerReaderTest, TellsTheBodyFromTheTextAfterIt)
+{
+    QByteArray reply;
+    PJLAnswerReader reader(reply, PJLAnswer::kBinary, {}, kInfoID);
+    const QByteArray wire = kInfoID + Bin32(4) + "body\r\n\f";
+    reader.Feed(wire.constData(), uint32_t(wire.size()));
+    EXPECT_TRUE(reader.Done());
+    EXPECT_EQ(reply, "body\r\n");
+    EXPECT_EQ(reader.GetBodySize(), 4);
 }
 
 TEST(PJLAnswerReaderTest, ExtraBytesInOneReadAfterTheFormFeedAreDropped)
@@ -208,6 +267,42 @@ TEST(PJLResponseTest, EveryArrivingByteRestartsTheTimer)
     EXPECT_EQ(late.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
 }
 
+TEST(PJLResponseTest, AnAnswerThatTrickles)
+{
+    // A byte every 19 seconds never trips the silence timer; the answer's
+    // own deadline ends it, and the link goes.
+    FakeTickClock clock;
+    std::vector<S::Step> steps {S::Answer(kInfoID)};
+    for (int i = 0; i < 20; ++i) {
+        steps.push_back(S::Pause(1140));
+        steps.push_back(S::Answer("x"));
+    }
+    S wire(clock, steps);
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    QByteArray reply;
+    const uint32_t start = clock.Ticks();
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText, {}, kInfoID), kPrinterAnswerTooSlow);
+    const int32_t waited = TicksSince(start, clock.Ticks());
+    EXPECT_GE(waited, int32_t(PrinterConnection::kAnswerDeadlineTicks));
+    EXPECT_LE(waited, int32_t(PrinterConnection::kAnswerDeadlineTicks) + 6);
+    EXPECT_EQ(reply.size(), 6);
+    EXPECT_EQ(wire.RealCloses(), 1) << "the link is let go";
+    EXPECT_EQ(wire.GetOpenCount(), 1);
+}
+
+TEST(PJLResponseTest, AnAnswerThatNeverEnds)
+{
+    FakeTickClock clock;
+    const QByteArray flood(int(PrinterConnection::kAnswerTextLimit) + 100000, 'x');
+    S wire(clock, {S::Answer(kInfoID + flood + "\f")});
+    wire.SetRandomChunks(5);
+    wire.Open();
+    QByteArray reply;
+    EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText, {}, kInfoID), kPrinterAnswerTooLong);
+    EXPECT_LE(reply.size(), qsizetype(PrinterConnection::kAnswerTextLimit));
+    EXPECT_EQ(wire.RealCloses(), 1);
+}
+
 TEST(PJLResponseTest, ATransportFailureEndsTheWaitAtOnce)
 {
     FakeTickClock clock;
@@ -305,6 +400,42 @@ TEST(DoPJLCommandTest, FailuresEndTheExchangeAndCloseTheLinkOnce)
         EXPECT_EQ(wire.RealCloses(), c.closes);
         EXPECT_EQ(wire.GetOpenCount(), 0);
     }
+}
+
+TEST(DoPJLCommandTest, WhatWaitedBeforeTheCommandAndStatusBlocksAreNoAnswer)
+{
+    FakeTickClock clock;
+    const QByteArray stale = "@PJL INFO ID\r\nOLD\r\n\f";
+    S wire(clock,
+           {S::Answer(stale), S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID),
+            S::Answer(kStatusBlock + kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
+    QByteArray reply;
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(reply, "M\r\n");
+    EXPECT_EQ(wire.Discarded(), stale);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+}
+
+TEST(DoPJLCommandTest, AnAnswerToAnotherRequestFailsAndDropsTheLink)
+{
+    FakeTickClock clock;
+    const QByteArray other = "@PJL INFO ZANFILESYS\r\n";
+    S wire(clock,
+           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(other + "HDD0\r\n\f")},
+                  S::Exchange(kInfoID, kInfoID + "M\r\n\f")}));
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    QByteArray reply;
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterUnexpectedAnswer);
+    EXPECT_EQ(wire.RealCloses(), 1);
+    // The next exchange of the same Connect goes out on a fresh link.
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
+    EXPECT_EQ(reply, "M\r\n");
+    EXPECT_EQ(wire.RealOpens(), 2);
+    EXPECT_EQ(wire.Mismatch(), "");
+    wire.Disconnect();
+    EXPECT_EQ(wire.GetOpenCount(), 0);
 }
 
 TEST(DoPJLCommandTest, EchoModeWaitsForTheExactCommand)
