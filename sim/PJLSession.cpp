@@ -160,7 +160,7 @@ void PJLSession::Answer(const QByteArray& echo, const QByteArray& text)
 
 void PJLSession::AnswerBinary(const QByteArray& echo, const QByteArray& body)
 {
-    mAnswer(echo + BigEndian32(static_cast<uint32_t>(body.size())) + body + '\f');
+    mAnswer(echo + BigEndian32(static_cast<uint32_t>(body.size())) + body + mSettings.afterBody + '\f');
 }
 
 bool PJLSession::BeginDownload(const QByteArray& line)
@@ -224,7 +224,9 @@ void PJLSession::HandleLine(const QByteArray& line)
         const Token* location = Find(tokens, "LOCATION");
         const std::vector<Token> request = Tokenize(location ? location->value : QByteArray());
         QString body;
-        if (request.empty() || request[0].key != "ICCPROFILEACCESSOR:GETINFO") {
+        if (mSettings.rawCatalogue) {
+            body = *mSettings.rawCatalogue;
+        } else if (request.empty() || request[0].key != "ICCPROFILEACCESSOR:GETINFO") {
             body = QStringLiteral("[Error]\r\nStatus=UnknownResource\r\n");
         } else if (!mSettings.profiles || !mSettings.fileSystem) {
             body = QStringLiteral("[Error]\r\nStatus=NotSupported\r\n");

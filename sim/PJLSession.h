@@ -3,8 +3,10 @@
 #include "sim/SimStore.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the simulated printer is.
 struct SimPrinterSettings {
@@ -19,6 +21,11 @@ struct SimPrinterSettings {
     // Takes profile downloads in full but keeps nothing of their data (no
     // exchange, no file), so that a benchmark measures the wire, not the disk.
     bool discardProfiles = false;
+    // Hostile printers. Every resource read answers with this catalogue text
+    // instead of the store's, when set.
+    std::optional<QString> rawCatalogue;
+    // Bytes sent after every binary body, before its form feed.
+    QByteArray afterBody;
 };
 
 // The printer's side of one link: splits the byte stream into UEL-framed PJL

@@ -21,6 +21,11 @@ SimServer::~SimServer()
         ::close(mListener);
 }
 
+namespace {
+// What printers send on their own when their state changes, at any time.
+const QByteArray kStatusBlock = QByteArrayLiteral("@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f");
+} // namespace
+
 bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
 {
     addrinfo hints {};
@@ -87,6 +92,8 @@ bool SimServer::Serve(int client, int stopFd)
     mCloseNow = false;
     mStopping = false;
     PJLSession session(mStore, mSettings, [&](const QByteArray& answer) { SendAnswer(client, stopFd, answer); });
+    if (mFaults.unsolicitedStatus && !mHung && !SendAll(client, stopFd, kStatusBlock.constData(), kStatusBlock.size()))
+        return !mStopping;
 
     std::vector<char> buffer(256 * 1024);
     while (!mCloseNow && !mStopping) {
@@ -113,7 +120,11 @@ bool SimServer::Serve(int client, int stopFd)
 
 void SimServer::SendAnswer(int client, int stopFd, const QByteArray& answer)
 {
-    const QByteArray bytes = mFaults.stale + answer;
+    if (mFaults.endlessText) {
+        SendEndlessText(client, stopFd, answer);
+        return;
+    }
+    const QByteArray bytes = mFaults.stale + (mFaults.unsolicitedStatus ? kStatusBlock : QByteArray()) + answer;
     size_t offset = 0;
     while (offset < static_cast<size_t>(bytes.size()) && !mHung && !mCloseNow && !mStopping) {
         uint64_t room = bytes.size() - offset;
@@ -142,6 +153,22 @@ void SimServer::SendAnswer(int client, int stopFd, const QByteArray& answer)
         if (mFaults.closeAfter && mSent >= *mFaults.closeAfter)
             mCloseNow = true;
     }
+}
+
+void SimServer::SendEndlessText(int client, int stopFd, const QByteArray& answer)
+{
+    const qsizetype lineEnd = answer.indexOf('\n');
+    const QByteArray echo = lineEnd < 0 ? answer : answer.left(lineEnd + 1);
+    QByteArray text;
+    while (text.size() < 64 * 1024)
+        text += "MORE TEXT AND NEVER A FORM FEED\r\n";
+    if (!SendAll(client, stopFd, echo.constData(), size_t(echo.size()))) {
+        mCloseNow = true;
+        return;
+    }
+    while (SendAll(client, stopFd, text.constData(), size_t(text.size()))) {
+    }
+    mCloseNow = true;
 }
 
 bool SimServer::SendAll(int client, int stopFd, const char* data, size_t length)

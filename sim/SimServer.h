@@ -16,6 +16,8 @@ struct SimFaults {
     std::optional<uint64_t> closeAfter;  // sends this many answer bytes, then closes the link
     int slowMilliseconds = 0;            // pause before every answer byte
     QByteArray stale;                    // sent before every answer, as if left from an earlier one
+    bool unsolicitedStatus = false;      // a USTATUS block when the link opens and before every answer
+    bool endlessText = false;            // every answer: its echo line, then text without end
 };
 
 // The printer's TCP side: one listening socket, links served one after
@@ -41,6 +43,8 @@ private:
     // Sends one answer through the fault modes.
     void SendAnswer(int client, int stopFd, const QByteArray& answer);
     bool SendAll(int client, int stopFd, const char* data, size_t length);
+    // The echo line of answer, then lines of text until the link fails.
+    void SendEndlessText(int client, int stopFd, const QByteArray& answer);
 
     const SimStore& mStore;
     SimPrinterSettings mSettings;

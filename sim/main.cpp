@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,43 @@ bool ReadCount(const QCommandLineParser& parser, const QString& name, std::optio
     return ok;
 }
 
+// "\n", "\r", "\t", "\\", "\xXX" and "\uXXXX" in a command-line text; nothing
+// for an escape of another kind.
+std::optional<QString> Unescaped(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\')) {
+            out += text[i];
+            continue;
+        }
+        if (++i >= text.size())
+            return std::nullopt;
+        const QChar c = text[i];
+        if (c == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (c == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else if (c == QLatin1Char('t')) {
+            out += QLatin1Char('\t');
+        } else if (c == QLatin1Char('\\')) {
+            out += c;
+        } else if (c == QLatin1Char('x') || c == QLatin1Char('u')) {
+            const qsizetype digits = c == QLatin1Char('x') ? 2 : 4;
+            const QString hex = text.mid(i + 1, digits);
+            bool ok = false;
+            const uint value = hex.toUInt(&ok, 16);
+            if (!ok || hex.size() != digits)
+                return std::nullopt;
+            out += QChar(char16_t(value));
+            i += digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +105,16 @@ int main(int argc, char** argv)
         {QStringLiteral("slow-bytes"), QStringLiteral("Pause MS milliseconds before every answer byte."),
          QStringLiteral("MS")},
         {QStringLiteral("stale"), QStringLiteral("Send TEXT before every answer, as left over from an earlier one."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("unsolicited-status"),
+         QStringLiteral("Send a \"@PJL USTATUS DEVICE\" block when a link opens and before every answer.")},
+        {QStringLiteral("endless-text"),
+         QStringLiteral("Answer every request with its echo, then text that never ends.")},
+        {QStringLiteral("raw-catalogue"),
+         QStringLiteral("Answer every resource read with TEXT as the catalogue (\\n, \\r and \\uXXXX escapes)."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("after-body"),
+         QStringLiteral("Send TEXT after every binary body, before its form feed (\\n, \\r and \\xXX escapes)."),
          QStringLiteral("TEXT")},
         {QStringLiteral("no-filesystem"), QStringLiteral("Report no hard disk or SD card and store nothing.")},
         {QStringLiteral("no-profiles"), QStringLiteral("Report no colour profile support.")},
@@ -113,6 +162,20 @@ int main(int argc, char** argv)
             return Fail(QStringLiteral("--slow-bytes takes milliseconds"));
     }
     faults.stale = parser.value(QStringLiteral("stale")).toUtf8();
+    faults.unsolicitedStatus = parser.isSet(QStringLiteral("unsolicited-status"));
+    faults.endlessText = parser.isSet(QStringLiteral("endless-text"));
+    if (parser.isSet(QStringLiteral("raw-catalogue"))) {
+        const std::optional<QString> text = Unescaped(parser.value(QStringLiteral("raw-catalogue")));
+        if (!text)
+            return Fail(QStringLiteral("--raw-catalogue: a bad escape"));
+        settings.rawCatalogue = *text;
+    }
+    if (parser.isSet(QStringLiteral("after-body"))) {
+        const std::optional<QString> text = Unescaped(parser.value(QStringLiteral("after-body")));
+        if (!text || std::any_of(text->begin(), text->end(), [](QChar c) { return c.unicode() > 0xFF; }))
+            return Fail(QStringLiteral("--after-body: a bad escape or a character past \\xFF"));
+        settings.afterBody = text->toLatin1();
+    }
 
     std::optional<uint64_t> freeBytes;
     if (!ReadCount(parser, QStringLiteral("free-bytes"), freeBytes))

@@ -9,6 +9,8 @@
 #include "support/FakeTickClock.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,9 @@ TEST(FaultModes, QuickFaults)
         {"closed during the catalogue", {"--close-after", "200"}, {"list"}, 2},
         {"stale bytes before the echo", {"--stale", "@PJL ECHO Morvane ICC Pro"}, {"add", upload}, 0},
         {"slow bytes", {"--slow-bytes", "1"}, {"list", "--json"}, 0},
+        {"unsolicited status before every answer", {"--unsolicited-status"}, {"add", upload}, 0},
+        // Bounded in size: fails once the limit is read, in well under the time.
+        {"text without end", {"--endless-text"}, {"list"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +148,37 @@ TEST(FaultModes, ClientTimesOutOnTheTickClock)
         EXPECT_LT(timer.elapsed(), 10000) << "the fake clock, not the wall clock, ran out";
         EXPECT_EQ(connection.GetOpenCount(), 0);
     }
+}
+
+TEST(FaultModes, AnAnswerThatTricklesEndsAtItsDeadline)
+{
+    // A byte every 0.1 s, while each poll moves the clock 1 s: every gap is
+    // well short of the silence timer, but the whole answer is not.
+    const QString address = QStringLiteral("127.0.0.130");
+    SimulatorProcess sim(address, {"--slow-bytes", "100"});
+    ASSERT_EQ(sim.Start(), QString());
+    FakeTickClock clock;
+    ClockAdvancingSink sink(clock, 60);
+    PrinterConnectionTCP connection({address.toUtf8()});
+    const uint32_t started = clock.Ticks();
+    EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterAnswerTooSlow);
+    EXPECT_GE(clock.Ticks() - started, PrinterConnection::kAnswerDeadlineTicks);
+    EXPECT_TRUE(connection.GetModelName().isNull());
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+}
+
+TEST(FaultModes, UnsolicitedStatusIsNeverAnAnswer)
+{
+    const QString address = QStringLiteral("127.0.0.131");
+    SimulatorProcess sim(address, {"--unsolicited-status", "--model", "Zan Proof 7"});
+    ASSERT_EQ(sim.Start(), QString());
+    const CtlResult info = RunCtl({"info", "-p", address, "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err.constData();
+    const QJsonObject object = QJsonDocument::fromJson(info.out).object();
+    EXPECT_EQ(object.value("model").toString(), QStringLiteral("Zan Proof 7"));
+    EXPECT_TRUE(object.value("fileSystem").toBool());
+    EXPECT_TRUE(object.value("handlesProfiles").toBool());
+    EXPECT_EQ(object.value("iccVersionMax").toString(), QStringLiteral("0x04400000"));
 }
 
 TEST(FaultModes, ClosedLinkFailsWithoutWaiting)

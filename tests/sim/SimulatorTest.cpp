@@ -220,6 +220,7 @@ TEST_F(SimulatorTest, FullDiskRefusesWhatDoesNotFit)
 
 TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
 {
+    const QByteArray kStatus = "@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f";
     const QByteArray echo = "@PJL ECHO Morvane ICC Profile Downloader 99\r\n";
     struct Case {
         const char* name;
@@ -233,6 +234,8 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
         {"close after 10", {"--close-after", "10"}, echo.left(10), true},
         {"stale bytes", {"--stale", "@PJL ECHO Morvane ICC Pro"}, "@PJL ECHO Morvane ICC Pro" + echo + '\f', false},
         {"slow bytes", {"--slow-bytes", "2"}, echo + '\f', false},
+        {"unsolicited status", {"--unsolicited-status"},
+         kStatus + kStatus + echo + '\f', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +256,31 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
     }
 }
 
+TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
+{
+    const QByteArray read = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=9\"\r\n";
+    Start(QStringLiteral("127.0.0.107"), {"--raw-catalogue", "[RGB-1]\\r\\nComment=\\u2028x", "--after-body", "\\r\\n\\x01"});
+    mLink.Send(kUEL + read);
+    QByteArray body;
+    for (const QChar c : QStringLiteral("[RGB-1]\r\nComment=\u2028x")) {
+        body += char(c.unicode() >> 8);
+        body += char(c.unicode() & 0xFF);
+    }
+    EXPECT_EQ(mLink.ReadFor(600), read + QByteArray("\0\0\0\x26", 4) + body + "\r\n\x01\f");
+    mLink.Close();
+    EXPECT_EQ(mSim->Stop(), 0);
+
+    // The echo, then text that stops only when the client goes.
+    Start(QStringLiteral("127.0.0.107"), {"--endless-text"});
+    mLink.Send(kUEL + "@PJL INFO ID\r\n");
+    const QByteArray text = mLink.ReadFor(300);
+    EXPECT_TRUE(text.startsWith("@PJL INFO ID\r\nMORE TEXT"));
+    EXPECT_GT(text.size(), 100000);
+    EXPECT_FALSE(text.contains('\f'));
+    mLink.Close();
+    EXPECT_EQ(mSim->Stop(), 0);
+}
+
 TEST(SimulatorOptions, RefusesBadOptions)
 {
     const QStringList cases[] = {
@@ -260,6 +288,8 @@ TEST(SimulatorOptions, RefusesBadOptions)
         {"--store", "/tmp/x", "--icc-versions", "2.0-4.2"},
         {"--store", "/tmp/x", "--stop-after", "many"},
         {"--store", "/tmp/x", "--port", "70000"},
+        {"--store", "/tmp/x", "--raw-catalogue", "bad \\q escape"},
+        {"--store", "/tmp/x", "--after-body", "\\u2028"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
