@@ -244,13 +244,11 @@ QWidget* TesselWindow::GetChooserParent()
 
 void TesselWindow::UpdateEmptyText()
 {
-    const char* key = "EmptyListFiltered";
-    if (!mConnection)
-        key = "EmptyListNoPrinter";
-    else if (!mProfileList)
-        key = "EmptyListNotRead";
-    else if (mProfileList->GetCount() == 0)
-        key = "EmptyListNoProfiles";
+    const char* key = nullptr;
+    if (mProfileList)
+        key = mProfileList->GetCount() == 0 ? "EmptyListNoProfiles" : "EmptyListFiltered";
+    else
+        key = mConnection ? "EmptyListNotRead" : "EmptyListNoPrinter";
     mProfileBrowser.SetEmptyText(mBundle.CopyLocalizedString(QString::fromLatin1(key)));
 }
 

@@ -1,0 +1,547 @@
+// The main window's flows, run by the real client against the simulator on
+// loopback (127.0.0.145 and up, one address per test), with alerts answered
+// by the test and the edit dialog answered as a person would.
+
+#include "IntegrationSupport.h"
+#include "ToolkitTestSupport.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/ProfileWorkflow.h"
+#include "printer/Progress.h"
+#include "profile/ProfileList.h"
+#include "support/FakeTickClock.h"
+#include "toolkit/CarbonAlert.h"
+#include "windows/EditProfileWindow.h"
+#include "windows/ProfileBrowserStorage.h"
+#include "windows/TesselWindow.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <deque>
+#include <functional>
+
+// Readable strings in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
+
+QString Text(const char* key) { return Bundle::Main().CopyLocalizedString(QString::fromLatin1(key)); }
+
+// Answers every alert with the next button of a queue (1 when it runs dry)
+// and records each alert's message.
+class AlertAnswers {
+public:
+    explicit AlertAnswers(std::deque<int16_t> buttons = {}) : mButtons(std::move(buttons))
+    {
+        CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
+            mMessages.push_back(alert.GetMessage());
+            if (mButtons.empty())
+                return int16_t(1);
+            const int16_t button = mButtons.front();
+            mButtons.pop_front();
+            return button;
+        });
+    }
+    ~AlertAnswers() { CarbonAlert::SetResponder({}); }
+    const QStringList& Messages() const { return mMessages; }
+
+private:
+    std::deque<int16_t> mButtons;
+    QStringList mMessages;
+};
+
+// Answers the edit dialog each time the add flow runs it: one step per run,
+// which may change the entries and then says whether to press OK.
+class DialogAnswers {
+public:
+    using Step = std::function<bool(EditProfileWindow&)>;
+
+    DialogAnswers(TesselWindow& window, std::vector<Step> steps) : mWindow(window), mSteps(std::move(steps))
+    {
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Answer(); });
+        mTimer.start();
+    }
+    int Runs() const { return mRuns; }
+
+private:
+    void Answer()
+    {
+        EditProfileWindow* dialog = mWindow.GetEditDialog();
+        // A timer tick inside the dialog's loop is a run not answered yet:
+        // each answer ends its run before the loop sees another tick.
+        if (!dialog || !dialog->IsRunning())
+            return;
+        const size_t step = size_t(mRuns++);
+        const bool ok = step < mSteps.size() && mSteps[step](*dialog);
+        SendCommandToWindow(dialog, ok ? kHICommandOK : kHICommandCancel);
+    }
+
+    TesselWindow& mWindow;
+    std::vector<Step> mSteps;
+    QTimer mTimer;
+    int mRuns = 0;
+};
+
+// Presses number button b (1 to 12) of the shown page.
+void Press(EditProfileWindow& dialog, int32_t b)
+{
+    auto* button = qobject_cast<QAbstractButton*>(dialog.FindControl({FourCharCode("prid"), b}));
+    ASSERT_TRUE(button);
+    button->click();
+}
+
+QString Comment(EditProfileWindow& dialog)
+{
+    auto* field = qobject_cast<QLineEdit*>(dialog.FindControl({FourCharCode("comm"), 0}));
+    return field ? field->text() : QString();
+}
+
+// Moves the fake clock on every poll, so a silent printer times out at once.
+class ClockAdvancingSink final : public ProgressSink {
+public:
+    explicit ClockAdvancingSink(FakeTickClock& clock) : mClock(clock) { SetProgressSink(this); }
+    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override { mClock.Advance(60); }
+    void Reset() override {}
+
+private:
+    FakeTickClock& mClock;
+};
+
+class TesselWindowTest : public ToolkitTest {
+protected:
+    // Starts a simulator at address and a window on it.
+    void Open(const QString& address, const QStringList& simOptions = {})
+    {
+        mSim = std::make_unique<SimulatorProcess>(address, simOptions);
+        ASSERT_EQ(mSim->Start(), QString());
+        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{address.toUtf8()});
+        mWindow = NewWindow();
+        mWindow->SetConnection(mConnection.get());
+    }
+    static std::unique_ptr<TesselWindow> NewWindow()
+    {
+        return std::make_unique<TesselWindow>(Bundle::Main(), QStringLiteral("Main"), QStringLiteral("Main"));
+    }
+    void TearDown() override
+    {
+        mWindow.reset();
+        ToolkitTest::TearDown();
+    }
+    // Stores a profile through the workflow, as another front end would.
+    void Store(const QString& path, ZanType kind, uint32_t id, const QString& comment)
+    {
+        ColorProfile profile(path);
+        profile.SetZanType(kind);
+        profile.SetProfileID(id);
+        profile.SetComments(comment);
+        ASSERT_EQ(ProfileWorkflow(*mConnection).Add(profile, profile.GetProfileBytes(), {}), WorkflowOutcome::kDone);
+    }
+    int Rows() { return int(mWindow->GetProfileBrowser().CountItems(kDataBrowserItemAnyState)); }
+    bool DeleteEnabled()
+    {
+        QWidget* button = mWindow->FindControl({FourCharCode("delp"), 0});
+        return button && button->isEnabled();
+    }
+
+    ProfileFiles mFiles;
+    std::unique_ptr<SimulatorProcess> mSim;
+    std::unique_ptr<PrinterConnectionTCP> mConnection;
+    std::unique_ptr<TesselWindow> mWindow;
+};
+
+TEST_F(TesselWindowTest, AddUploadsTheFileAndShowsIt)
+{
+    Open(QStringLiteral("127.0.0.145"));
+    const QString path = mFiles.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs");
+    Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 1, QStringLiteral("Old"));
+    ASSERT_TRUE(mWindow->Refresh());
+    EXPECT_EQ(Rows(), 1);
+
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+        EXPECT_EQ(dialog.GetProfileType(), kZanTypeRGB);
+        EXPECT_EQ(dialog.GetProfileID(), 2) << "the lowest number the printer does not use";
+        EXPECT_EQ(Comment(dialog), QStringLiteral("Office proofs")) << "the description starts the comment";
+        dialog.SetComments(QStringLiteral("Proofs\r\nSymbolSet=1"));
+        return true;
+    }});
+    EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+    EXPECT_EQ(answers.Runs(), 1);
+    EXPECT_TRUE(alerts.Messages().isEmpty()) << alerts.Messages().join('|').toStdString();
+    EXPECT_EQ(mWindow->GetEditDialog(), nullptr);
+
+    const StoreSnapshot stored = Snapshot(mSim->StoreDir());
+    EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(path)) << "byte for byte";
+    EXPECT_EQ(QString::fromUtf8(stored.value(kRgbDir + "2_Information")),
+              QStringLiteral("[RGB2]\r\nSymbolSet=%1\r\nPath=1:\\common\\smaps_env\\color\\addon\\rgb\\\r\n"
+                             "Date=20230314\r\nFileName=B\u00fcro sRGB.icc\r\nComment=Proofs  SymbolSet=1\r\n")
+                  .arg(ColorProfile().GetSymbolSet()))
+        << "six lines, and a typed line break cannot add a seventh";
+    EXPECT_EQ(Rows(), 2) << "the list is read again";
+    EXPECT_FALSE(DeleteEnabled());
+}
+
+TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
+{
+    Open(QStringLiteral("127.0.0.146"));
+    Store(mFiles.Rgb(QStringLiteral("kept.icc"), "Kept"), kZanTypeRGB, 1, QStringLiteral("Kept"));
+    // The window's list predates the stored profile: only the printer's own
+    // check finds the collision.
+    mConnection->Refresh();
+    mWindow->SetProfileList(nullptr);
+    const StoreSnapshot before = Snapshot(mSim->StoreDir());
+    const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
+
+    AlertAnswers alerts({2}); // the collision alert: Cancel
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+                                         EXPECT_EQ(dialog.GetProfileID(), 1);
+                                         return true;
+                                     },
+                                     [](EditProfileWindow& dialog) {
+                                         EXPECT_TRUE(dialog.IsNumberUsed(1)) << "the number is blocked";
+                                         EXPECT_EQ(dialog.GetProfileID(), 2);
+                                         EXPECT_EQ(Comment(dialog), QStringLiteral("New"));
+                                         return true;
+                                     }});
+    EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+    EXPECT_EQ(answers.Runs(), 2);
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileIDCollisionError")}) << "one alert only";
+    const StoreSnapshot after = Snapshot(mSim->StoreDir());
+    EXPECT_EQ(after.value(kRgbDir + "1_Pro_icc"), before.value(kRgbDir + "1_Pro_icc"));
+    EXPECT_EQ(after.value(kRgbDir + "2_Pro_icc"), ReadAll(path));
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
+{
+    Open(QStringLiteral("127.0.0.147"));
+    Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 3, QStringLiteral("Old"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
+
+    AlertAnswers alerts({1}); // Replace
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+        EXPECT_TRUE(dialog.IsNumberUsed(3)) << "used numbers are marked";
+        Press(dialog, 3);
+        EXPECT_EQ(dialog.GetProfileID(), 3);
+        return true;
+    }});
+    EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+    EXPECT_EQ(answers.Runs(), 1);
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileIDCollisionError")});
+    const StoreSnapshot after = Snapshot(mSim->StoreDir());
+    EXPECT_EQ(after.size(), 2);
+    EXPECT_EQ(after.value(kRgbDir + "3_Pro_icc"), ReadAll(path));
+    ASSERT_TRUE(mWindow->GetProfileList());
+    ASSERT_EQ(mWindow->GetProfileList()->GetCount(), 1);
+    EXPECT_EQ(mWindow->GetProfileList()->GetProfile(0)->GetComments(), QStringLiteral("New"));
+}
+
+TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
+{
+    const struct {
+        const char* name;
+        QString address;
+        QStringList laterOptions; // the printer as the upload finds it; empty: none at all
+    } kCases[] = {
+        {"switched off", QStringLiteral("127.0.0.148"), {}},
+        {"silent", QStringLiteral("127.0.0.149"), {"--silent"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Open(c.address);
+        ASSERT_TRUE(mWindow->Refresh());
+        const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
+        mSim.reset();
+        SimulatorProcess later(c.address, c.laterOptions);
+        if (!c.laterOptions.isEmpty()) {
+            ASSERT_EQ(later.Start(), QString());
+        }
+        FakeTickClock clock;
+        ClockAdvancingSink sink(clock);
+
+        AlertAnswers alerts;
+        DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+                                             dialog.SetComments(QStringLiteral("Typed by hand"));
+                                             Press(dialog, 7);
+                                             return true;
+                                         },
+                                         [](EditProfileWindow& dialog) {
+                                             EXPECT_EQ(Comment(dialog), QStringLiteral("Typed by hand"));
+                                             EXPECT_EQ(dialog.GetProfileID(), 7);
+                                             return false; // Cancel ends the flow
+                                         }});
+        EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+        EXPECT_EQ(answers.Runs(), 2);
+        EXPECT_EQ(alerts.Messages(), QStringList{Text("PrinterUnavailable")});
+        EXPECT_EQ(mConnection->GetOpenCount(), 0);
+        if (!c.laterOptions.isEmpty()) {
+            EXPECT_EQ(Snapshot(later.StoreDir()), StoreSnapshot());
+        }
+        mWindow.reset();
+    }
+}
+
+TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
+{
+    Open(QStringLiteral("127.0.0.150"), {"--free-bytes", "100"});
+    ASSERT_TRUE(mWindow->Refresh());
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
+    EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("big.icc"), "Big"), false));
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("UploadFailedError")});
+    EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot());
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
+{
+    Open(QStringLiteral("127.0.0.151"));
+    ASSERT_TRUE(mWindow->Refresh());
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return false; }});
+    // Unreadable and refused files never reach the dialog.
+    EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Gray(QStringLiteral("gray.icc")), false));
+    EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("v5.icc"), "V5", 0x05000000), false));
+    EXPECT_EQ(alerts.Messages(), (QStringList{Text("ProfileError"), Text("ProfileError")}));
+    EXPECT_EQ(answers.Runs(), 0);
+
+    EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("a.icc"), "A"), false));
+    EXPECT_EQ(answers.Runs(), 1);
+    EXPECT_EQ(alerts.Messages().size(), 2);
+    EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot());
+    EXPECT_EQ(mWindow->GetEditDialog(), nullptr);
+}
+
+TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
+{
+    Open(QStringLiteral("127.0.0.152"));
+    Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 4, QStringLiteral("A"));
+    Store(mFiles.CmykOutput(QStringLiteral("b.icc"), "B"), kZanTypeCMYKSim, 4, QStringLiteral("B"));
+    ASSERT_TRUE(mWindow->Refresh());
+    ProfileBrowser& browser = mWindow->GetProfileBrowser();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_FALSE(DeleteEnabled());
+    const std::shared_ptr<ProfileList> list = mWindow->GetProfileList();
+    const ColorProfile* cmyk = list->GetProfile(0)->GetZanType() == kZanTypeCMYKSim ? list->GetProfile(0) : list->GetProfile(1);
+    ASSERT_EQ(browser.SetSelectedItem(ProfileBrowserStorage::ItemOf(cmyk)), kNoErr);
+    EXPECT_TRUE(DeleteEnabled()) << "'BRSL' enables Delete";
+    EXPECT_EQ(browser.GetCurrentProfileType(), kZanTypeCMYKSim);
+    EXPECT_EQ(browser.GetCurrentProfileID(), 4u);
+
+    {
+        AlertAnswers cancel({2});
+        mWindow->DoDeleteProfile();
+        EXPECT_EQ(cancel.Messages(), QStringList{Text("DeleteError")});
+        EXPECT_EQ(Snapshot(mSim->StoreDir()).size(), 4);
+    }
+    AlertAnswers ok({1});
+    SendCommandToWindow(mWindow.get(), FourCharCode("delp"));
+    EXPECT_EQ(ok.Messages(), QStringList{Text("DeleteError")});
+    const StoreSnapshot after = Snapshot(mSim->StoreDir());
+    EXPECT_EQ(after.size(), 2);
+    EXPECT_TRUE(after.contains(kRgbDir + "4_Pro_icc"));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_FALSE(DeleteEnabled());
+    EXPECT_EQ(browser.GetCurrentProfileID(), 0u);
+}
+
+TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
+{
+    Open(QStringLiteral("127.0.0.153"));
+    Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 1, QStringLiteral("A"));
+    ASSERT_TRUE(mWindow->Refresh());
+    ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
+                  ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))),
+              kNoErr);
+    EXPECT_TRUE(DeleteEnabled());
+    mSim->Stop();
+
+    AlertAnswers alerts;
+    auto* refresh = qobject_cast<QAbstractButton*>(mWindow->FindControl({FourCharCode("refp"), 0}));
+    ASSERT_TRUE(refresh);
+    refresh->click();
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("PrinterUnavailable")});
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(DeleteEnabled());
+    EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNotRead"));
+}
+
+TEST_F(TesselWindowTest, FreeSpaceText)
+{
+    const Bundle& bundle = Bundle::Main();
+    auto formatted = [&bundle](const char* key, const char* number) {
+        QString text = bundle.CopyLocalizedString(QString::fromLatin1(key));
+        return text.replace(text.indexOf(QLatin1Char('%')), 4, QString::fromLatin1(number));
+    };
+    const struct {
+        uint64_t bytes;
+        QString shown;
+    } kCases[] = {
+        {0, formatted("SpaceBytesFormat", "0")},
+        {1023, formatted("SpaceBytesFormat", "1023")},
+        {1024, formatted("SpaceKBFormat", "1.00")},
+        {1048575, formatted("SpaceKBFormat", "1024.00")},
+        {1048576, formatted("SpaceMBFormat", "1.00")},
+        {1073741824, formatted("SpaceGBFormat", "1.00")},
+        {5ull << 40, formatted("SpaceGBFormat", "5120.00")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(TesselWindow::FormatAvailableSpace(c.bytes, bundle), c.shown);
+    }
+}
+
+// A listing of the window's own: kinds, numbers and names to filter and sort.
+std::shared_ptr<ProfileList> Listing()
+{
+    const struct {
+        ZanType kind;
+        uint32_t id;
+        const char* name;
+    } kRecords[] = {
+        {kZanTypeRGB, 12, "abc"}, {kZanTypePrinter, 2, "ABD"}, {kZanTypeCMYKLink, 11, "link"},
+        {kZanTypePrinter, 9, "p9"}, {kZanTypePrinter, 10, "p10"}, {kZanTypeNone, 5, "none"},
+    };
+    auto list = std::make_shared<ProfileList>();
+    for (const auto& r : kRecords) {
+        auto record = std::make_unique<ColorProfile>();
+        record->SetZanType(r.kind);
+        record->SetProfileID(r.id);
+        record->SetFileName(QString::fromLatin1(r.name));
+        list->AddProfile(std::move(record));
+    }
+    return list;
+}
+
+// The file names in the order the view shows them.
+QStringList Shown(TesselWindow& window)
+{
+    QStringList names;
+    QTreeView* view = window.GetProfileBrowser().GetView();
+    const int nameColumn = 2;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        names << view->model()->index(row, nameColumn).data().toString();
+    return names;
+}
+
+TEST_F(TesselWindowTest, FiltersAndSorting)
+{
+    auto window = NewWindow();
+    window->SetProfileList(Listing());
+    window->GetProfileBrowser().Refresh();
+    QTreeView* view = window->GetProfileBrowser().GetView();
+    view->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(Shown(*window), (QStringList{"ABD", "p9", "p10", "link", "abc"})) << "numbers sort as numbers; no kind, no row";
+    view->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(Shown(*window), (QStringList{"abc", "ABD", "link", "p10", "p9"})) << "names regardless of case";
+
+    const struct {
+        const char* name;
+        bool rgb, printer, cmykSim, cmykLink;
+        QStringList shown;
+    } kFilters[] = {
+        {"printer only", false, true, false, false, {"ABD", "p10", "p9"}},
+        {"rgb and link", true, false, false, true, {"abc", "link"}},
+        {"none", false, false, false, false, {}},
+    };
+    for (const auto& f : kFilters) {
+        SCOPED_TRACE(f.name);
+        // As a person clicks them: the box toggles, then the window filters.
+        const bool wanted[] = {f.rgb, f.printer, f.cmykSim, f.cmykLink};
+        for (int box = 0; box < 4; ++box) {
+            auto* check = qobject_cast<QAbstractButton*>(window->FindControl({FourCharCode("ProC"), box}));
+            ASSERT_TRUE(check);
+            if (check->isChecked() != wanted[box])
+                check->click();
+        }
+        EXPECT_EQ(Shown(*window), f.shown);
+    }
+    EXPECT_EQ(window->GetProfileBrowser().GetEmptyText(), Text("EmptyListFiltered"));
+}
+
+TEST_F(TesselWindowTest, WidthsAndFiltersSurviveARestart)
+{
+    const uint32_t kType = FourCharCode("type"), kID = FourCharCode("prID"), kName = FourCharCode("name");
+    {
+        auto window = NewWindow();
+        ProfileBrowser& browser = window->GetProfileBrowser();
+        EXPECT_GE(browser.GetColumnWidth(kType), ProfileBrowser::kTypeWidth);
+        EXPECT_EQ(browser.GetColumnWidth(kID), ProfileBrowser::kIDWidth);
+        EXPECT_EQ(browser.GetColumnWidth(kName), ProfileBrowser::kNameWidth);
+        for (int box = 0; box < 4; ++box) {
+            auto* check = qobject_cast<QAbstractButton*>(window->FindControl({FourCharCode("ProC"), box}));
+            ASSERT_TRUE(check);
+            EXPECT_TRUE(check->isChecked()) << "every kind is shown on a first run";
+        }
+        browser.SetColumnWidth(kID, 77);
+        browser.SetColumnWidth(kName, 201);
+        window->SetFilters(true, false, true, false);
+    }
+    auto window = NewWindow();
+    EXPECT_EQ(window->GetProfileBrowser().GetColumnWidth(kID), 77);
+    EXPECT_EQ(window->GetProfileBrowser().GetColumnWidth(kName), 201);
+    const bool expected[] = {true, false, true, false};
+    for (int box = 0; box < 4; ++box) {
+        auto* check = qobject_cast<QAbstractButton*>(window->FindControl({FourCharCode("ProC"), box}));
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->isChecked(), expected[box]) << box;
+    }
+}
+
+TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
+{
+    Open(QStringLiteral("127.0.0.154"));
+    Store(mFiles.Rgb(QStringLiteral("first.icc"), "First"), kZanTypeRGB, 1, QStringLiteral("First"));
+    ASSERT_TRUE(mWindow->Refresh());
+    QTreeView* view = mWindow->GetProfileBrowser().GetView();
+
+    // A new listing behind the window's back, then the connection goes.
+    mConnection->Refresh();
+    ASSERT_TRUE(mConnection->GetProfileList());
+    mConnection.reset();
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), QStringLiteral("first.icc"));
+
+    // A printer chosen from inside the add flow: the upload goes there, and
+    // the dialog marks that printer's numbers.
+    SimulatorProcess other(QStringLiteral("127.0.0.155"));
+    ASSERT_EQ(other.Start(), QString());
+    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.154")});
+    mWindow->SetConnection(mConnection.get());
+    ASSERT_TRUE(mWindow->Refresh());
+    std::unique_ptr<PrinterConnectionTCP> chosen;
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[&](EditProfileWindow& dialog) {
+        EXPECT_TRUE(dialog.IsNumberUsed(1));
+        EXPECT_EQ(mWindow->GetChooserParent(), dialog.GetWindowRef());
+        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.155")});
+        mWindow->SetConnection(chosen.get());
+        EXPECT_TRUE(mWindow->Refresh());
+        mConnection.reset(); // the application destroys the old connection
+        EXPECT_FALSE(dialog.IsNumberUsed(1)) << "the new printer stores nothing";
+        EXPECT_EQ(dialog.GetProfileID(), 1);
+        return true;
+    }});
+    const QString path = mFiles.Rgb(QStringLiteral("second.icc"), "Second");
+    EXPECT_TRUE(mWindow->DoAddProfile(path, true));
+    EXPECT_TRUE(alerts.Messages().isEmpty()) << alerts.Messages().join('|').toStdString();
+    EXPECT_EQ(Snapshot(other.StoreDir()).value(kRgbDir + "1_Pro_icc"), ReadAll(path));
+    EXPECT_EQ(Snapshot(mSim->StoreDir()).size(), 2) << "the first printer is left as it was";
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    mWindow->SetConnection(nullptr);
+    EXPECT_TRUE(mWindow->Refresh());
+    EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNoPrinter"));
+}
+
+} // namespace
