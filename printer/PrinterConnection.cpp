@@ -271,6 +271,9 @@ std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()
             mProfileList.reset();
             return nullptr;
         }
+        // Exactly the body the length announced: the text the printer may
+        // send after it is no part of the catalogue.
+        reply.truncate(mAnswerBodySize);
         mProfileInfoReply = reply;
         // An empty answer decodes to an empty text: the printer stores no
         // profile, and the list must say so.
@@ -298,6 +301,7 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
     mProfileInfoReply.clear();
     if (status != kPrinterOK)
         return ProfileIDUse::kUnknown;
+    reply.truncate(mAnswerBodySize);
     const std::optional<QString> text = DecodeCatalogueText(reply);
     if (!text)
         return ProfileIDUse::kUnknown;

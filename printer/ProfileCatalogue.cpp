@@ -66,20 +66,22 @@ void ForEachLine(QStringView text, Visit visit)
     }
 }
 
-// An optional sign, then digits; 0 when no digits follow.
-uint32_t LeadingNumber(QStringView text)
+// The profile number of a head: digits, 0 when none follow. A sign or a
+// number past 65535 makes it no number at all: wrapped into range it would
+// name another profile (and a deletion of that one would remove the wrong
+// files).
+std::optional<uint32_t> LeadingNumber(QStringView text)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value <= 0xFFFFFFFF)
-            value = value * 10 + (text[i].unicode() - u'0');
+    constexpr uint32_t kHighest = 65535;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-'))
+        return std::nullopt;
+    uint32_t value = 0;
+    for (qsizetype i = 0; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > kHighest)
+            return std::nullopt;
     }
-    // A negative or huge number stays out of every kind's number table.
-    return negative ? uint32_t(-value) : uint32_t(value);
+    return value;
 }
 
 struct SectionHead {
@@ -152,10 +154,16 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
             for (const SectionHead& section : kSectionHeads) {
                 if (!StartsWith(line, section.head))
                     continue;
-                // Every head makes a record, whatever its number.
+                // Every head with a number makes a record; a section whose
+                // number is none is skipped, keys and all.
+                const std::optional<uint32_t> number = LeadingNumber(rest(section.head));
+                if (!number) {
+                    current = nullptr;
+                    return;
+                }
                 auto profile = std::make_unique<ColorProfile>();
                 profile->SetZanType(section.kind);
-                profile->SetProfileID(LeadingNumber(rest(section.head)));
+                profile->SetProfileID(*number);
                 current = list.AddProfile(std::move(profile));
                 return;
             }

@@ -14,6 +14,8 @@ class ProfileList;
 //   [Error]                 from here on key lines are ignored
 //   Status=NotFound
 //
+// A head's number is its leading digits (0 when there are none); a signed
+// number or one past 65535 is none, and that whole section is skipped.
 // Heads and keys count only at the very start of a line and only in this
 // letter case. Lines end with LF, CR, CR LF, U+2028 or U+2029
 // (IsCatalogueLineEnd, profile/LineEnds.h, which the info-file writer keeps

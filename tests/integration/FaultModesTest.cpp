@@ -181,6 +181,26 @@ TEST(FaultModes, UnsolicitedStatusIsNeverAnAnswer)
     EXPECT_EQ(object.value("iccVersionMax").toString(), QStringLiteral("0x04400000"));
 }
 
+TEST(FaultModes, HostileCataloguesListOnlyWhatIsThere)
+{
+    const QString address = QStringLiteral("127.0.0.132");
+    // Heads whose numbers would wrap to 1, and text after the body: even or odd.
+    const QString catalogue = QStringLiteral("[RGB4294967297]\\r\\nFileName=planted.icc\\r\\n"
+                                             "[CMYK-4294967295]\\r\\nComment=c\\r\\n[RGB2]\\r\\nComment=last line");
+    for (const char* after : {"\\r\\n", "x"}) {
+        SCOPED_TRACE(after);
+        SimulatorProcess sim(address, {"--raw-catalogue", catalogue, "--after-body", after});
+        ASSERT_EQ(sim.Start(), QString());
+        const CtlResult list = RunCtl({"list", "-p", address, "--json"});
+        ASSERT_EQ(list.exitCode, 0) << list.err.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(list.out),
+                  QJsonDocument::fromJson(R"([{"kind": "rgb", "id": 2, "fileName": null, "comment": "last line"}])"));
+        // Number 1 is not taken, so there is nothing of it to delete.
+        const CtlResult removal = RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"});
+        EXPECT_EQ(removal.exitCode, 1) << removal.err.constData();
+    }
+}
+
 TEST(FaultModes, ClosedLinkFailsWithoutWaiting)
 {
     const QString address = QStringLiteral("127.0.0.128");

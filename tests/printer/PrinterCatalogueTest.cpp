@@ -127,6 +127,15 @@ TEST(PrinterCatalogueTest, LinesAndHeads)
          {{kZanTypeRGB, 5, QString(), QString()}}},
         {"keys are case-sensitive", "[RGB6]\ncomment=x\nFILENAME=y", {{kZanTypeRGB, 6, QString(), QString()}}},
         {"empty text", "", {}},
+        // Numbers outside 0 to 65535, or signed, name no profile: the whole
+        // section goes, or its keys would land on the record before it.
+        {"a number that would wrap to 1", "[RGB4294967297]\nFileName=x\nComment=c\n[RGB1]\nComment=d",
+         {{kZanTypeRGB, 1, QString(), "d"}}},
+        {"signed numbers", "[RGB5]\n[CMYK-4294967295]\nComment=c\n[CMYK+2]\n[CMYK-0]\nFileName=f",
+         {{kZanTypeRGB, 5, QString(), QString()}}},
+        {"the highest number and one past it", "[PRINTER65535]\n[PRINTER65536]\nComment=x",
+         {{kZanTypePrinter, 65535, QString(), QString()}}},
+        {"leading zeros", "[LINKED007]", {{kZanTypeCMYKLink, 7, QString(), QString()}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +155,27 @@ TEST(PrinterCatalogueTest, DecodesUTF16InEitherOrder)
     const auto empty = DecodeCatalogueText({});
     ASSERT_TRUE(empty.has_value());
     EXPECT_FALSE(empty->isNull());
+}
+
+TEST(PrinterCatalogueTest, OnlyTheAnnouncedBodyIsTheCatalogue)
+{
+    // Text after the body, up to the form feed, is the printer's and no part
+    // of the catalogue: neither an even run nor an odd one.
+    const QString text = QStringLiteral("[RGB1]\r\nComment=last line");
+    for (const QByteArray& after : {QByteArray("\r\n"), QByteArray("x"), QByteArray("\0[\0E\0r\0r\0o\0r\0]", 14)}) {
+        SCOPED_TRACE(Hex(after));
+        FakeTickClock clock;
+        const QByteArray body = Utf16BE(text);
+        S wire(clock, S::Exchange(CatalogueCommand(), CatalogueCommand() + Bin32(uint32_t(body.size())) + body + after + "\f"));
+        const auto list = wire.GetProfileList();
+        ASSERT_NE(list, nullptr);
+        ExpectRecords(*list, {{kZanTypeRGB, 1, QString(), "last line"}});
+    }
+    const QByteArray check = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=RGB Start=1 End=1\"\r\n";
+    FakeTickClock clock;
+    const QByteArray body = Utf16BE("[RGB1]\r\n");
+    S wire(clock, S::Exchange(check, check + Bin32(uint32_t(body.size())) + body + "\r\n[Error]\r\nx\f"));
+    EXPECT_EQ(wire.IsProfileIDUsed(kZanTypeRGB, 1), ProfileIDUse::kUsed);
 }
 
 TEST(PrinterCatalogueTest, ListingsShareOneAnswerAndNeverFreeAHeldList)
