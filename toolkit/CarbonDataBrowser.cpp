@@ -200,6 +200,20 @@ OSStatus CarbonDataBrowser::RemoveItems(const std::vector<DataBrowserItemID>& it
     return removed.size() == doomed.size() ? kNoErr : kDataBrowserItemNotFound;
 }
 
+void CarbonDataBrowser::ReleaseAllItems()
+{
+    if (!mModel)
+        return;
+    // The selection model's reaction to the removal is no notice either.
+    mRemovingRows = true;
+    const std::vector<DataBrowserItemID> removed = mModel->RemoveAll();
+    mRemovingRows = false;
+    if (mStorage) {
+        for (const DataBrowserItemID item : removed)
+            mStorage->RemoveItem(item);
+    }
+}
+
 OSStatus CarbonDataBrowser::RemoveAllItems()
 {
     return RemoveItems({});

@@ -118,6 +118,11 @@ public:
     static int CompareStrings(const QString& a, const QString& b, uint32_t options);
 
 protected:
+    // Drops every row without a notice of any kind and hands each to the
+    // storage's RemoveItem to free: for destructors, whose window may be
+    // going too and must hear nothing more.
+    void ReleaseAllItems();
+
     CarbonDataBrowserStorage* mStorage = nullptr;
     bool mOwnsStorage = false;
 

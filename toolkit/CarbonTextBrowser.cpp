@@ -16,7 +16,9 @@ CarbonTextBrowser::CarbonTextBrowser(CarbonWindow* window, uint32_t signature, i
 
 CarbonTextBrowser::~CarbonTextBrowser()
 {
-    RemoveAllItems();
+    // The rows are freed, but no 'TBdl' goes out: the window is often going
+    // too, and a command would reach an object half destroyed.
+    ReleaseAllItems();
 }
 
 uint32_t CarbonTextBrowser::GetColumnType(DataBrowserPropertyID)

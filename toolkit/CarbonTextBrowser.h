@@ -14,7 +14,8 @@ constexpr uint32_t kTextBrowserDeleted = FourCharCode("TBdl");
 class CarbonTextBrowser : public CarbonDataBrowser {
 public:
     CarbonTextBrowser(CarbonWindow* window, uint32_t signature, int32_t number);
-    // Removes every row first, so that the storage frees them.
+    // Frees every row through the storage first, without sending 'TBdl' or
+    // any other command: the window may be being destroyed itself.
     ~CarbonTextBrowser() override;
 
     uint32_t GetColumnType(DataBrowserPropertyID property) override;

@@ -4,9 +4,21 @@
 #include "base/TickClock.h"
 #include "windows/CarbonProgressWindow.h"
 
+#include <QCoreApplication>
+
 namespace {
 constexpr uint32_t kGraceTicks = 30;
 std::unique_ptr<ProgressWindowSink> gProgressSink;
+bool gRemovalAtApplicationEnd = false;
+
+// Runs from the application object's destructor while widgets may still be
+// deleted; a sink left to the static destructors would delete its window
+// after Qt has gone.
+void RemoveAtApplicationEnd()
+{
+    gRemovalAtApplicationEnd = false;
+    RemoveProgressWindow();
+}
 } // namespace
 
 ProgressWindowSink::ProgressWindowSink(const Bundle& bundle)
@@ -68,6 +80,10 @@ void InstallProgressWindow()
 {
     if (!gProgressSink)
         gProgressSink = std::make_unique<ProgressWindowSink>(Bundle::Main());
+    if (!gRemovalAtApplicationEnd) {
+        gRemovalAtApplicationEnd = true;
+        qAddPostRoutine(RemoveAtApplicationEnd);
+    }
     SetProgressSink(gProgressSink.get());
 }
 

@@ -41,9 +41,12 @@ private:
 };
 
 // Makes the application's progress window the printer link's progress sink.
+// The sink and its window go with the application object at the latest (its
+// destructor removes them while widgets still may be deleted), so that
+// nothing outlives Qt.
 void InstallProgressWindow();
-// Uninstalls it and destroys the window, which saves its position. Call
-// before the QApplication goes.
+// Uninstalls it and destroys the window, which saves its position. May be
+// called earlier than the application's end, and more than once.
 void RemoveProgressWindow();
 // The installed sink's window (installing the sink when needed).
 CarbonProgressWindow* GetProgressDialog();

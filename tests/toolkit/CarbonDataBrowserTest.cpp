@@ -198,13 +198,47 @@ TEST_F(CarbonDataBrowserTest, NewStorageIsSetBeforeTheOldRowsGo)
     EXPECT_EQ(ShownColumn(View(), 0), QStringList{QStringLiteral("y")});
 }
 
-TEST_F(CarbonDataBrowserTest, DestroyingTheBrowserFreesEveryRowThenTheStorage)
+TEST_F(CarbonDataBrowserTest, DestroyingTheBrowserFreesEveryRowThenTheStorageWithoutANotice)
 {
-    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("one"), QStringLiteral("two")}), true);
+    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("one"), QStringLiteral("two")}, true), true);
     mBrowser->Refresh();
+    ASSERT_EQ(mBrowser->CountSelectedItems(), 1u);
     gLog.clear();
     mBrowser.reset();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"TBdl", "A frees one", "TBdl", "A frees two", "~A"}));
+    // No 'TBdl' or 'TBus': the window may be going too.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A frees one", "A frees two", "~A"}));
+}
+
+// A window whose list is a member: the list goes after the window's own
+// destructor has run, so no command may reach the window then.
+class OwningWindow final : public CarbonWindow {
+public:
+    OwningWindow()
+        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonDataBrowserTest"), QStringLiteral("ListsWindow"))
+        , mList(std::make_unique<CarbonTextBrowser>(this, FourCharCode("rend"), 0))
+    {
+        mList->FinishCreateSelf();
+        mList->SetStorage(new NamedStorage("W", {QStringLiteral("one")}, true), true);
+        mList->Refresh();
+    }
+    ~OwningWindow() override { mGone = true; }
+    bool HandleCommand(uint32_t command) override
+    {
+        gLog.push_back((mGone ? "late " : "") + CommandName(command));
+        return true;
+    }
+
+private:
+    bool mGone = false;
+    std::unique_ptr<CarbonTextBrowser> mList;
+};
+
+TEST_F(CarbonDataBrowserTest, AWindowGoingWithItsListHearsNothingFromIt)
+{
+    auto window = std::make_unique<OwningWindow>();
+    gLog.clear();
+    window.reset();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"W frees one", "~W"}));
 }
 
 TEST_F(CarbonDataBrowserTest, SelectionDuringRefreshIsReportedBeforeRefreshReturns)

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -166,6 +169,33 @@ TEST_F(ProgressTest, InstallingMakesTheWindowThePrinterLinksSink)
     EXPECT_NE(GetProgressDialog(), nullptr);
     RemoveProgressWindow();
     EXPECT_EQ(GetProgressSink(), nullptr);
+}
+
+// In a fresh process of its own: its own application, preferences in a
+// folder of its own; the window installed and shown, then the application
+// ended without removing it.
+[[noreturn]] void InstallAndEndTheApplication()
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    int argc = 1;
+    char name[] = "progress-lifetime";
+    char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QApplication>(argc, argv);
+    InstallProgressWindow();
+    GetProgressDialog()->Show();
+    QCoreApplication::processEvents();
+    application.reset();
+    const bool gone = GetProgressSink() == nullptr;
+    std::exit(gone ? 0 : 3);
+}
+
+// The installed window lives in a global; the application object's end must
+// take it away, or the static destructors would delete a widget after Qt.
+TEST(ProgressWindowLifetimeTest, TheInstalledWindowGoesWithTheApplication)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InstallAndEndTheApplication(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
