@@ -11,6 +11,8 @@
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -24,6 +26,15 @@ QByteArray FirstLine(const QByteArray& reply)
 {
     const qsizetype end = reply.indexOf("\r\n");
     return end < 0 ? reply : reply.left(end);
+}
+
+// A printer's text: UTF-8 when the bytes are UTF-8, else Latin-1, as the
+// ICC reader takes the 8-bit texts of profiles.
+QString DecodePrinterText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 // Blanks, an optional sign, digits; 0 when there are none.
@@ -171,7 +182,7 @@ int32_t PrinterConnection::PJLPrinterModelName()
     const int32_t status = AskCached(kPJLInfoID, mIDReply, PJLEcho::kSkipLine);
     if (status < 0)
         return status;
-    mModelName = QString::fromLatin1(FirstLine(mIDReply));
+    mModelName = DecodePrinterText(FirstLine(mIDReply));
     return kPrinterOK;
 }
 

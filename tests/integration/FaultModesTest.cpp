@@ -201,6 +201,26 @@ TEST(FaultModes, HostileCataloguesListOnlyWhatIsThere)
     }
 }
 
+TEST(FaultModes, PrinterTextsShowAsTheyAre)
+{
+    // A model name in UTF-8 that carries a right-to-left override, and free
+    // space past what a signed 64-bit number holds.
+    const QString address = QStringLiteral("127.0.0.133");
+    SimulatorProcess sim(address, {"--model", QStringLiteral("Zan Caf\u00E9 \u202Elive"), "--free-bytes",
+                                   "18446744073709551615"});
+    ASSERT_EQ(sim.Start(), QString());
+    const CtlResult json = RunCtl({"info", "-p", address, "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    EXPECT_TRUE(json.out.contains("\"freeBytes\": 18446744073709551615")) << json.out.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object().value("model").toString(),
+              QStringLiteral("Zan Caf\u00E9 \u202Elive"));
+    const CtlResult text = RunCtl({"info", "-p", address});
+    ASSERT_EQ(text.exitCode, 0) << text.err.constData();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("model:            Zan Caf\u00E9 ?live\n").toUtf8()))
+        << text.out.constData();
+    EXPECT_TRUE(text.out.contains("free bytes:       18446744073709551615\n"));
+}
+
 TEST(FaultModes, ClosedLinkFailsWithoutWaiting)
 {
     const QString address = QStringLiteral("127.0.0.128");

@@ -126,6 +126,12 @@ TEST(PrinterProbesTest, DisplayNameFromTheFirstLineOfTheIDAnswer)
          QStringLiteral("\"MC-9 Pro\" %1 Wire ").arg(via)},
         {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")), QStringLiteral("MC-9 %1 Wire ").arg(via)},
         {"a %1 in the model stays text", S::Exchange(kID, Answer(kID, "M%1\r\n")), "M%1 " + via + " Wire "},
+        {"a model in UTF-8", S::Exchange(kID, Answer(kID, "Zan Caf\xC3\xA9 \xE7\xB2\xBE\r\n")),
+         QStringLiteral("Zan Caf\u00E9 \u7CBE %1 Wire ").arg(via)},
+        {"a model in Latin-1", S::Exchange(kID, Answer(kID, "Zan Caf\xE9\r\n")),
+         QStringLiteral("Zan Caf\u00E9 %1 Wire ").arg(via)},
+        {"UTF-8 cut off at the line end is Latin-1", S::Exchange(kID, Answer(kID, "Zan \xE7\xB2\r\n")),
+         QStringLiteral("Zan \u00E7\u00B2 %1 Wire ").arg(via)},
         {"no answer", TimedOut(kID), QStringLiteral("<Unknown name>")},
     };
     for (const auto& c : cases) {

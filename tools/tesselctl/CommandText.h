@@ -2,6 +2,8 @@
 
 #include "profile/ZanType.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
@@ -20,5 +22,12 @@ QString VersionText(uint32_t version);
 QJsonValue StringOrNull(const QString& text);
 
 // Printer-supplied or file-supplied text bound for a terminal: control
-// characters would be taken as terminal commands, so each becomes '?'.
+// characters would be taken as terminal commands, and format characters
+// (bidirectional overrides, zero-width marks) or line and paragraph
+// separators would make the text show as something else; each becomes '?'.
 QString PlainText(const QString& text);
+
+// The indented JSON text of object with key set to value, digit for digit:
+// QJsonValue holds only doubles and 64-bit signed numbers, which would show
+// 2^64 - 1 as -1 or round it.
+QByteArray JsonWithUnsigned(QJsonObject object, const QString& key, uint64_t value);

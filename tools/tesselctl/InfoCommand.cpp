@@ -50,8 +50,7 @@ int Info(const QStringList& given)
         info.insert(QStringLiteral("handlesProfiles"), profiles == 0);
         info.insert(QStringLiteral("iccVersionMin"), minimum);
         info.insert(QStringLiteral("iccVersionMax"), maximum);
-        info.insert(QStringLiteral("freeBytes"), static_cast<qint64>(freeBytes));
-        PrintOut(QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Indented)));
+        PrintOut(QString::fromUtf8(JsonWithUnsigned(info, QStringLiteral("freeBytes"), freeBytes)));
         return kExitDone;
     }
     auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
