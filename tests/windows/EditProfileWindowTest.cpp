@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -225,6 +226,23 @@ TEST_F(EditProfileWindowTest, CommentOfAtMost255Characters)
     field->clear();
     QTest::keyClicks(field, QString(300, QLatin1Char('x')));
     EXPECT_EQ(dialog->GetComments(), QString(255, QLatin1Char('x')));
+}
+
+TEST_F(EditProfileWindowTest, ReturnAcceptsAndEscapeCancels)
+{
+    const MaximumBundle bundle(251);
+    for (const auto& [key, cancelled] : {std::pair{Qt::Key_Return, false}, std::pair{Qt::Key_Escape, true}}) {
+        SCOPED_TRACE(cancelled ? "Escape" : "Return");
+        auto dialog = Open(bundle, nullptr, mFiles.Rgb(QStringLiteral("rgb.icc"), "RGB"));
+        QWidget* field = dialog->FindControl({FourCharCode("comm"), 0});
+        ASSERT_TRUE(field);
+        const Qt::Key pressed = key;
+        QTimer::singleShot(0, field, [field, pressed] {
+            field->setFocus();
+            QTest::keyClick(field, pressed);
+        });
+        EXPECT_EQ(CarbonModalDialog::RunCarbonModalDialog(dialog.get()), cancelled);
+    }
 }
 
 } // namespace

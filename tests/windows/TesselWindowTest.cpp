@@ -13,11 +13,14 @@
 #include "profile/ProfileList.h"
 #include "support/FakeTickClock.h"
 #include "toolkit/CarbonAlert.h"
+#include "toolkit/Translations.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/TesselWindow.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -542,6 +545,30 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     mWindow->SetConnection(nullptr);
     EXPECT_TRUE(mWindow->Refresh());
     EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNoPrinter"));
+}
+
+TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
+{
+    const Bundle japanese(Bundle::Main().ResourceDir(), {QStringLiteral("ja-JP")});
+    ASSERT_EQ(japanese.Language(), QStringLiteral("ja"));
+    ASSERT_TRUE(InstallTranslations(japanese));
+    {
+        TesselWindow window(japanese, QStringLiteral("Main"), QStringLiteral("Main"));
+        auto* refresh = qobject_cast<QAbstractButton*>(window.FindControl({FourCharCode("refp"), 0}));
+        ASSERT_TRUE(refresh);
+        EXPECT_EQ(refresh->text(), QStringLiteral("\u66f4\u65b0(&F)"));
+        QTreeView* view = window.GetProfileBrowser().GetView();
+        EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(),
+                  japanese.CopyLocalizedString(QStringLiteral("ColumnKind")));
+        EditProfileWindow dialog(japanese, QStringLiteral("EditProfileAttributes"), QStringLiteral("Horizontal"),
+                                 window.GetWindowRef());
+        auto* box = dialog.GetWindowRef()->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("\u30ad\u30e3\u30f3\u30bb\u30eb"))
+            << "Qt's own buttons speak the user's language too";
+        EXPECT_EQ(dialog.GetWindowRef()->windowTitle(), QStringLiteral("\u30d7\u30ed\u30d5\u30a1\u30a4\u30eb\u306e\u8a2d\u5b9a"));
+    }
+    InstallTranslations(Bundle(Bundle::Main().ResourceDir(), {QStringLiteral("en")}));
 }
 
 } // namespace

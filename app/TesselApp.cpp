@@ -1,0 +1,422 @@
+#include "app/TesselApp.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
+#include "printer/PrinterConnection.h"
+#include "printer/Progress.h"
+#include "toolkit/CarbonAlert.h"
+#include "toolkit/CarbonControlPreferences.h"
+#include "toolkit/CarbonHelpButton.h"
+#include "toolkit/CarbonModalDialog.h"
+#include "toolkit/NibLoader.h"
+#include "windows/ChooserWindow.h"
+#include "windows/ProfileNavigation.h"
+// ProfileNavigation.h keeps QPointers to this and QFileDialog, which it only declares.
+#include "windows/ProfilePreview.h"
+#include "windows/ProgressWindowSink.h"
+#include "windows/TesselWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+#include <QTimer>
+
+TesselApp* theApp = nullptr;
+
+namespace {
+
+constexpr uint32_t kCommandChoosePrinter = FourCharCode("chng");
+constexpr uint32_t kCommandAddProfile = FourCharCode("addp");
+constexpr uint32_t kCommandDeleteProfile = FourCharCode("delp");
+constexpr uint32_t kCommandHelp = FourCharCode("ahlp");
+constexpr uint32_t kCommandPreferences = FourCharCode("pref");
+
+// The menu that carries the Preferences item, as its "menuID" property says.
+constexpr int kApplicationMenuID = 128;
+// The longest address a printer choice restores, in UTF-8 bytes.
+constexpr qsizetype kMaxAddressBytes = 1023;
+
+const QString kConnectTypeKey = QStringLiteral("ConnectType");
+const QString kConnectAddressKey = QStringLiteral("ConnectInfoAddress");
+
+// The application's own preferences: no window, no settings of its own to
+// load or save beyond what TesselApp writes through it.
+class AppPreferences final : public CarbonControlPreferences {
+public:
+    explicit AppPreferences(const Bundle& bundle) : CarbonControlPreferences(bundle, nullptr) {}
+    void LoadPreferences() override {}
+    bool SavePreferences() override { return true; }
+};
+
+// The desktop's standard keys for the menu commands, beside the resource's own.
+QKeySequence StandardKeyFor(uint32_t command)
+{
+    switch (command) {
+    case kCommandAddProfile: return QKeySequence(QKeySequence::Open);
+    case kCommandDeleteProfile: return QKeySequence(QKeySequence::Delete);
+    case kCommandHelp: return QKeySequence(QKeySequence::HelpContents);
+    case kHICommandClose: return QKeySequence(QKeySequence::Close);
+    case kHICommandQuit: return QKeySequence(QKeySequence::Quit);
+    default: return {};
+    }
+}
+
+} // namespace
+
+TesselApp::TesselApp(const Bundle& bundle)
+    : mBundle(bundle)
+{
+    Initialize();
+}
+
+TesselApp::~TesselApp()
+{
+    SavePreferences();
+    // The window saves its position and filters, and lets go of the
+    // connection before it goes.
+    delete mMainWindow;
+    mMainWindow = nullptr;
+    mConnection.reset();
+    delete mMenuBar.data();
+    // The progress window saves its position too; it must go while the
+    // QApplication still exists.
+    RemoveProgressWindow();
+    if (CarbonApplication::Current() == this)
+        CarbonApplication::SetCurrent(nullptr);
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+void TesselApp::Initialize()
+{
+    mAppID = mBundle.Identifier();
+    theApp = this;
+    InitSystem();
+    InstallHandlers();
+    InitMenus();
+    InitHelp();
+}
+
+void TesselApp::InitSystem()
+{
+    // Quitting is ours to decide: the main window stays hidden in a
+    // hand-off, and the chooser closing must not end the program.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        application->setQuitOnLastWindowClosed(false);
+    // Every printer exchange reports through the progress window, from now
+    // until the destructor.
+    InstallProgressWindow();
+}
+
+void TesselApp::InstallHandlers()
+{
+    InstallAppleEventHandlers();
+    InstallApplicationEventHandlers();
+}
+
+void TesselApp::InstallApplicationEventHandlers()
+{
+    CarbonApplication::SetCurrent(this);
+}
+
+void TesselApp::InitMenus()
+{
+    Result<QWidget*> loaded = LoadWindowFromNib(mBundle, QStringLiteral("Menus"), QStringLiteral("MainMenuX"));
+    if (!loaded) {
+        qWarning("tessel: %s", qPrintable(loaded.reason()));
+        return;
+    }
+    mMenuBar = qobject_cast<QMenuBar*>(loaded.value());
+    if (!mMenuBar) {
+        qWarning("tessel: Menus: \"MainMenuX\" is not a menu bar");
+        delete loaded.value();
+        return;
+    }
+    const QList<QMenu*> menus = mMenuBar->findChildren<QMenu*>();
+    for (QMenu* menu : menus) {
+        const bool applicationMenu = menu->property("menuID").toInt() == kApplicationMenuID;
+        bool prefFound = false;
+        for (QAction* action : menu->actions()) {
+            const uint32_t command = GetCommandID(action);
+            if (const QKeySequence key = StandardKeyFor(command); !key.isEmpty())
+                action->setShortcut(key);
+            // The first Preferences item of the application menu gets its key.
+            if (applicationMenu && !prefFound && command == kCommandPreferences) {
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Semicolon));
+                prefFound = true;
+            }
+        }
+    }
+    for (QAction* action : mMenuBar->actions()) {
+        if (QMenu* menu = action->menu())
+            CarbonApplication::AttachMenu(menu);
+    }
+}
+
+void TesselApp::InitHelp()
+{
+    TesselInfo info(&mBundle);
+    CarbonHelpButton::SetHelpBookName(info.GetHelpName(0));
+}
+
+void TesselApp::Start()
+{
+    InitWindows();
+    mNotStarted = false;
+}
+
+void TesselApp::InitWindows()
+{
+    if (mMainWindow)
+        return;
+    mMainWindow = new TesselWindow(mBundle, QStringLiteral("Main"), QStringLiteral("Main"));
+    // The menu's add flow picks its file in the profile chooser with its preview.
+    const Bundle& bundle = mBundle;
+    mMainWindow->SetFileChooser([&bundle](QWidget* parent, uint32_t versionMin, uint32_t versionMax) {
+        ProfileNavigation navigation(parent, bundle);
+        navigation.SetSupportProfileVersion(versionMin, versionMax);
+        QString file;
+        if (!navigation.DoDialog() || !navigation.GetFSSpec(file))
+            return QString();
+        return file;
+    });
+    if (QWidget* window = mMainWindow->GetWindowRef(); window && mMenuBar) {
+        if (auto* main = qobject_cast<QMainWindow*>(window))
+            main->setMenuBar(mMenuBar);
+        else if (QLayout* layout = window->layout())
+            layout->setMenuBar(mMenuBar);
+        else
+            mMenuBar->setParent(window);
+    }
+    LoadPreferences();
+    if (!mPrinterReady)
+        ChoosePrinter();
+}
+
+void TesselApp::ShowMainWindow()
+{
+    if (!mMainWindow)
+        return;
+    mMainWindow->Show();
+    mMainWindow->Select();
+}
+
+void TesselApp::LoadPreferences()
+{
+    AppPreferences preferences(mBundle);
+    const int32_t type = preferences.LoadPreference(kConnectTypeKey);
+    if (type == -1)
+        return;
+    const QString address = preferences.LoadPreferenceString(kConnectAddressKey);
+    if (address.isNull())
+        return;
+    // Only the two transports exist, and a longer address cannot be the
+    // one a chooser stored: both count as no saved printer.
+    const auto connectionType = static_cast<ConnectionType>(type & 0xff);
+    const QByteArray utf8 = address.toUtf8();
+    if ((connectionType != kConnectionTCP && connectionType != kConnectionUSB) || utf8.size() > kMaxAddressBytes)
+        return;
+
+    mConnection = PrinterConnection::CreatePrinterConnection(connectionType, PrinterConnectInfo{utf8});
+    if (!mConnection)
+        return;
+    mMainWindow->SetConnection(mConnection.get());
+    if (!mMainWindow->Refresh())
+        return;
+    mPrinterReady = true;
+    if (!mLaunchByVantrel)
+        ShowMainWindow();
+}
+
+void TesselApp::SavePreferences()
+{
+    AppPreferences preferences(mBundle);
+    if (mPrinterReady && mConnection) {
+        preferences.SavePreference(kConnectTypeKey, static_cast<int32_t>(mConnection->GetConnectionType()));
+        if (const PrinterConnectInfo* info = mConnection->GetConnectionInfo())
+            preferences.SavePreferenceString(kConnectAddressKey, QString::fromUtf8(info->address));
+    }
+    preferences.SynchronizePrefs();
+}
+
+void TesselApp::ChoosePrinter()
+{
+    QWidget* parent = mMainWindow ? mMainWindow->GetChooserParent() : nullptr;
+    auto chooser = std::make_unique<ChooserWindow>(mBundle, QStringLiteral("Chooser"), QStringLiteral("Picker"), parent);
+    if (mMainWindow)
+        mMainWindow->Hide();
+    chooser->Show();
+
+    for (;;) {
+        if (CarbonModalDialog::RunCarbonModalDialog(chooser.get())) {
+            chooser->Hide();
+            if (mPrinterReady)
+                ShowMainWindow();
+            else
+                QuitApplicationEventLoop();
+            break;
+        }
+        // The window lets go of the old connection before it is destroyed.
+        if (mMainWindow)
+            mMainWindow->SetConnection(nullptr);
+        mConnection.reset();
+        mConnection = CreatePrinterConnection(*chooser);
+        if (mMainWindow)
+            mMainWindow->SetConnection(mConnection.get());
+        // A printer gone between the chooser's probe and ours leaves no
+        // connection at all, which must not pass for a working printer.
+        if (mConnection && mMainWindow && mMainWindow->Refresh()) {
+            chooser->Hide();
+            mPrinterReady = true;
+            ShowMainWindow();
+            break;
+        }
+        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+        ProgressDialogReset();
+    }
+}
+
+bool TesselApp::AddProfile(const QString& file)
+{
+    if (!mMainWindow)
+        return false;
+    // A folder, a pipe or a file that cannot be read gets the flow's own
+    // alert here and never reaches the reader or the printer.
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        ProgressDialogReset();
+        CarbonAlert::ErrorDialog(QStringLiteral("ProfileError"), QStringLiteral("ProfileErrorDesc"), &mBundle);
+        return true;
+    }
+    return mMainWindow->DoAddProfile(file, true);
+}
+
+bool TesselApp::HandleCommand(uint32_t command)
+{
+    return HandleCommandEvent(kEventCommandProcess, command) == kNoErr;
+}
+
+bool TesselApp::UpdateCommandStatus(uint32_t command, QAction& item)
+{
+    switch (command) {
+    case 0:
+        return false;
+    case kHICommandAbout:
+    case kHICommandClose:
+    case kHICommandQuit:
+        item.setEnabled(true);
+        return true;
+    case kCommandPreferences:
+        item.setEnabled(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+OSStatus TesselApp::HandleCommandEvent(uint32_t kind, uint32_t command, QAction* item)
+{
+    ProgressDialogReset();
+    if (kind == kEventCommandUpdateStatus)
+        return item && UpdateCommandStatus(command, *item) ? kNoErr : kEventNotHandledErr;
+    if (kind != kEventCommandProcess)
+        return kNoErr;
+
+    ++mCommandDepth;
+    OSStatus status = kNoErr;
+    switch (command) {
+    case kCommandChoosePrinter:
+        ChoosePrinter();
+        break;
+    case kCommandAddProfile:
+        if (mMainWindow && mConnection && !mMainWindow->DoAddProfile()) {
+            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+            ChoosePrinter();
+        }
+        break;
+    case kCommandDeleteProfile:
+        if (mMainWindow && mConnection)
+            mMainWindow->DoDeleteProfile();
+        break;
+    case kCommandHelp:
+        DoHelp();
+        break;
+    case kHICommandAbout:
+        DoAboutBox();
+        break;
+    case kCommandPreferences:
+        break;
+    case kHICommandQuit:
+        SetDone();
+        QuitApplicationEventLoop();
+        break;
+    default:
+        status = kEventNotHandledErr;
+        break;
+    }
+    --mCommandDepth;
+    // Files handed over while the command ran wait for it to end.
+    if (!mPendingFiles.empty() && mQueueTimer)
+        mQueueTimer->start();
+    return status;
+}
+
+void TesselApp::DoHelp()
+{
+    TesselInfo info(&mBundle);
+    // A page that cannot be opened raises "NoHelpError" there.
+    CarbonHelpButton::GotoPage(mBundle, info.GetHelpName(1));
+}
+
+void TesselApp::DoAboutBox()
+{
+    TesselInfo info(&mBundle);
+    CarbonAlert alert(CarbonAlert::kAlertPlainAlert, QStringLiteral("AboutTitle"), info.GetBundleInfoString(), &mBundle);
+    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
+    alert.Show();
+    ProgressDialogReset();
+}
+
+void TesselApp::Run()
+{
+    // A quit that came before the loop (a launch whose chooser was
+    // cancelled inside a test's direct call) leaves nothing to run.
+    if (mQuitting)
+        return;
+    QCoreApplication::exec();
+}
+
+void TesselApp::QuitApplicationEventLoop()
+{
+    mQuitting = true;
+    if (!mQuitTimer) {
+        mQuitTimer = new QTimer(this);
+        mQuitTimer->setInterval(20);
+        connect(mQuitTimer, &QTimer::timeout, this, &TesselApp::CheckQuit);
+    }
+    mQuitTimer->start();
+    CheckQuit();
+}
+
+void TesselApp::CheckQuit()
+{
+    // Ending the loop of QApplication ends every loop nested in it, and a
+    // dialog whose loop ends that way would read as accepted. So the
+    // running dialogs are cancelled first, innermost first, and the
+    // application's loop ends only once they have all returned.
+    if (auto* dialog = dynamic_cast<CarbonModalDialog*>(GetFrontWindow()); dialog && dialog->IsRunning()) {
+        dialog->Cancel();
+        return;
+    }
+    if (QThread::currentThread()->loopLevel() > 1)
+        return;
+    mQuitTimer->stop();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,77 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>MainMenuX</name>
+    <message>
+        <location filename="../Menus.ui" line="9"/>
+        <source>Menu bar</source>
+        <translation>メニューバー</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="13"/>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="25"/>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="34"/>
+        <source>&amp;Window</source>
+        <translation>ウインドウ(&amp;W)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="40"/>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="52"/>
+        <source>&amp;Add Profile…</source>
+        <translation>プロファイルを追加(&amp;A)…</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="64"/>
+        <source>&amp;Delete Profile</source>
+        <translation>プロファイルを削除(&amp;D)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="76"/>
+        <source>Change &amp;Printer…</source>
+        <translation>プリンターを変更(&amp;P)…</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="88"/>
+        <source>&amp;Close</source>
+        <translation>閉じる(&amp;C)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="100"/>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="112"/>
+        <source>Pre&amp;ferences…</source>
+        <translation>設定(&amp;F)…</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="127"/>
+        <source>&amp;Minimise</source>
+        <translation>しまう(&amp;M)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="135"/>
+        <source>Tessel &amp;Help</source>
+        <translation>Tessel ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="147"/>
+        <source>&amp;About Tessel</source>
+        <translation>Tessel について(&amp;A)</translation>
+    </message>
+</context>
+</TS>

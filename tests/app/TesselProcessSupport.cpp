@@ -1,0 +1,134 @@
+#include "TesselProcessSupport.h"
+
+#include "base/Bundle.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+
+#include <sys/stat.h>
+
+UserFolders::UserFolders()
+{
+    ::chmod(QFile::encodeName(mRuntime.path()).constData(), 0700);
+}
+
+QString UserFolders::PreferencesPath() const
+{
+    return mConfig.path() + QStringLiteral("/org.tessel.Tessel.ini");
+}
+
+void UserFolders::WritePreferences(const QMap<QString, QVariant>& values)
+{
+    QFile::remove(PreferencesPath());
+    QSettings settings(PreferencesPath(), QSettings::IniFormat);
+    // The chooser's discovery asks no one beyond this machine.
+    settings.setValue(QStringLiteral("DiscoveryAddress"), QStringLiteral("127.0.0.1"));
+    settings.setValue(QStringLiteral("DiscoveryPort"), 9);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+QVariant UserFolders::Preference(const QString& key) const
+{
+    QSettings settings(PreferencesPath(), QSettings::IniFormat);
+    return settings.value(key);
+}
+
+QStringList UserFolders::Log() const
+{
+    QFile file(LogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList UserFolders::Windows() const
+{
+    QStringList windows;
+    for (const QString& line : Log()) {
+        if (line.startsWith(QLatin1String("shown ")) || line.startsWith(QLatin1String("hidden ")))
+            windows.append(line);
+    }
+    return windows;
+}
+
+QProcessEnvironment UserFolders::Environment(const QString& script) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), mConfig.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TESSEL_DRIVER_PLUGIN_DIR));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tesseltestdriver"));
+    environment.insert(QStringLiteral("TESSEL_DRIVER_LOG"), LogPath());
+    environment.insert(QStringLiteral("TESSEL_DRIVER_SCRIPT"), script);
+    return environment;
+}
+
+QString TesselPath()
+{
+    return ExecutableDir() + QStringLiteral("/tessel");
+}
+
+TesselProcess::TesselProcess(const UserFolders& user, const QStringList& arguments, const QString& script)
+{
+    mProcess.setProcessEnvironment(user.Environment(script));
+    mProcess.start(TesselPath(), arguments);
+    mProcess.waitForStarted(10000);
+}
+
+TesselProcess::~TesselProcess()
+{
+    if (mProcess.state() != QProcess::NotRunning) {
+        mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+}
+
+int TesselProcess::WaitForExit(int ms)
+{
+    if (!mProcess.waitForFinished(ms) && mProcess.state() != QProcess::NotRunning)
+        return -1;
+    return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
+}
+
+bool TesselProcess::IsRunning() const
+{
+    return mProcess.state() != QProcess::NotRunning;
+}
+
+void TesselProcess::Terminate()
+{
+    mProcess.terminate();
+}
+
+QByteArray TesselProcess::StandardError()
+{
+    return mProcess.readAllStandardError();
+}
+
+int RunTessel(const UserFolders& user, const QStringList& arguments, const QString& script, int ms,
+    QByteArray* standardError)
+{
+    TesselProcess process(user, arguments, script);
+    const int code = process.WaitForExit(ms);
+    if (standardError)
+        *standardError = process.StandardError();
+    return code;
+}
+
+bool WaitForLog(const UserFolders& user, const QString& line, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (user.Log().contains(line))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// What the real-process tests share: a user's folders (preferences, runtime
+// folder, the driver's log) and tessel processes started with them on the
+// offscreen platform, with the test driver plugin loaded into them.
+class UserFolders {
+public:
+    UserFolders();
+
+    // Replaces the preferences file. Discovery always stays on loopback.
+    void WritePreferences(const QMap<QString, QVariant>& values);
+    // The stored value, or an invalid QVariant.
+    QVariant Preference(const QString& key) const;
+    QString PreferencesPath() const;
+    QString RuntimeDir() const { return mRuntime.path(); }
+    QString LogPath() const { return mConfig.path() + QStringLiteral("/driver.log"); }
+    // The driver's log lines so far ("shown Horizontal", ...).
+    QStringList Log() const;
+    // The "shown"/"hidden" lines only.
+    QStringList Windows() const;
+
+    QProcessEnvironment Environment(const QString& script) const;
+
+private:
+    QTemporaryDir mConfig;
+    QTemporaryDir mRuntime;
+};
+
+class TesselProcess {
+public:
+    TesselProcess(const UserFolders& user, const QStringList& arguments, const QString& script = {});
+    ~TesselProcess();
+
+    // Waits at most ms for the end; the exit code, or -1 when still running
+    // (or it crashed).
+    int WaitForExit(int ms = 30000);
+    bool IsRunning() const;
+    void Terminate();
+    QByteArray StandardError();
+
+private:
+    QProcess mProcess;
+};
+
+// Runs tessel to its end (at most ms); the exit code or -1.
+int RunTessel(const UserFolders& user, const QStringList& arguments, const QString& script = {}, int ms = 30000,
+    QByteArray* standardError = nullptr);
+
+// Waits until the driver's log of user holds line (at most ms).
+bool WaitForLog(const UserFolders& user, const QString& line, int ms = 20000);
+
+QString TesselPath();

@@ -1,0 +1,187 @@
+// tessel as users run it: real processes on the offscreen platform, each with
+// its own preferences and runtime folder, against the simulator on loopback.
+// The test driver plugin watches their windows and answers them.
+
+#include "integration/IntegrationSupport.h"
+#include "TesselProcessSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+
+QMap<QString, QVariant> SavedPrinter(const QString& address)
+{
+    return {{QStringLiteral("ConnectType"), 1}, {QStringLiteral("ConnectInfoAddress"), address}};
+}
+
+int StoredProfiles(const SimulatorProcess& printer, const QString& kind)
+{
+    return int(QDir(printer.KindDir(kind)).entryList({QStringLiteral("*_Pro_icc")}, QDir::Files).size());
+}
+
+// No window may show twice before it has hidden: no flow inside another.
+bool OneAtATime(const QStringList& windows, const QString& name)
+{
+    int open = 0;
+    for (const QString& line : windows) {
+        if (line == QStringLiteral("shown ") + name && ++open > 1)
+            return false;
+        if (line == QStringLiteral("hidden ") + name)
+            --open;
+    }
+    return true;
+}
+
+class TesselProcessTest : public ::testing::Test {
+protected:
+    void StartPrinter(const QString& address, const QStringList& options = {})
+    {
+        mPrinter = std::make_unique<SimulatorProcess>(address, options);
+        const QString error = mPrinter->Start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    UserFolders mUser;
+    ProfileFiles mFiles;
+    std::unique_ptr<SimulatorProcess> mPrinter;
+};
+
+TEST_F(TesselProcessTest, OneFileWithASavedPrinterUploadsWithoutTheMainWindow)
+{
+    StartPrinter(QStringLiteral("127.0.0.211"));
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.211")));
+    const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
+
+    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Horizontal=ok")), 0);
+    const QStringList windows = mUser.Windows();
+    EXPECT_TRUE(windows.contains(QStringLiteral("shown Horizontal"))) << windows.join(' ').toStdString();
+    EXPECT_FALSE(windows.contains(QStringLiteral("shown Main"))) << windows.join(' ').toStdString();
+    EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 1);
+}
+
+TEST_F(TesselProcessTest, OneFileWithoutASavedPrinterAsksForOneFirst)
+{
+    StartPrinter(QStringLiteral("127.0.0.212"));
+    mUser.WritePreferences({});
+    const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
+
+    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Picker=type:127.0.0.212,ok;Horizontal=ok")), 0);
+    const QStringList windows = mUser.Windows();
+    const qsizetype picker = windows.indexOf(QStringLiteral("shown Picker"));
+    const qsizetype dialog = windows.indexOf(QStringLiteral("shown Horizontal"));
+    ASSERT_GE(picker, 0) << windows.join(' ').toStdString();
+    EXPECT_GT(dialog, picker) << windows.join(' ').toStdString();
+    EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 1);
+    // The choice is kept for the next launch.
+    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.212"));
+}
+
+TEST_F(TesselProcessTest, ACancelledChooserHandsNoFileToThePrinter)
+{
+    StartPrinter(QStringLiteral("127.0.0.213"));
+    mUser.WritePreferences({});
+    const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
+
+    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Picker=cancel")), 0);
+    EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Horizontal")));
+    EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 0);
+}
+
+TEST_F(TesselProcessTest, AnEmptyFileListStartsAndQuits)
+{
+    StartPrinter(QStringLiteral("127.0.0.214"));
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.214")));
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--open")}), 0);
+    EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Main")));
+    EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Horizontal")));
+}
+
+TEST_F(TesselProcessTest, PathsThatAreNoReadableFilesNeverReachThePrinter)
+{
+    StartPrinter(QStringLiteral("127.0.0.215"));
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.215")));
+    const QString folder = QDir::tempPath();
+    const QString missing = folder + QStringLiteral("/no-such-profile.icc");
+    // One alert each, and the program still quits after the last.
+    EXPECT_EQ(RunTessel(mUser, {folder, missing}, QStringLiteral("alert=1;alert=1")), 0);
+    const QStringList windows = mUser.Windows();
+    EXPECT_EQ(windows.count(QStringLiteral("shown alert")), 2) << windows.join(' ').toStdString();
+    EXPECT_FALSE(windows.contains(QStringLiteral("shown Horizontal")));
+}
+
+TEST_F(TesselProcessTest, ARunningProgramAddsHandedFilesOneAfterAnotherAndKeepsRunning)
+{
+    StartPrinter(QStringLiteral("127.0.0.216"));
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.216")));
+    TesselProcess running(mUser, {}, QStringLiteral("Horizontal=ok;Horizontal=ok"));
+    ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main")));
+
+    const QString first = mFiles.Rgb(QStringLiteral("first.icc"), "First");
+    const QString second = mFiles.Rgb(QStringLiteral("second.icc"), "Second");
+    // The second launch hands its files over and ends at once.
+    EXPECT_EQ(RunTessel(mUser, {first, second}, {}, 10000), 0);
+    for (int i = 0; i < 200 && StoredProfiles(*mPrinter, QStringLiteral("rgb")) < 2; ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 2);
+    const QStringList windows = mUser.Windows();
+    EXPECT_EQ(windows.count(QStringLiteral("shown Horizontal")), 2) << windows.join(' ').toStdString();
+    EXPECT_TRUE(OneAtATime(windows, QStringLiteral("Horizontal"))) << windows.join(' ').toStdString();
+    EXPECT_TRUE(running.IsRunning());
+
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+    EXPECT_EQ(running.WaitForExit(), 0);
+}
+
+TEST_F(TesselProcessTest, QuitRequestAndSigtermSaveThePreferences)
+{
+    StartPrinter(QStringLiteral("127.0.0.217"));
+    const struct {
+        const char* name;
+        bool signal;
+    } kCases[] = {{"tessel --quit", false}, {"SIGTERM", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.217")));
+        QFile::remove(mUser.LogPath());
+        TesselProcess running(mUser, {});
+        ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main")));
+        if (c.signal)
+            running.Terminate();
+        else
+            EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+        EXPECT_EQ(running.WaitForExit(), 0);
+        // Written on the way out: the main window's place and the printer.
+        EXPECT_TRUE(mUser.Preference(QStringLiteral("MainWindowTop")).isValid());
+        EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.217"));
+    }
+}
+
+TEST_F(TesselProcessTest, ARuntimeFolderOtherUsersCouldReachIsRefused)
+{
+    StartPrinter(QStringLiteral("127.0.0.218"));
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.218")));
+    ::chmod(QFile::encodeName(mUser.RuntimeDir()).constData(), 0777);
+
+    TesselProcess running(mUser, {});
+    ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main")));
+    EXPECT_TRUE(QDir(mUser.RuntimeDir()).entryList(QDir::System | QDir::Files).isEmpty())
+        << "no socket is made where others could reach it";
+
+    // So a second launch cannot reach the first: its quit request goes nowhere.
+    QByteArray error;
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000, &error), 0);
+    EXPECT_TRUE(error.contains("other users")) << error.toStdString();
+    QThread::msleep(300);
+    EXPECT_TRUE(running.IsRunning());
+    running.Terminate();
+    EXPECT_EQ(running.WaitForExit(), 0);
+}
+
+} // namespace
