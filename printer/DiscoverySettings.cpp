@@ -3,9 +3,12 @@
 #include "base/Bundle.h"
 #include "printer/SNMP.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QVariant>
 #include <arpa/inet.h>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -16,6 +19,51 @@ DiscoveryOverrides& Overrides()
 {
     static DiscoveryOverrides sOverrides;
     return sOverrides;
+}
+
+// The text after "key=" on the key's last line in the top section of an INI
+// file, blanks around it removed; nothing when no such line is there.
+std::optional<QByteArray> RawIniValue(const QString& path, const QByteArray& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    bool topSection = true;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('[')) {
+            topSection = line == "[General]";
+            continue;
+        }
+        if (!topSection || !line.startsWith(key))
+            continue;
+        const QByteArray rest = line.mid(key.size()).trimmed();
+        if (rest.startsWith('='))
+            found = rest.mid(1).trimmed();
+    }
+    return found;
+}
+
+// The community as the preferences file spells it. Read as an INI value, a
+// comma would make it a list (which reads as an empty text) and a semicolon
+// would cut it off as at a comment; a password must be taken as written or
+// not at all. A value in double quotes, with escapes or of Qt's own forms is
+// read as QSettings reads it, and must come out as text.
+Result<QByteArray> StoredCommunity(const QSettings& preferences)
+{
+    const QString key = QLatin1String(kDiscoveryCommunityKey);
+    const std::optional<QByteArray> raw = RawIniValue(preferences.fileName(), QByteArray(kDiscoveryCommunityKey));
+    if (raw && !raw->startsWith('"') && !raw->startsWith('@') && !raw->contains('\\'))
+        return *raw;
+    const QVariant value = preferences.value(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().toUtf8();
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return Failure{QStringLiteral("discovery: the community in %1 cannot be read as one text; "
+                                  "write it between double quotes")
+                       .arg(preferences.fileName())};
 }
 
 } // namespace
@@ -60,8 +108,15 @@ Result<DiscoverySettings> LoadDiscoverySettings()
         preferences.value(QLatin1String(kDiscoveryAddressKey), QLatin1String(kDefaultDiscoveryAddress)).toString());
     const QString port = overrides.port.value_or(
         preferences.value(QLatin1String(kDiscoveryPortKey), QString::number(kDefaultDiscoveryPort)).toString());
-    const QByteArray community = overrides.community.value_or(
-        preferences.value(QLatin1String(kDiscoveryCommunityKey), QByteArray(kSNMPDefaultCommunity)).toByteArray());
+    QByteArray community(kSNMPDefaultCommunity);
+    if (overrides.community) {
+        community = *overrides.community;
+    } else if (preferences.contains(QLatin1String(kDiscoveryCommunityKey))) {
+        const Result<QByteArray> stored = StoredCommunity(preferences);
+        if (!stored)
+            return Failure{stored.reason()};
+        community = *stored;
+    }
 
     const Result<uint32_t> parsedAddress = ParseDiscoveryAddress(address);
     if (!parsedAddress)

@@ -22,7 +22,9 @@ constexpr int kMaxStaleDatagrams = 4096;
 
 bool DescriptionMatches(const QByteArray& description, const QStringList& descriptions)
 {
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not a wait for
+    // bytes that will never come.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(description);
     if (decoder.hasError())
         return false;

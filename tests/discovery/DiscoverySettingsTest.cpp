@@ -1,6 +1,9 @@
 #include "lab/DiscoveryLab.h"
 #include "printer/DiscoverySettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -91,6 +94,44 @@ TEST(DiscoverySettingsTest, OverridesOverPreferencesOverDefaults)
     EXPECT_TRUE(settings.reason().contains(QLatin1String("printers.example")));
     EXPECT_FALSE(settings.reason().contains(QLatin1String("stored-secret")));
     preferences.clear();
+}
+
+TEST(DiscoverySettingsTest, TheCommunityIsReadAsTheTextItIs)
+{
+    lab::TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const QString path =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("org.tessel.Tessel")).fileName();
+    const struct {
+        const char* name;
+        QByteArray line;
+        const char* community; // null: refused
+    } kCases[] = {
+        {"a comma, which INI reads as a list", "DiscoveryCommunity=pub,lic", "pub,lic"},
+        {"a semicolon, which INI reads as a comment", "DiscoveryCommunity=pub;lic", "pub;lic"},
+        {"blanks around", "DiscoveryCommunity =  s3cret  ", "s3cret"},
+        {"in double quotes", "DiscoveryCommunity=\"a,b;c\"", "a,b;c"},
+        {"an escape in double quotes", "DiscoveryCommunity=\"a\\\\b\"", "a\\b"},
+        {"empty", "DiscoveryCommunity=", ""},
+        {"a list in double quotes", "DiscoveryCommunity=\"a\",\"b\"", nullptr},
+        {"a value of another type", "DiscoveryCommunity=@Variant(\\0\\0\\0\\x7f)", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\nDiscoveryPort=161\n" + c.line + "\n[Other]\nDiscoveryCommunity=elsewhere\n");
+        file.close();
+        const Result<DiscoverySettings> settings = LoadDiscoverySettings();
+        ASSERT_EQ(settings.ok(), c.community != nullptr) << (settings.ok() ? "" : settings.reason().toStdString());
+        if (c.community) {
+            EXPECT_EQ(settings->community, QByteArray(c.community));
+        } else {
+            EXPECT_TRUE(settings.reason().contains(QLatin1String("community"))) << settings.reason().toStdString();
+        }
+    }
+    QFile::remove(path);
 }
 
 } // namespace

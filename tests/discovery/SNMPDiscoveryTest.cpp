@@ -61,6 +61,8 @@ TEST(DiscoveryAnswerTest, WhichAnswersArePrinters)
         {"description matching no configured text", PrinterAnswer("ABC", "x", "LaserBox 5"), false, nullptr},
         {"description matching only in another case", PrinterAnswer("ABC", "x", "zan color 9000"), false, nullptr},
         {"description that is not UTF-8", PrinterAnswer("ABC", "x", "Zan Color \xc3\x28"), false, nullptr},
+        {"description cut off inside a UTF-8 sequence", PrinterAnswer("ABC", "x", "Zan Color \xe7\xb2"), false,
+         nullptr},
         {"no description", Response(vendor + name), false, nullptr},
         {"identifier that only starts like sysDescr",
          Response(vendor + Binding("2B 06 01 02 01 01 01 00 01", Str("Zan Color"))), false, nullptr},
