@@ -28,7 +28,9 @@ void CarbonTabs::Initialize(const QStringList& titles)
         if (!GetWindow() || !GetWindow()->FindControl(ControlID{signature, number}))
             break;
         mPanes.emplace_back(GetWindow(), signature, number);
-        mPanes.back().Hide();
+        // A tab widget's pages are its own to show and hide.
+        if (!As<QTabWidget>())
+            mPanes.back().Hide();
         if (!titles.isEmpty())
             JapaneseTabKludge(ControlID{signature, number}, titles);
     }
@@ -44,6 +46,18 @@ CarbonControl* CarbonTabs::GetPane(int32_t n)
 
 void CarbonTabs::SetValue(int32_t value)
 {
+    if (auto* tabs = As<QTabWidget>()) {
+        // The tab widget switches pages itself. A tab whose page is not the
+        // pane of its number (panes 1, 2 and 4 make tab 3's page pane 4)
+        // has no pane, and shows none.
+        CarbonControl::SetValue(value);
+        mCurrentPane = value;
+        if (QWidget* page = tabs->currentWidget()) {
+            const CarbonControl* pane = GetPane(value);
+            page->setVisible(pane && pane->GetControlRef() == page);
+        }
+        return;
+    }
     if (CarbonControl* current = GetPane(mCurrentPane))
         current->Hide();
     Draw();

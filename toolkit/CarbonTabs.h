@@ -9,6 +9,10 @@
 // shows one pane per tab. The panes are the window's controls of the same
 // signature numbered 1, 2, 3 ... without a gap: pane n belongs to tab n, and
 // the first missing number ends the panes. The value is the tab shown, from 1.
+//
+// A QTabWidget switches its pages itself; a tab whose page is not the pane
+// of its number shows nothing there. Over a QTabBar the panes are separate
+// widgets, shown and hidden here.
 class CarbonTabs : public CarbonControl {
 public:
     // titles fill in the tabs that have no title in the interface file

@@ -6,7 +6,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,33 @@ TEST_F(CarbonTabsTest, ClickingATabShowsItsPaneAndTheWindowHearsOfIt)
     EXPECT_TRUE(Pane("pane2")->isVisible());
     EXPECT_FALSE(Pane("pane1")->isVisible());
     EXPECT_EQ(mWindow->tabHits, 1) << "the tabs pass the hit on to the window";
+}
+
+TEST_F(CarbonTabsTest, ATabWithoutAPaneShowsNoPane)
+{
+    CarbonTabs tabs(mWindow.get(), kTabs);
+    QTabBar* bar = TabWidget()->tabBar();
+    const struct {
+        const char* name;
+        int tab;                      // 1-based, clicked in the bar
+        std::vector<const char*> shown;
+    } kCases[] = {
+        // Tab 3's page in the interface file is pane 4, which belongs to no tab.
+        {"tab 3 has no pane", 3, {}},
+        {"back to tab 1", 1, {"pane1"}},
+        {"tab 3 again", 3, {}},
+        {"tab 2", 2, {"pane2"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab - 1).center());
+        ASSERT_EQ(TabWidget()->currentIndex(), c.tab - 1);
+        EXPECT_EQ(tabs.GetValue(), c.tab);
+        for (const char* pane : {"pane1", "pane2", "pane4"}) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), std::string_view(pane)) != c.shown.end();
+            EXPECT_EQ(Pane(pane)->isVisible(), expected) << pane;
+        }
+    }
 }
 
 TEST_F(CarbonTabsTest, TitlesFillOnlyEmptyTabs)
