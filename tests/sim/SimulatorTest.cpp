@@ -137,6 +137,37 @@ TEST_F(SimulatorTest, StoresUploadsAndCataloguesThem)
     }
 }
 
+// Large profiles go through whole blocks; pairs split at odd points between
+// reads must still be put back in order. With --discard-profiles the same
+// upload is taken in full and nothing of the profile is kept.
+TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
+{
+    QByteArray profile(300 * 1024 + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < profile.size(); ++i)
+        profile[i] = char(i * 131 + (i >> 9));
+    const QString info = QStringLiteral("[RGB3]\r\nFileName=Big.icc\r\nComment=Large\r\n");
+    const QByteArray wire = Download(kAddon + "\\rgb\\3_Pro_icc", Swapped(profile))
+                            + Download(kAddon + "\\rgb\\3_Information", Utf16BE(info));
+    const QByteArray echo = "@PJL ECHO after the upload\r\n";
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discarding" : "storing");
+        Start(QStringLiteral("127.0.0.108"), discard ? QStringList{"--discard-profiles"} : QStringList{});
+        for (qsizetype at = 0, piece = 1; at < wire.size(); at += piece, piece = piece * 3 + 1)
+            ASSERT_TRUE(mLink.Send(wire.mid(at, piece)));
+        EXPECT_EQ(Ask(echo), echo + '\f');
+        EXPECT_EQ(CatalogueBody(AskBinary(kCatalogue), kCatalogue),
+                  QStringLiteral("[RGB3]\r\nFileName=Big.icc\r\nComment=Large\r\n"));
+        const QString stored = mSim->KindDir("rgb") + "/3_Pro_icc";
+        if (discard) {
+            EXPECT_FALSE(QFile::exists(stored));
+        } else {
+            EXPECT_EQ(ReadFile(stored), profile);
+        }
+        mLink.Close();
+        EXPECT_EQ(mSim->Stop(), 0);
+    }
+}
+
 TEST_F(SimulatorTest, WildcardDeleteRemovesOneNumberOnly)
 {
     Start(QStringLiteral("127.0.0.102"));
