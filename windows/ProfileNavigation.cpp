@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -201,6 +204,17 @@ QFileDialog* ProfileNavigation::CreateDialog()
     mPreview = new ProfilePreview(mBundle, dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
         grid->addWidget(mPreview, 0, grid->columnCount(), grid->rowCount(), 1);
+    // Sizes, kinds and dates readable beside the preview: their columns fit
+    // their content and the name takes the rest.
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    // Room for the file list's columns beside the preview.
+    dialog->resize(std::max(dialog->sizeHint().width(), 720) + mPreview->sizeHint().width(), 540);
 
     const std::unique_ptr<QSettings> settings = CarbonControlPreferences::OpenSettings(mBundle.Identifier());
     const QString folder = settings->value(QLatin1String(kLastFolderKey)).toString();

@@ -84,7 +84,7 @@ ProfilePreview::ProfilePreview(const Bundle& bundle, QWidget* parent)
 ProfilePreview::~ProfilePreview() = default;
 
 QSize ProfilePreview::sizeHint() const { return {250, 420}; }
-QSize ProfilePreview::minimumSizeHint() const { return {200, kTextBlockHeight + 2 * kMargin}; }
+QSize ProfilePreview::minimumSizeHint() const { return {200, TextBlockHeight() + 2 * kMargin}; }
 
 void ProfilePreview::SetFile(const QString& path)
 {
@@ -120,11 +120,11 @@ void ProfilePreview::SetFile(const QString& path)
     update();
 }
 
-ProfilePreview::Layout ProfilePreview::ComputeLayout(const QRect& area)
+ProfilePreview::Layout ProfilePreview::ComputeLayout(const QRect& area, int textHeight)
 {
     Layout layout;
     const QRect inset = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    layout.textBlock = QRect(inset.left(), inset.top() + inset.height() - kTextBlockHeight, inset.width(), kTextBlockHeight);
+    layout.textBlock = QRect(inset.left(), inset.top() + inset.height() - textHeight, inset.width(), textHeight);
 
     const int roomTop = area.top() + kMargin;
     const int textTop = layout.textBlock.top();
@@ -157,12 +157,19 @@ QFont ProfilePreview::ValueFont() const
     return font;
 }
 
+int ProfilePreview::TextBlockHeight() const
+{
+    const int element = QFontMetrics(LabelFont()).height() + QFontMetrics(ValueFont()).height();
+    // One pixel more than six elements: an element must end before the bottom.
+    return std::max(kTextBlockHeight, 6 * element + 1);
+}
+
 std::vector<ProfilePreview::Element> ProfilePreview::LayoutElements(const QRect& area) const
 {
     std::vector<Element> elements;
     const QFontMetrics labelMetrics(LabelFont());
     const QFontMetrics valueMetrics(ValueFont());
-    QRect rect = ComputeLayout(area).textBlock;
+    QRect rect = ComputeLayout(area, TextBlockHeight()).textBlock;
     const int bottom = rect.top() + rect.height();
     for (const auto& [label, value] : mTexts) {
         const int labelHeight = labelMetrics.height();
@@ -189,7 +196,7 @@ void ProfilePreview::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::Antialiasing);
-    const Layout layout = ComputeLayout(rect());
+    const Layout layout = ComputeLayout(rect(), TextBlockHeight());
 
     painter.setPen(palette().color(QPalette::WindowText));
     for (const Element& element : LayoutElements(rect())) {

@@ -40,7 +40,12 @@ public:
         QRect icon;      // empty when the room above the text block is 64 or less
         QRect diagram;   // empty when no room is left for it
     };
-    static Layout ComputeLayout(const QRect& area);
+    // textHeight is the text block's height: 160, or what TextBlockHeight asks.
+    static Layout ComputeLayout(const QRect& area, int textHeight = kTextBlockHeight);
+    // 160, or more when the six elements need more in the current fonts (a
+    // large or a Japanese font), so that none is left out while the icon and
+    // the diagram can give up room.
+    int TextBlockHeight() const;
 
     // One label and value as drawn; value is the text shown (cut at its end
     // to the width).

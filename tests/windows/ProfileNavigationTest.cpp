@@ -238,13 +238,17 @@ TEST_F(ProfileNavigationTest, PreviewShowsTheProfileAndCutsLongTextsAtTheirEnd)
     ASSERT_TRUE(preview.HasProfile());
 
     const std::vector<ProfilePreview::Element> elements = preview.LayoutElements(preview.rect());
-    // At the usual font sizes all six fit; a large font leaves out the last ones.
-    ASSERT_GE(elements.size(), 2u);
-    ASSERT_LE(elements.size(), 6u);
+    // All six, in order, inside the text block (which grows past 160 for a
+    // font that needs it).
+    ASSERT_EQ(elements.size(), 6u);
     TesselInfo info(&bundle);
+    const int textHeight = preview.TextBlockHeight();
+    EXPECT_GE(textHeight, ProfilePreview::kTextBlockHeight);
+    const QRect textBlock = ProfilePreview::ComputeLayout(preview.rect(), textHeight).textBlock;
     for (size_t i = 0; i < elements.size(); ++i) {
         EXPECT_EQ(elements[i].label, info.GetLabel(int(i) + 1));
-        EXPECT_LE(elements[i].valueRect.bottom(), ProfilePreview::ComputeLayout(preview.rect()).textBlock.bottom());
+        EXPECT_GE(elements[i].labelRect.top(), textBlock.top());
+        EXPECT_LE(elements[i].valueRect.bottom(), textBlock.bottom());
     }
     const QString shown = elements[0].value;
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
