@@ -1,25 +1,40 @@
 #include "profile/UserLocale.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
 const UserLocale* gUserLocale = nullptr;
 } // namespace
 
+namespace {
+
+// The language code of a UI language ("fil" of "fil-PH", "zh" of
+// "zh-Hant-TW"): the whole code, of two letters or three. Cut to two, a
+// three-letter code would name another language ("fi" for Filipino).
+QString LanguageCode(const QString& uiLanguage)
+{
+    const qsizetype end = uiLanguage.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    return end < 0 ? uiLanguage : uiLanguage.left(end);
+}
+
+} // namespace
+
 UserLocale SystemUserLocale()
 {
     const QLocale locale;
-    const QString firstLanguage = locale.uiLanguages().value(0);
+    const QString language = LanguageCode(locale.uiLanguages().value(0));
 
     UserLocale user;
-    user.language = firstLanguage.left(2);
-    // QLocale names are "language_region" ("en_GB"); "C" has no region, and
-    // then no localised record matches on country.
+    user.language = language;
+    // QLocale names are "language_region" ("en_GB", "fil_PH"); "C" has no
+    // region, and then no localised record matches on country.
     const QString name = locale.name();
-    if (name.size() >= 5 && name[2] == QLatin1Char('_'))
-        user.country = name.mid(3, 2);
+    const qsizetype separator = name.indexOf(QLatin1Char('_'));
+    if (separator > 0)
+        user.country = name.mid(separator + 1);
     user.dateLocale = locale;
-    user.japanese = firstLanguage.startsWith(QLatin1String("ja"));
+    user.japanese = language == QLatin1String("ja");
     return user;
 }
 
