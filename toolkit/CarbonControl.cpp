@@ -49,6 +49,136 @@ private:
     CarbonControl* mControl;
 };
 
+QString WidgetText(QWidget* widget)
+{
+    if (!widget)
+        return {};
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return text->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->toPlainText();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->text();
+    return {};
+}
+
+void SetWidgetText(QWidget* widget, const QString& text)
+{
+    CarbonControl::ChangeControl([&] {
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            edit->setText(text);
+        } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+            rich->setPlainText(text);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            plain->setPlainText(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            group->setTitle(text);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (combo->isEditable())
+                combo->setEditText(text);
+        }
+    });
+}
+
+// The text a label can show whole in its width, with the middle replaced by
+// an ellipsis when it is too long.
+QString ElidedToFit(QWidget* widget, const QString& text)
+{
+    // A label's text must fit inside its frame and margins.
+    int width = widget->contentsRect().width();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        width -= 2 * label->margin() + 2 * label->indent() * (label->indent() > 0);
+    return QFontMetrics(widget->font()).elidedText(text, Qt::ElideMiddle, std::max(width, 0));
+}
+
+// Keeps the full text of a control shown with middle truncation and cuts it
+// again from the full text whenever the control's width or font changes. It
+// belongs to the widget, so it works whichever wrapper set the text, and it
+// stands down once the shown text is no longer the one it made.
+class TruncationKeeper final : public QObject {
+public:
+    static TruncationKeeper* Of(QWidget* widget)
+    {
+        for (QObject* child : widget->children()) {
+            if (child->objectName() == QLatin1String(kName))
+                return static_cast<TruncationKeeper*>(child);
+        }
+        return nullptr;
+    }
+    static TruncationKeeper* For(QWidget* widget)
+    {
+        if (TruncationKeeper* keeper = Of(widget))
+            return keeper;
+        return new TruncationKeeper(widget);
+    }
+
+    void Show(const QString& text)
+    {
+        mFull = text;
+        mActive = true;
+        Update();
+    }
+    void Forget()
+    {
+        mActive = false;
+        mFull.clear();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (mActive && (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)) {
+            // Text put there by other means is not ours to cut.
+            if (WidgetText(mWidget) == mShown)
+                Update();
+            else
+                Forget();
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kName = "_carbonTruncation";
+
+    explicit TruncationKeeper(QWidget* widget)
+        : QObject(widget)
+        , mWidget(widget)
+    {
+        setObjectName(QLatin1String(kName));
+        widget->installEventFilter(this);
+        // The cut text must not hold the window at its width: a label in a
+        // layout may shrink, and is cut again when it does.
+        if (qobject_cast<QLabel*>(widget) && widget->minimumWidth() == 0)
+            widget->setMinimumWidth(1);
+    }
+    void Update()
+    {
+        mShown = ElidedToFit(mWidget, mFull);
+        SetWidgetText(mWidget, mShown);
+    }
+
+    QWidget* mWidget;
+    QString mFull;
+    QString mShown;
+    bool mActive = false;
+};
+
 QString DescribeID(ControlID id)
 {
     return QStringLiteral("'%1' %2").arg(FourCharCodeToString(id.signature)).arg(id.id);
@@ -169,26 +299,7 @@ void CarbonControl::SetTitle(uint32_t number) { SetTitle(QString::number(number)
 
 QString CarbonControl::CopyText()
 {
-    QWidget* widget = mControl;
-    if (!widget)
-        return {};
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text();
-    if (auto* text = qobject_cast<QTextEdit*>(widget))
-        return text->toPlainText();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        return plain->toPlainText();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* group = qobject_cast<QGroupBox*>(widget))
-        return group->title();
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->currentText();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
-        return spin->text();
-    return {};
+    return WidgetText(mControl);
 }
 
 void CarbonControl::SetText(int32_t number, bool redraw) { SetText(QString::number(number), redraw); }
@@ -198,25 +309,10 @@ void CarbonControl::SetText(const QString& text, bool redraw)
     QWidget* widget = mControl;
     if (!widget)
         return;
-    ChangeControl([&] {
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            label->setTextFormat(Qt::PlainText);
-            label->setText(text);
-        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            edit->setText(text);
-        } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-            rich->setPlainText(text);
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            plain->setPlainText(text);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            button->setText(text);
-        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            group->setTitle(text);
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            if (combo->isEditable())
-                combo->setEditText(text);
-        }
-    });
+    // New text replaces a truncated one for good: a resize no longer redoes it.
+    if (auto* keeper = TruncationKeeper::Of(widget))
+        keeper->Forget();
+    SetWidgetText(widget, text);
     if (redraw)
         widget->update();
 }
@@ -226,12 +322,9 @@ void CarbonControl::SetTextWithTruncation(const QString& text, bool redraw)
     QWidget* widget = mControl;
     if (!widget)
         return;
-    // A label's text must fit inside its frame and margins.
-    int width = widget->contentsRect().width();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        width -= 2 * label->margin() + 2 * label->indent() * (label->indent() > 0);
-    const QString shown = QFontMetrics(widget->font()).elidedText(text, Qt::ElideMiddle, std::max(width, 0));
-    SetText(shown, redraw);
+    TruncationKeeper::For(widget)->Show(text);
+    if (redraw)
+        widget->update();
 }
 
 void CarbonControl::SetTextColor(const QColor& color)

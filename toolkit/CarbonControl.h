@@ -96,8 +96,6 @@ public:
     // True while a toolkit setter changes a widget, so that the signal the
     // change raises is not taken for the user's hit.
     static bool IsChangingControl();
-
-protected:
     // Calls change with IsChangingControl() true.
     template <class F>
     static void ChangeControl(F&& change)
@@ -107,6 +105,8 @@ protected:
         change();
         sChanging = before;
     }
+
+protected:
 
 private:
     void Lookup();

@@ -193,6 +193,45 @@ TEST_F(ControlTest, TruncationKeepsTheBeginningAndTheEndAroundAnEllipsis)
     EXPECT_LE(QFontMetrics(widget->font()).horizontalAdvance(shown), widget->contentsRect().width());
 }
 
+TEST_F(ControlTest, TruncationIsRedoneFromTheFullTextWhenTheLabelIsResized)
+{
+    CarbonControl label(window.get(), FourCharCode("Desc"), 0);
+    auto* widget = Widget<QLabel>("description");
+    window->GetWindowRef()->show();
+    widget->resize(200, widget->height());
+    const QString longText = QStringLiteral("Begin ") + QString(200, QLatin1Char('x')) + QStringLiteral(" end");
+    label.SetTextWithTruncation(longText);
+    const QString atFirst = label.CopyText();
+
+    const struct {
+        const char* name;
+        int width;
+    } kCases[] = {
+        {"narrower", 120},
+        {"wide enough for all of it", 3000},
+        {"back to where it began", 200},
+        {"very narrow", 30},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        widget->resize(c.width, widget->height());
+        ProcessPendingEvents();
+        const QString shown = label.CopyText();
+        const QString expected = QFontMetrics(widget->font()).elidedText(longText, Qt::ElideMiddle, widget->contentsRect().width());
+        EXPECT_EQ(shown, expected);
+        if (c.width == 3000)
+            EXPECT_EQ(shown, longText);
+        if (c.width == 200)
+            EXPECT_EQ(shown, atFirst);
+    }
+
+    // Text set plainly afterwards is left as it is by later resizes.
+    label.SetText(QStringLiteral("Plain text of its own"));
+    widget->resize(40, widget->height());
+    ProcessPendingEvents();
+    EXPECT_EQ(label.CopyText(), QStringLiteral("Plain text of its own"));
+}
+
 TEST_F(ControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheButtonsCommand)
 {
     const struct {
