@@ -1,5 +1,6 @@
 #include "base/TickClock.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -15,10 +16,11 @@ public:
 };
 
 SystemTickClock gSystemClock;
-TickClock* gClock = &gSystemClock;
+// Read by links on any thread (tesselctl runs one per printer).
+std::atomic<TickClock*> gClock {&gSystemClock};
 
 } // namespace
 
-TickClock& GetTickClock() { return *gClock; }
-void SetTickClock(TickClock* clock) { gClock = clock ? clock : &gSystemClock; }
-uint32_t TickCount() { return gClock->Ticks(); }
+TickClock& GetTickClock() { return *gClock.load(std::memory_order_acquire); }
+void SetTickClock(TickClock* clock) { gClock.store(clock ? clock : &gSystemClock, std::memory_order_release); }
+uint32_t TickCount() { return gClock.load(std::memory_order_acquire)->Ticks(); }

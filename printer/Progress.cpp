@@ -1,7 +1,9 @@
 #include "printer/Progress.h"
 
 namespace {
-ProgressSink* gSink = nullptr;
+// Per thread: a sink (a window, a terminal line) belongs to the thread that
+// installed it, and a printer link run on another thread must not call it.
+thread_local ProgressSink* gSink = nullptr;
 } // namespace
 
 void SetProgressSink(ProgressSink* sink) { gSink = sink; }

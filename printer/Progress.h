@@ -21,7 +21,8 @@ public:
 };
 
 // The sink stays owned by the caller, which must uninstall it (null) before
-// destroying it. Main thread only.
+// destroying it. The sink is the calling thread's own: links that run on
+// other threads report to nobody unless they install one of their own.
 void SetProgressSink(ProgressSink* sink);
 ProgressSink* GetProgressSink();
 

@@ -27,3 +27,13 @@ struct CommandRegistration {
 // Text for standard error and standard output, UTF-8.
 void PrintOut(const QString& text);
 void PrintError(const QString& text);
+
+// Output collected instead of printed, for running commands on many printers
+// at once: while one is installed on a thread, PrintOut and PrintError of that
+// thread append to it. null ends the collection.
+struct CapturedOutput {
+    QString out;
+    QString err;
+};
+void CaptureThreadOutput(CapturedOutput* output);
+bool ThreadOutputCaptured();

@@ -1,6 +1,7 @@
 // tesselctl: the command-line face of Tessel, for scripts and for many printers.
 
 #include "Command.h"
+#include "ManyPrinters.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,7 +25,8 @@ std::map<std::string, Entry>& Commands()
 // Options that take a value and may stand before the command word.
 bool TakesValue(const QString& option)
 {
-    return option == QLatin1String("-p") || option == QLatin1String("--usb") || option == QLatin1String("--to");
+    return option == QLatin1String("-p") || option == QLatin1String("--usb") || option == QLatin1String("--to")
+        || option == QLatin1String("--printers") || option == QLatin1String("--jobs");
 }
 
 void PrintUsage()
@@ -42,14 +44,28 @@ CommandRegistration::CommandRegistration(const char* name, const char* synopsis,
     Commands()[name] = Entry{synopsis, function};
 }
 
+namespace {
+thread_local CapturedOutput* tCapturedOutput = nullptr;
+} // namespace
+
+void CaptureThreadOutput(CapturedOutput* output) { tCapturedOutput = output; }
+
+bool ThreadOutputCaptured() { return tCapturedOutput != nullptr; }
+
 void PrintOut(const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
+    if (tCapturedOutput)
+        tCapturedOutput->out += text;
+    else
+        std::fputs(text.toUtf8().constData(), stdout);
 }
 
 void PrintError(const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stderr);
+    if (tCapturedOutput)
+        tCapturedOutput->err += text;
+    else
+        std::fputs(text.toUtf8().constData(), stderr);
 }
 
 int main(int argc, char** argv)
@@ -81,5 +97,8 @@ int main(int argc, char** argv)
         return kExitBadArguments;
     }
     arguments.removeAt(commandIndex);
+    if (NamesManyPrinters(arguments))
+        return RunOnManyPrinters(QString::fromStdString(found->first), QString::fromUtf8(found->second.synopsis),
+                                 found->second.function, arguments);
     return found->second.function(arguments);
 }

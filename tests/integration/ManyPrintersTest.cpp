@@ -1,0 +1,124 @@
+// tesselctl on many printers at once, against simulators on loopback: one
+// result per printer in the order named, the worst status as the exit status,
+// and a printer that does not answer holds up no other.
+
+#include "IntegrationSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kProfile = QStringLiteral("rgb/1_Pro_icc");
+
+TEST(ManyPrinters, ASilentPrinterHoldsUpNoOther)
+{
+    const QStringList addresses = {"127.0.16.70", "127.0.16.71", "127.0.16.72", "127.0.16.73", "127.0.16.74"};
+    const QString silent = addresses[1];
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    QStringList arguments;
+    for (const QString& address : addresses) {
+        sims.push_back(std::make_unique<SimulatorProcess>(address, address == silent ? QStringList{"--silent"}
+                                                                                      : QStringList{}));
+        ASSERT_EQ(sims.back()->Start(), QString());
+        arguments << "-p" << address;
+    }
+    ProfileFiles files;
+    const QString office = files.Rgb("office.icc", "Office");
+
+    CtlRun run(arguments + QStringList{"add", office});
+    QElapsedTimer clock;
+    clock.start();
+    // Every answering printer has the profile long before the silent one's
+    // 20 seconds are up.
+    int stored = 0;
+    while (stored < 4 && clock.elapsed() < 15000) {
+        QThread::msleep(20);
+        stored = 0;
+        for (const auto& sim : sims)
+            stored += QFile::exists(sim->KindDir("rgb") + "/1_Pro_icc") ? 1 : 0;
+    }
+    EXPECT_EQ(stored, 4) << "after " << clock.elapsed() << " ms";
+    const CtlResult result = run.Finish(60000);
+    EXPECT_EQ(result.exitCode, 2) << "the worst status: a printer unavailable";
+    EXPECT_LT(result.milliseconds, 30000) << "all of it within the time of one silent printer";
+    for (const auto& sim : sims) {
+        SCOPED_TRACE(sim->Address().toStdString());
+        EXPECT_EQ(ReadAll(sim->KindDir("rgb") + "/1_Pro_icc"), sim->Address() == silent ? QByteArray() : ReadAll(office));
+    }
+
+    const QList<QByteArray> rows = result.out.split('\n');
+    ASSERT_GE(rows.size(), 6) << result.out.constData();
+    EXPECT_TRUE(rows[0].startsWith("PRINTER")) << rows[0].constData();
+    for (int i = 0; i < addresses.size(); ++i) {
+        SCOPED_TRACE(addresses[i].toStdString());
+        // Rows in the order named; the silent printer's alert takes two lines.
+        const QByteArray row = rows[i < 2 ? i + 1 : i + 2].simplified();
+        EXPECT_EQ(row, addresses[i] == silent ? "127.0.16.71 printer unavailable The printer does not answer."
+                                              : addresses[i].toUtf8() + " done rgb 1");
+    }
+}
+
+TEST(ManyPrinters, PrinterFileJsonAndRestore)
+{
+    const QStringList addresses = {"127.0.16.80", "127.0.16.81", "127.0.16.82"};
+    const QString absent = QStringLiteral("127.0.16.89"); // nothing listens there
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    for (const QString& address : addresses) {
+        sims.push_back(std::make_unique<SimulatorProcess>(address));
+        ASSERT_EQ(sims.back()->Start(), QString());
+    }
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", addresses[0], files.Rgb("office.icc", "Office")}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"add", "-p", addresses[0], files.CmykOutput("press.icc", "Press")}).exitCode, 0);
+    QTemporaryDir backup;
+    ASSERT_EQ(RunCtl({"backup", "-p", addresses[0], backup.path()}).exitCode, 0);
+
+    QTemporaryDir lists;
+    const QString printers = lists.filePath("room-2.txt");
+    {
+        QFile file(printers);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("# room 2\n" + addresses[1] + "\n\n  " + addresses[2] + "\n" + addresses[1] + "\n").toUtf8());
+    }
+    const CtlResult restore = RunCtl({"--printers", printers, "restore", backup.path(), "--jobs", "1"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.out.constData() << restore.err.constData();
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(Snapshot(sims[i]->StoreDir()), Snapshot(sims[0]->StoreDir())) << "a printer named twice gets one run";
+
+    const CtlResult list = RunCtl({"-p", addresses[0], "-p", absent, "-p", addresses[2], "list", "--json"});
+    EXPECT_EQ(list.exitCode, 2);
+    const QJsonArray results = QJsonDocument::fromJson(list.out).array();
+    ASSERT_EQ(results.size(), 3) << list.out.constData();
+    const QJsonArray catalogue = QJsonDocument::fromJson(RunCtl({"list", "-p", addresses[0], "--json"}).out).array();
+    ASSERT_EQ(catalogue.size(), 2);
+    const QString order[] = {addresses[0], absent, addresses[2]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(order[i].toStdString());
+        const QJsonObject entry = results[i].toObject();
+        EXPECT_EQ(entry.value("printer").toString(), order[i]);
+        if (order[i] == absent) {
+            EXPECT_EQ(entry.value("status").toString(), "printer unavailable");
+            EXPECT_EQ(entry.value("exit").toInt(), 2);
+            EXPECT_EQ(entry.value("messages").toArray().first().toString(), "The printer does not answer.");
+        } else {
+            EXPECT_EQ(entry.value("status").toString(), "done");
+            EXPECT_EQ(entry.value("exit").toInt(), 0);
+            EXPECT_EQ(entry.value("result").toArray(), catalogue);
+        }
+    }
+
+    EXPECT_EQ(RunCtl({"-p", addresses[0], "-p", addresses[1], "backup", backup.path()}).exitCode, 1)
+        << "a backup runs on one printer";
+    EXPECT_EQ(RunCtl({"-p", addresses[0], "-p", addresses[1], "list", "--jobs", "0"}).exitCode, 1);
+}
+
+} // namespace

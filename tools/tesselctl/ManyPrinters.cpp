@@ -1,0 +1,279 @@
+#include "ManyPrinters.h"
+
+#include "CommandText.h"
+#include "PrinterOptions.h"
+
+#include "base/Bundle.h"
+#include "base/TesselInfo.h"
+#include "profile/UserLocale.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A file of printers holds no more (one host a line).
+constexpr qint64 kPrinterFileLimit = 1024 * 1024;
+// Threads are cheap, links are not: far more is a typing error.
+constexpr int kMostJobs = 1024;
+
+const QStringList kManyPrinterCommands = {"info", "list", "add", "delete", "comment", "restore"};
+
+struct PrinterRun {
+    QString host;
+    int status = kExitPrinterUnavailable;
+    CapturedOutput output;
+};
+
+QString StatusWord(int status)
+{
+    switch (status) {
+    case kExitDone: return QStringLiteral("done");
+    case kExitBadArguments: return QStringLiteral("bad arguments");
+    case kExitPrinterUnavailable: return QStringLiteral("printer unavailable");
+    case kExitNotAcceptable: return QStringLiteral("not acceptable");
+    case kExitNumberUsed: return QStringLiteral("number used");
+    case kExitPrinterRefused: return QStringLiteral("printer refused");
+    default: return QStringLiteral("status %1").arg(status);
+    }
+}
+
+QStringList Lines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+struct Options {
+    QStringList hosts;
+    int jobs = kDefaultJobs;
+    bool json = false;
+    QStringList rest; // for the command itself
+};
+
+bool Fail(const QString& command, const QString& message)
+{
+    PrintError(QStringLiteral("tesselctl %1: %2\n").arg(command, message));
+    return false;
+}
+
+bool ReadPrinterFile(const QString& command, const QString& path, QStringList& hosts)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Fail(command, QStringLiteral("cannot read the printer list \"%1\"").arg(PlainText(path)));
+    const QString text = QString::fromUtf8(file.read(kPrinterFileLimit));
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        // Blank lines and comments, as in any list a person keeps.
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        hosts.append(line);
+    }
+    return true;
+}
+
+bool ParseOptions(const QString& command, const QStringList& arguments, Options& options)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("-p") || argument == QLatin1String("--printers")
+            || argument == QLatin1String("--jobs")) {
+            if (!hasValue)
+                return Fail(command, QStringLiteral("%1 needs a value").arg(argument));
+            const QString value = arguments[++i];
+            if (argument == QLatin1String("-p")) {
+                options.hosts.append(value.trimmed());
+            } else if (argument == QLatin1String("--printers")) {
+                if (!ReadPrinterFile(command, value, options.hosts))
+                    return false;
+            } else {
+                bool ok = false;
+                options.jobs = value.toInt(&ok);
+                if (!ok || options.jobs < 1 || options.jobs > kMostJobs)
+                    return Fail(command, QStringLiteral("--jobs takes a number from 1 to %1").arg(kMostJobs));
+            }
+        } else if (argument == QLatin1String("--usb")) {
+            return Fail(command, QStringLiteral("many printers are named with -p HOST or --printers FILE, not --usb"));
+        } else if (argument == QLatin1String("--json")) {
+            options.json = true;
+        } else {
+            options.rest.append(argument);
+        }
+    }
+    // A printer named twice would get two links that race each other.
+    QStringList unique;
+    for (const QString& host : options.hosts) {
+        if (host.isEmpty()) {
+            PrintAlert("InvalidAddress", "InvalidAddressDesc");
+            return false;
+        }
+        if (!unique.contains(host))
+            unique.append(host);
+    }
+    options.hosts = unique;
+    if (options.hosts.isEmpty())
+        return Fail(command, QStringLiteral("the printer list names no printer"));
+    return true;
+}
+
+// One line on the terminal: how many printers have answered.
+class ProgressLine {
+public:
+    ProgressLine() : mShown(isatty(STDERR_FILENO)) {}
+    void Draw(int done, int total)
+    {
+        if (!mShown)
+            return;
+        std::fprintf(stderr, "\r\033[K%d of %d printers done", done, total);
+        std::fflush(stderr);
+    }
+    ~ProgressLine()
+    {
+        if (mShown)
+            std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    bool mShown;
+};
+
+void PrintTable(const std::vector<PrinterRun>& runs)
+{
+    qsizetype hostWidth = 7;
+    qsizetype statusWidth = 6;
+    for (const PrinterRun& run : runs) {
+        hostWidth = std::max(hostWidth, PlainText(run.host).size());
+        statusWidth = std::max(statusWidth, StatusWord(run.status).size());
+    }
+    const QString indent(hostWidth + statusWidth + 4, QLatin1Char(' '));
+    QString text = QStringLiteral("%1  %2  %3\n")
+                       .arg(QStringLiteral("PRINTER"), -int(hostWidth))
+                       .arg(QStringLiteral("STATUS"), -int(statusWidth))
+                       .arg(QStringLiteral("RESULT"))
+                       .trimmed()
+        + QLatin1Char('\n');
+    for (const PrinterRun& run : runs) {
+        // What the command printed: its results, then its messages.
+        const QStringList lines = Lines(run.output.out) + Lines(run.output.err);
+        QString row = QStringLiteral("%1  %2  %3")
+                          .arg(PlainText(run.host), -int(hostWidth))
+                          .arg(StatusWord(run.status), -int(statusWidth))
+                          .arg(lines.value(0));
+        text += row.trimmed() + QLatin1Char('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += indent + lines[i] + QLatin1Char('\n');
+    }
+    PrintOut(text);
+}
+
+void PrintJson(const std::vector<PrinterRun>& runs, bool commandTakesJson)
+{
+    QJsonArray entries;
+    for (const PrinterRun& run : runs) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("printer"), run.host);
+        entry.insert(QStringLiteral("status"), StatusWord(run.status));
+        entry.insert(QStringLiteral("exit"), run.status);
+        // A command's own JSON stays JSON; other output comes as lines.
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(run.output.out.toUtf8(), &error);
+        if (commandTakesJson && error.error == QJsonParseError::NoError && !document.isNull())
+            entry.insert(QStringLiteral("result"),
+                         document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
+        else
+            entry.insert(QStringLiteral("output"), QJsonArray::fromStringList(Lines(run.output.out)));
+        entry.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Lines(run.output.err)));
+        entries.append(entry);
+    }
+    PrintOut(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
+}
+
+} // namespace
+
+bool NamesManyPrinters(const QStringList& arguments)
+{
+    return arguments.count(QStringLiteral("-p")) > 1 || arguments.contains(QStringLiteral("--printers"))
+        || arguments.contains(QStringLiteral("--jobs"));
+}
+
+int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFunction function,
+                      const QStringList& arguments)
+{
+    if (!kManyPrinterCommands.contains(command)) {
+        PrintError(QStringLiteral("tesselctl %1: runs on one printer at a time\n").arg(command));
+        return kExitBadArguments;
+    }
+    Options options;
+    if (!ParseOptions(command, arguments, options))
+        return kExitBadArguments;
+    const bool commandTakesJson = synopsis.contains(QLatin1String("--json"));
+
+    // What every thread reads, made once here: the resource folder, the
+    // configuration and the user's locale are built on first use.
+    Bundle::Main();
+    TesselInfo::GetProfileIDMax();
+    CurrentUserLocale();
+
+    std::vector<PrinterRun> runs(size_t(options.hosts.size()));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].host = options.hosts[qsizetype(i)];
+    std::atomic<size_t> next {0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < runs.size(); i = next++) {
+            PrinterRun& run = runs[i];
+            QStringList given = options.rest;
+            given << QStringLiteral("-p") << run.host;
+            if (options.json && commandTakesJson)
+                given << QStringLiteral("--json");
+            CaptureThreadOutput(&run.output);
+            run.status = function(given);
+            CaptureThreadOutput(nullptr);
+            const std::lock_guard lock(mutex);
+            ++done;
+            finished.notify_one();
+        }
+    };
+    const size_t threads = std::min(runs.size(), size_t(options.jobs));
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (size_t i = 0; i < threads; ++i)
+        workers.emplace_back(work);
+    {
+        ProgressLine progress;
+        std::unique_lock lock(mutex);
+        const int total = int(runs.size());
+        while (done < total) {
+            progress.Draw(done, total);
+            finished.wait(lock);
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    if (options.json)
+        PrintJson(runs, commandTakesJson);
+    else
+        PrintTable(runs);
+    int worst = kExitDone;
+    for (const PrinterRun& run : runs)
+        worst = std::max(worst, run.status);
+    return worst;
+}
