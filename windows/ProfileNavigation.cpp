@@ -234,6 +234,9 @@ QFileDialog* ProfileNavigation::CreateDialog()
     return dialog;
 }
 
+QFileDialog* ProfileNavigation::GetDialog() const { return mDialog; }
+ProfilePreview* ProfileNavigation::GetPreview() const { return mPreview; }
+
 QPushButton* ProfileNavigation::GetChooseButton() const
 {
     auto* box = mDialog ? mDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;

@@ -58,8 +58,8 @@ public:
     // The dialog, built on first use and kept until DoDialog ends (tests
     // drive it without running it).
     QFileDialog* CreateDialog();
-    QFileDialog* GetDialog() const { return mDialog; }
-    ProfilePreview* GetPreview() const { return mPreview; }
+    QFileDialog* GetDialog() const;
+    ProfilePreview* GetPreview() const;
     QPushButton* GetChooseButton() const;
     // The files selected in the dialog's list, absolute paths.
     QStringList SelectedFiles() const;

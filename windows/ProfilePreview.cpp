@@ -4,6 +4,7 @@
 #include "base/TesselInfo.h"
 #include "profile/ColorProfile.h"
 
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +43,11 @@ QIcon FileIcon(const QString& path)
 }
 
 } // namespace
+
+struct GamutJob {
+    std::atomic<bool> done {false};
+    std::optional<ProfileGamut> gamut;
+};
 
 bool LooksLikeProfileFile(const QString& path)
 {
@@ -79,6 +87,9 @@ ProfilePreview::ProfilePreview(const Bundle& bundle, QWidget* parent)
     setObjectName(QStringLiteral("profilePreview"));
     setAccessibleName(TesselInfo(&bundle).GetLabel(1));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Only while a computation runs, which is a fraction of a second.
+    mJobPoll.setInterval(4);
+    connect(&mJobPoll, &QTimer::timeout, this, &ProfilePreview::CollectGamut);
 }
 
 ProfilePreview::~ProfilePreview() = default;
@@ -95,6 +106,8 @@ void ProfilePreview::SetFile(const QString& path)
     mTexts.clear();
     mIcon = QIcon();
     mGamut.reset();
+    mJob.reset();
+    mJobPoll.stop();
     if (LooksLikeProfileFile(path)) {
         ColorProfile profile(path);
         profile.SetBundle(&mBundle);
@@ -112,11 +125,34 @@ void ProfilePreview::SetFile(const QString& path)
                 {info.GetLabel(6), profile.GetCopyright()},
             };
             mIcon = FileIcon(path);
-            const QByteArray bytes = profile.GetProfileBytes();
-            if (!bytes.isNull())
-                mGamut = ComputeProfileGamut(bytes);
+            if (profile.GetColorSpaceSignature() == 0x52474220 /* 'RGB ' */
+                || profile.GetColorSpaceSignature() == 0x434D594B /* 'CMYK' */) {
+                auto job = std::make_shared<GamutJob>();
+                mJob = job;
+                const qint64 size = profile.GetSize();
+                std::thread([job, path, size] {
+                    QFile file(path);
+                    if (file.open(QIODevice::ReadOnly)) {
+                        const QByteArray bytes = file.read(size);
+                        if (bytes.size() == size)
+                            job->gamut = ComputeProfileGamut(bytes);
+                    }
+                    job->done.store(true, std::memory_order_release);
+                }).detach();
+                mJobPoll.start();
+            }
         }
     }
+    update();
+}
+
+void ProfilePreview::CollectGamut()
+{
+    if (!mJob || !mJob->done.load(std::memory_order_acquire))
+        return;
+    mGamut = std::move(mJob->gamut);
+    mJob.reset();
+    mJobPoll.stop();
     update();
 }
 

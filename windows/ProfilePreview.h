@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,7 +66,11 @@ public:
     const QString& GetFile() const { return mPath; }
     // True when the file read as a profile and its preview is drawn.
     bool HasProfile() const { return mValid; }
+    // The diagram's data. It is computed beside the event loop, since a large
+    // CMYK profile's tables take Little CMS a good part of a second to read:
+    // the texts and the icon show at once and the diagram joins them.
     const std::optional<ProfileGamut>& GetGamut() const { return mGamut; }
+    bool IsComputingGamut() const { return mJob != nullptr; }
 
     // The elements the text block of area shows, in order; those that do
     // not fit are left out, the later ones first.
@@ -80,6 +86,7 @@ private:
     QFont LabelFont() const;
     QFont ValueFont() const;
     void DrawDiagram(class QPainter& painter, const QRect& square) const;
+    void CollectGamut();
 
     const Bundle& mBundle;
     QString mPath;
@@ -88,4 +95,8 @@ private:
     std::vector<std::pair<QString, QString>> mTexts;
     QIcon mIcon;
     std::optional<ProfileGamut> mGamut;
+    // The computation under way, shared with its thread, which may outlive
+    // the preview or a change of file: its result then goes nowhere.
+    std::shared_ptr<struct GamutJob> mJob;
+    QTimer mJobPoll;
 };

@@ -10,11 +10,13 @@
 #include "base/TesselInfo.h"
 #include "lab/DiscoveryLab.h"
 #include "printer/DiscoverySettings.h"
+#include "printer/Progress.h"
 #include "toolkit/CarbonAlert.h"
 #include "usb/testing/FakeUSBCommControl.h"
 #include "windows/ChooserWindow.h"
 #include "windows/DiscoveryBrowserStorage.h"
 
+#include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QSettings>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -183,6 +186,49 @@ TEST_F(ChooserTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
+// Records the progress reports of discovery; on every busy call it runs a
+// probe from the events handled meanwhile, which must be refused.
+class RecordingSink final : public ProgressSink {
+public:
+    void Status(const QString& key) override { statuses.append(key); }
+    void Busy() override
+    {
+        ++busy;
+        if (whileBusy)
+            whileBusy();
+    }
+    void Reset() override {}
+    QStringList statuses;
+    int busy = 0;
+    std::function<void()> whileBusy;
+};
+
+TEST_F(ChooserTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
+{
+    RecordingSink sink;
+    SetProgressSink(&sink);
+    auto chooser = Open();
+    EXPECT_TRUE(sink.statuses.contains(QStringLiteral("ProgressSearching")));
+    // One second of discovery, reported every few milliseconds.
+    EXPECT_GT(sink.busy, 20);
+
+    int refused = 0;
+    sink.whileBusy = [&] {
+        if (!chooser->CanCloseOK())
+            ++refused;
+    };
+    SwitchTab(*chooser, 2);
+    SwitchTab(*chooser, 1);
+    SetProgressSink(nullptr);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(alerts.isEmpty()) << "a refused OK during the wait says nothing";
+    EXPECT_EQ(chooser->GetNetworkBrowser().CountItems(kDataBrowserItemAnyState), 1u);
+
+    // The help button opens the chooser's page.
+    EXPECT_EQ(chooser->GetHelpButton().GetHelpPageName(), TesselInfo(&Bundle::Main()).GetHelpName(2));
+    EXPECT_TRUE(chooser->GetHelpButton().IsValid());
+}
+
 TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
 {
     SimulatorProcess poor(QString::fromLatin1(kPoorPrinterHost),
@@ -211,6 +257,10 @@ TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
 
     auto chooser = Open();
     EXPECT_TRUE(Rows(chooser->GetNetworkBrowser()).isEmpty());
+    // An empty list says why.
+    auto* note = chooser->GetWindowRef()->findChild<QLabel*>(QStringLiteral("networkEmpty"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), Localised("ChooserNoNetworkPrinter"));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         if (QByteArray(c.address).contains("::1") && !ipv6Error.isEmpty()) {

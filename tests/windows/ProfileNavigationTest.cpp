@@ -258,6 +258,8 @@ TEST_F(ProfileNavigationTest, PreviewShowsTheProfileAndCutsLongTextsAtTheirEnd)
                                                           QLocale().toString(qulonglong(QFileInfo(path).size()))));
 
     // The gamut of sRGB: its primaries, as Little CMS sees them adapted to D50.
+    // It comes beside the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.IsComputingGamut(); }, 5000));
     ASSERT_TRUE(preview.GetGamut());
     const ProfileGamut& gamut = *preview.GetGamut();
     ASSERT_EQ(gamut.primaries.size(), 3u);
