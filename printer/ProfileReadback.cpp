@@ -235,6 +235,8 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
         reply.status = status;
         return reply;
     }
+    // Nothing that arrived before the command can be its answer.
+    connection.DiscardWaiting();
     status = connection.SendUEL();
     if (status >= 0)
         status = connection.Write(command.constData(), uint32_t(command.size()));
