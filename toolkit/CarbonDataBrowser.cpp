@@ -408,13 +408,30 @@ int CarbonDataBrowser::CompareStrings(const QString& a, const QString& b, uint32
         const Qt::CaseSensitivity cs = (options & kCompareCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return QString::compare(a, b, cs);
     }
+    // Sorting a list compares its rows many times over: one collator per set
+    // of options serves every comparison, made afresh only when the user's
+    // locale has changed since.
+    struct CachedCollator {
+        uint32_t options;
+        QLocale asked;
+        QCollator collator;
+    };
+    static std::vector<CachedCollator> sCollators;
+    const uint32_t key = options & (kCompareLocalized | kCompareNumerically | kCompareCaseInsensitive);
+    const QLocale asked = options & kCompareLocalized ? QLocale() : QLocale::c();
+    for (CachedCollator& cached : sCollators) {
+        if (cached.options == key && cached.asked == asked)
+            return cached.collator.compare(a, b);
+    }
     // The C locale's collation knows neither case folding nor numbers, so a
     // user without a language setting sorts by English rules.
-    QLocale locale = options & kCompareLocalized ? QLocale() : QLocale::c();
+    QLocale locale = asked;
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     QCollator collator(locale);
     collator.setCaseSensitivity((options & kCompareCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive);
     collator.setNumericMode((options & kCompareNumerically) != 0);
-    return collator.compare(a, b);
+    std::erase_if(sCollators, [key](const CachedCollator& cached) { return cached.options == key; });
+    sCollators.push_back({key, asked, collator});
+    return sCollators.back().collator.compare(a, b);
 }

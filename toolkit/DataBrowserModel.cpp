@@ -43,9 +43,8 @@ int DataBrowserModel::RowOf(DataBrowserItemID item) const
 bool DataBrowserModel::Append(const std::vector<DataBrowserItemID>& items)
 {
     std::vector<DataBrowserItemID> fresh;
-    std::unordered_set<DataBrowserItemID> seen(mItems.begin(), mItems.end());
     for (const DataBrowserItemID item : items) {
-        if (item != kDataBrowserNoItem && seen.insert(item).second)
+        if (item != kDataBrowserNoItem && mShown.insert(item).second)
             fresh.push_back(item);
     }
     if (!fresh.empty()) {
@@ -65,6 +64,8 @@ std::vector<DataBrowserItemID> DataBrowserModel::Remove(const std::vector<DataBr
         if (doomed.count(item))
             removed.push_back(item);
     }
+    for (const DataBrowserItemID item : removed)
+        mShown.erase(item);
     // From the end, one contiguous run at a time, so that the rows above a
     // run keep their numbers while it goes.
     int row = static_cast<int>(mItems.size()) - 1;
@@ -91,6 +92,7 @@ std::vector<DataBrowserItemID> DataBrowserModel::RemoveAll()
     beginRemoveRows({}, 0, static_cast<int>(mItems.size()) - 1);
     std::vector<DataBrowserItemID> removed;
     removed.swap(mItems);
+    mShown.clear();
     endRemoveRows();
     return removed;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+#include <unordered_set>
 #include <vector>
 
 class CarbonDataBrowser;
@@ -54,6 +55,9 @@ private:
     CarbonDataBrowser* mBrowser;
     QList<DataBrowserColumn> mColumns;
     std::vector<DataBrowserItemID> mItems;
+    // The same rows as a set, so that adding one costs the same however many
+    // the list holds.
+    std::unordered_set<DataBrowserItemID> mShown;
 };
 
 // Sorts the rows the way the browser's Compare says.

@@ -310,6 +310,30 @@ TEST_F(CarbonDataBrowserTest, TextRowsSortCaseInsensitively)
     mBrowser->GetStorage()->RemoveItem(same2);
 }
 
+TEST_F(CarbonDataBrowserTest, LocalisedComparisonFollowsTheUsersLocaleAsItChanges)
+{
+    // German sorts "ä" with "a"; Swedish after "z".
+    const QString umlaut = QString::fromUtf8("ä");
+    const QString zed = QStringLiteral("z");
+    const uint32_t localised = kCompareLocalized | kCompareCaseInsensitive;
+    const QLocale before;
+    const struct {
+        const char* name;
+        QLocale locale;
+        bool umlautFirst;
+    } kCases[] = {
+        {"German", QLocale(QLocale::German, QLocale::Germany), true},
+        {"Swedish", QLocale(QLocale::Swedish, QLocale::Sweden), false},
+        {"German again", QLocale(QLocale::German, QLocale::Germany), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(CarbonDataBrowser::CompareStrings(umlaut, zed, localised) < 0, c.umlautFirst);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(CarbonDataBrowserTest, SortingGoesThroughCompare)
 {
     RecordBrowser records(mWindow.get(), FourCharCode("prfl"), 0);

@@ -17,7 +17,7 @@ class TranslationsTest : public ToolkitTest {
 protected:
     void TearDown() override
     {
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(mLocaleBefore);
         InstallTranslations(Bundle(QStringLiteral(TESSEL_TRANSLATION_FIXTURE_DIR), {QStringLiteral("en")}));
         ToolkitTest::TearDown();
     }
@@ -28,6 +28,8 @@ protected:
             QStringLiteral("TranslationsTestWindow"));
         return std::unique_ptr<QWidget>(window ? *window : nullptr);
     }
+
+    const QLocale mLocaleBefore;
 };
 
 TEST_F(TranslationsTest, FormsAndStandardButtonsFollowTheUsersLanguage)
