@@ -11,9 +11,9 @@
 #include "toolkit/CarbonAlert.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/ProfileBrowserStorage.h"
+#include "windows/ProfileNavigation.h"
 #include "windows/StatusAlerts.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -44,16 +44,16 @@ private:
     int& mCount;
 };
 
-// A plain file dialog for ICC files, until the application installs its own
-// chooser; versions are checked by the add flow itself.
-QString ChooseWithFileDialog(QWidget* parent, uint32_t, uint32_t)
+// The profile file chooser: ICC files only, Choose only for a file whose
+// kind and version the printer takes.
+QString ChooseWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t versionMin, uint32_t versionMax)
 {
-    QStringList patterns;
-    for (const QString& extension : {QStringLiteral(".icc"), QStringLiteral(".icm")})
-        patterns << QLatin1Char('*') + extension;
-    return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                        QStringLiteral("ICC (%1)").arg(patterns.join(QLatin1Char(' '))), nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    ProfileNavigation navigation(parent, bundle);
+    navigation.SetSupportProfileVersion(versionMin, versionMax);
+    QString path;
+    if (!navigation.DoDialog() || !navigation.GetFSSpec(path))
+        return {};
+    return path;
 }
 
 } // namespace
@@ -71,8 +71,8 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
     , mShowCMYKLinkProfiles(this, kFilterBox, 3)
     , mDeleteButton(this, kDeleteProfile, 0)
     , mHelpButton(this, FourCharCode("help"), 0)
-    , mFileChooser(ChooseWithFileDialog)
 {
+    SetFileChooser(nullptr);
     LoadPreferences();
     mProfileBrowser.FinishCreateSelf();
     mHelpButton.SetHelpPageName(TesselInfo(&bundle).GetHelpName(1));
@@ -304,7 +304,13 @@ std::shared_ptr<ProfileList> TesselWindow::RefreshForWorkflow()
 
 void TesselWindow::SetFileChooser(FileChooser chooser)
 {
-    mFileChooser = chooser ? std::move(chooser) : FileChooser(ChooseWithFileDialog);
+    if (!chooser) {
+        const Bundle& bundle = mBundle;
+        chooser = [&bundle](QWidget* parent, uint32_t versionMin, uint32_t versionMax) {
+            return ChooseWithNavigation(bundle, parent, versionMin, versionMax);
+        };
+    }
+    mFileChooser = std::move(chooser);
 }
 
 bool TesselWindow::DoAddProfile()

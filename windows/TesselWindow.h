@@ -75,8 +75,8 @@ public:
     // Asks, deletes the selected profile and refreshes.
     void DoDeleteProfile();
 
-    // The chooser the menu's add flow uses; by default a file dialog for
-    // ICC files. The application may install the profile file chooser.
+    // The chooser the menu's add flow uses: the profile file chooser
+    // (ProfileNavigation) unless a test installs another; null restores it.
     void SetFileChooser(FileChooser chooser);
 
     // The free-space text for a byte count, from the string table's formats.

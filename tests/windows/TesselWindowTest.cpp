@@ -1,5 +1,5 @@
 // The main window's flows, run by the real client against the simulator on
-// loopback (127.0.0.145 and up, one address per test), with alerts answered
+// loopback (127.0.0.181 and up, one address per test), with alerts answered
 // by the test and the edit dialog answered as a person would.
 
 #include "IntegrationSupport.h"
@@ -165,7 +165,7 @@ protected:
 
 TEST_F(TesselWindowTest, AddUploadsTheFileAndShowsIt)
 {
-    Open(QStringLiteral("127.0.0.145"));
+    Open(QStringLiteral("127.0.0.181"));
     const QString path = mFiles.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs");
     Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 1, QStringLiteral("Old"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -197,7 +197,7 @@ TEST_F(TesselWindowTest, AddUploadsTheFileAndShowsIt)
 
 TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
 {
-    Open(QStringLiteral("127.0.0.146"));
+    Open(QStringLiteral("127.0.0.182"));
     Store(mFiles.Rgb(QStringLiteral("kept.icc"), "Kept"), kZanTypeRGB, 1, QStringLiteral("Kept"));
     // The window's list predates the stored profile: only the printer's own
     // check finds the collision.
@@ -228,7 +228,7 @@ TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
 
 TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
 {
-    Open(QStringLiteral("127.0.0.147"));
+    Open(QStringLiteral("127.0.0.183"));
     Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 3, QStringLiteral("Old"));
     ASSERT_TRUE(mWindow->Refresh());
     const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
@@ -258,8 +258,8 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
         QString address;
         QStringList laterOptions; // the printer as the upload finds it; empty: none at all
     } kCases[] = {
-        {"switched off", QStringLiteral("127.0.0.148"), {}},
-        {"silent", QStringLiteral("127.0.0.149"), {"--silent"}},
+        {"switched off", QStringLiteral("127.0.0.184"), {}},
+        {"silent", QStringLiteral("127.0.0.185"), {"--silent"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -296,9 +296,36 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
     }
 }
 
+TEST_F(TesselWindowTest, MenuAddAsksForAFileThePrinterTakes)
+{
+    Open(QStringLiteral("127.0.0.192"), {"--icc-versions", "0210-0300"});
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString path = mFiles.Rgb(QStringLiteral("a.icc"), "A");
+    QString offered = path;
+    std::pair<uint32_t, uint32_t> versions;
+    mWindow->SetFileChooser([&](QWidget* parent, uint32_t versionMin, uint32_t versionMax) {
+        EXPECT_EQ(parent, mWindow->GetWindowRef());
+        versions = {versionMin, versionMax};
+        return offered;
+    });
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+        QWidget* change = dialog.FindControl({FourCharCode("chgp"), 0});
+        EXPECT_TRUE(change && change->isHidden()) << "a file the user chose: no printer change";
+        return false;
+    }});
+    EXPECT_TRUE(mWindow->DoAddProfile());
+    EXPECT_EQ(versions, std::make_pair(0x02100000u, 0x03000000u));
+    EXPECT_EQ(answers.Runs(), 1);
+    offered.clear(); // the user cancelled the chooser
+    EXPECT_TRUE(mWindow->DoAddProfile());
+    EXPECT_EQ(answers.Runs(), 1);
+    EXPECT_TRUE(alerts.Messages().isEmpty());
+}
+
 TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
 {
-    Open(QStringLiteral("127.0.0.150"), {"--free-bytes", "100"});
+    Open(QStringLiteral("127.0.0.186"), {"--free-bytes", "100"});
     ASSERT_TRUE(mWindow->Refresh());
     AlertAnswers alerts;
     DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
@@ -310,7 +337,7 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
 
 TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
 {
-    Open(QStringLiteral("127.0.0.151"));
+    Open(QStringLiteral("127.0.0.187"));
     ASSERT_TRUE(mWindow->Refresh());
     AlertAnswers alerts;
     DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return false; }});
@@ -329,7 +356,7 @@ TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
 
 TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
 {
-    Open(QStringLiteral("127.0.0.152"));
+    Open(QStringLiteral("127.0.0.188"));
     Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 4, QStringLiteral("A"));
     Store(mFiles.CmykOutput(QStringLiteral("b.icc"), "B"), kZanTypeCMYKSim, 4, QStringLiteral("B"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -362,7 +389,7 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
 
 TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
 {
-    Open(QStringLiteral("127.0.0.153"));
+    Open(QStringLiteral("127.0.0.189"));
     Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 1, QStringLiteral("A"));
     ASSERT_TRUE(mWindow->Refresh());
     ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
@@ -505,7 +532,7 @@ TEST_F(TesselWindowTest, WidthsAndFiltersSurviveARestart)
 
 TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
 {
-    Open(QStringLiteral("127.0.0.154"));
+    Open(QStringLiteral("127.0.0.190"));
     Store(mFiles.Rgb(QStringLiteral("first.icc"), "First"), kZanTypeRGB, 1, QStringLiteral("First"));
     ASSERT_TRUE(mWindow->Refresh());
     QTreeView* view = mWindow->GetProfileBrowser().GetView();
@@ -518,9 +545,9 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
 
     // A printer chosen from inside the add flow: the upload goes there, and
     // the dialog marks that printer's numbers.
-    SimulatorProcess other(QStringLiteral("127.0.0.155"));
+    SimulatorProcess other(QStringLiteral("127.0.0.191"));
     ASSERT_EQ(other.Start(), QString());
-    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.154")});
+    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.190")});
     mWindow->SetConnection(mConnection.get());
     ASSERT_TRUE(mWindow->Refresh());
     std::unique_ptr<PrinterConnectionTCP> chosen;
@@ -528,7 +555,7 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     DialogAnswers answers(*mWindow, {[&](EditProfileWindow& dialog) {
         EXPECT_TRUE(dialog.IsNumberUsed(1));
         EXPECT_EQ(mWindow->GetChooserParent(), dialog.GetWindowRef());
-        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.155")});
+        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.191")});
         mWindow->SetConnection(chosen.get());
         EXPECT_TRUE(mWindow->Refresh());
         mConnection.reset(); // the application destroys the old connection

@@ -57,7 +57,7 @@ ProfileWorkflow::ReplaceQuestion Answer(bool replace, Recorded& recorded)
 
 TEST(ProfileWorkflow, AddsAndConfirmsAgainstTheCatalogue)
 {
-    const QString address = QStringLiteral("127.0.0.140");
+    const QString address = QStringLiteral("127.0.0.176");
     SimulatorProcess sim(address);
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -102,7 +102,7 @@ TEST(ProfileWorkflow, AddsAndConfirmsAgainstTheCatalogue)
 
 TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
 {
-    const QString address = QStringLiteral("127.0.0.141");
+    const QString address = QStringLiteral("127.0.0.177");
     ProfileFiles files;
     const QString path = files.Rgb(QStringLiteral("new.icc"), "New");
     struct Case {
@@ -142,7 +142,7 @@ TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
 
 TEST(ProfileWorkflow, UnreadCatalogueIsNotSuccess)
 {
-    const QString address = QStringLiteral("127.0.0.142");
+    const QString address = QStringLiteral("127.0.0.178");
     SimulatorProcess sim(address);
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -180,7 +180,7 @@ TEST(ProfileWorkflow, ChecksBeforeAnythingIsSent)
     EXPECT_EQ(ProfileWorkflow::CheckProfile(v4), WorkflowOutcome::kDone);
 
     // Without an answer the connection keeps the default range, 2.0 to 3.9.
-    PrinterConnectionTCP connection({QByteArray("127.0.0.143")});
+    PrinterConnectionTCP connection({QByteArray("127.0.0.179")});
     const ProfileWorkflow workflow(connection);
     EXPECT_EQ(workflow.CheckVersion(v4), WorkflowOutcome::kVersionRefused);
     EXPECT_EQ(workflow.CheckVersion(ColorProfile(files.Rgb(QStringLiteral("v2.icc"), "V2"))), WorkflowOutcome::kDone);
