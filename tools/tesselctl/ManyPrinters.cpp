@@ -205,6 +205,8 @@ void PrintJson(const std::vector<PrinterRun>& runs, bool commandTakesJson)
 
 } // namespace
 
+bool RunsOnManyPrinters(const QString& command) { return kManyPrinterCommands.contains(command); }
+
 bool NamesManyPrinters(const QStringList& arguments)
 {
     return arguments.count(QStringLiteral("-p")) > 1 || arguments.contains(QStringLiteral("--printers"))
@@ -214,7 +216,7 @@ bool NamesManyPrinters(const QStringList& arguments)
 int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFunction function,
                       const QStringList& arguments)
 {
-    if (!kManyPrinterCommands.contains(command)) {
+    if (!RunsOnManyPrinters(command)) {
         PrintError(QStringLiteral("tesselctl %1: runs on one printer at a time\n").arg(command));
         return kExitBadArguments;
     }

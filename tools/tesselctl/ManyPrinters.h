@@ -19,6 +19,9 @@
 
 inline constexpr int kDefaultJobs = 16;
 
+// The commands that can: info, list, add, delete, comment and restore.
+bool RunsOnManyPrinters(const QString& command);
+
 // True when the arguments ask for this: -p more than once, --printers or --jobs.
 bool NamesManyPrinters(const QStringList& arguments);
 

@@ -34,6 +34,16 @@ void PrintUsage()
     QString text = QStringLiteral("usage: tesselctl COMMAND [OPTIONS]\n\ncommands:\n");
     for (const auto& [name, entry] : Commands())
         text += QStringLiteral("  %1\n").arg(QString::fromUtf8(entry.synopsis));
+    QStringList many;
+    for (const auto& [name, entry] : Commands()) {
+        if (RunsOnManyPrinters(QString::fromStdString(name)))
+            many.append(QString::fromStdString(name));
+    }
+    text += QStringLiteral("\n%1 also run on many printers at once:\n"
+                           "  -p HOST given more than once, or --printers FILE (one host a line),\n"
+                           "  [--jobs N] (at most N links at a time, default %2), [--json]\n")
+                .arg(many.join(QStringLiteral(", ")))
+                .arg(kDefaultJobs);
     PrintError(text);
 }
 
