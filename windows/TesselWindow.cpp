@@ -133,6 +133,10 @@ bool TesselWindow::HandleCommand(uint32_t command)
     case kHICommandClose:
         Close();
         return true;
+    case kRefreshButton:
+        // A menu item may carry the button's code (F5).
+        RefreshWithAlert();
+        return true;
     case kDeleteProfile:
         // The button carries the command; the menu's goes to the front window too.
         if (!Busy())
@@ -150,11 +154,8 @@ OSStatus TesselWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
         UpdateFilters();
         mProfileBrowser.Refresh();
         UpdateEmptyText();
-    } else if (id.signature == kRefreshButton && !Busy()) {
-        if (!Refresh()) {
-            ProgressDialogReset();
-            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
-        }
+    } else if (id.signature == kRefreshButton) {
+        RefreshWithAlert();
     }
     // The platform's own handling goes on (a check box toggles).
     return kEventNotHandledErr;
@@ -294,6 +295,16 @@ bool TesselWindow::Refresh()
     }
     ProgressDialogReset();
     return result;
+}
+
+void TesselWindow::RefreshWithAlert()
+{
+    if (Busy())
+        return;
+    if (!Refresh()) {
+        ProgressDialogReset();
+        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+    }
 }
 
 std::shared_ptr<ProfileList> TesselWindow::RefreshForWorkflow()

@@ -92,6 +92,8 @@ private:
     void UpdateEmptyText();
     // The delete button follows the browser's selection.
     void UpdateDeleteButton();
+    // The refresh button: Refresh, and "PrinterUnavailable" when no list came.
+    void RefreshWithAlert();
     // Stands in for the catalogue reader of the workflow: the window's own
     // Refresh, so the user sees what was read.
     std::shared_ptr<ProfileList> RefreshForWorkflow();

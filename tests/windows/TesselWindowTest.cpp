@@ -20,6 +20,9 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
@@ -594,6 +597,24 @@ TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
         EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("\u30ad\u30e3\u30f3\u30bb\u30eb"))
             << "Qt's own buttons speak the user's language too";
         EXPECT_EQ(dialog.GetWindowRef()->windowTitle(), QStringLiteral("\u30d7\u30ed\u30d5\u30a1\u30a4\u30eb\u306e\u8a2d\u5b9a"));
+
+        // A text added to a .ui file without its translation shows up here.
+        for (QWidget* top : {window.GetWindowRef(), dialog.GetWindowRef()}) {
+            for (QWidget* widget : top->findChildren<QWidget*>()) {
+                QStringList texts{widget->accessibleName()};
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    texts << label->text();
+                if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    texts << button->text();
+                if (auto* group = qobject_cast<QGroupBox*>(widget))
+                    texts << group->title();
+                for (const QString& text : texts) {
+                    const bool english = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))
+                        && !text.contains(QRegularExpression(QStringLiteral("[^\\x00-\\x7f]")));
+                    EXPECT_FALSE(english) << widget->objectName().toStdString() << ": " << text.toStdString();
+                }
+            }
+        }
     }
     InstallTranslations(Bundle(Bundle::Main().ResourceDir(), {QStringLiteral("en")}));
 }
