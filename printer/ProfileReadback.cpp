@@ -258,7 +258,7 @@ QString StoredProfile::Explanation() const
     case kRead:
         return QStringLiteral("read back");
     case kNoAnswer:
-        return QStringLiteral("the printer did not answer (%1)").arg(PrinterStatusToString(status));
+        return QStringLiteral("reading %1 back failed: %2").arg(QString::fromUtf8(name), PrinterStatusToString(status));
     case kNotListed:
         return printerSaid.isEmpty()
             ? QStringLiteral("the printer does not list the file %1").arg(QString::fromUtf8(name))

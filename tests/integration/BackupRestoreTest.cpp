@@ -291,7 +291,9 @@ TEST(BackupRestore, InterruptedBackupLeavesNoHalfFile)
         ASSERT_EQ(dropping.Start(), QString());
         const CtlResult backup = RunCtl({"backup", "-p", address, dir.path()});
         EXPECT_EQ(backup.exitCode, 2);
-        EXPECT_TRUE(backup.err.contains("rgb 2 (large.icc): the printer did not answer")) << backup.err.constData();
+        EXPECT_TRUE(backup.err.contains("rgb 2 (large.icc): reading 1:\\common\\smaps_env\\color\\addon\\rgb\\"
+                                        "2_Pro_icc back failed: kPrinterClosedByPeer"))
+            << backup.err.constData();
         EXPECT_TRUE(backup.err.contains("no backup written")) << backup.err.constData();
         EXPECT_EQ(Snapshot(dir.path()), earlier) << "the folder as it was, no temporary file left";
     }
