@@ -29,52 +29,52 @@
         <translation>プリンタの空き容量</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="68"/>
+        <location filename="../Main.ui" line="64"/>
         <source>Show:</source>
         <translation>表示:</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="75"/>
+        <location filename="../Main.ui" line="74"/>
         <source>&amp;RGB source</source>
         <translation>RGB ソース(&amp;R)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="83"/>
+        <location filename="../Main.ui" line="82"/>
         <source>&amp;Printer</source>
         <translation>プリンタ(&amp;P)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="91"/>
+        <location filename="../Main.ui" line="90"/>
         <source>CMYK &amp;simulation</source>
         <translation>CMYK シミュレーション(&amp;S)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="99"/>
+        <location filename="../Main.ui" line="98"/>
         <source>CMYK device &amp;link</source>
         <translation>CMYK デバイスリンク(&amp;L)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="131"/>
+        <location filename="../Main.ui" line="132"/>
         <source>Profiles stored on the printer</source>
         <translation>プリンタに保存されたプロファイル</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="141"/>
+        <location filename="../Main.ui" line="142"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="156"/>
+        <location filename="../Main.ui" line="157"/>
         <source>Re&amp;fresh</source>
         <translation>更新(&amp;F)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="166"/>
+        <location filename="../Main.ui" line="167"/>
         <source>&amp;Delete</source>
         <translation>削除(&amp;D)</translation>
     </message>
     <message>
-        <location filename="../Main.ui" line="175"/>
+        <location filename="../Main.ui" line="176"/>
         <source>&amp;Add Profile…</source>
         <translation>プロファイルを追加(&amp;A)…</translation>
     </message>
