@@ -2,6 +2,7 @@
 // and the number check's decision, also through a whole exchange.
 
 #include "FuzzTransport.h"
+#include "printer/PJLCommands.h"
 #include "printer/ProfileCatalogue.h"
 #include "profile/ProfileList.h"
 
@@ -11,10 +12,11 @@
 
 namespace {
 
-// The input as the body of a binary answer, in one piece per read.
+// The input as the body of a binary answer to the number check, in one
+// piece per read.
 QByteArray WireAnswer(const QByteArray& body)
 {
-    QByteArray wire = QByteArrayLiteral("@PJL ZANRESOURCEREAD\r\n");
+    QByteArray wire = PJLProfileIDCheckCommand(kZanTypeRGB, 5);
     const uint32_t length = static_cast<uint32_t>(body.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         wire.append(static_cast<char>((length >> shift) & 0xFF));

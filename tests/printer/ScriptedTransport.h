@@ -53,7 +53,7 @@ public:
     // Hand answers over in random pieces through ReadThrough as a buffering
     // transport does, rather than one byte at a time.
     void SetRandomChunks(uint32_t seed);
-    // The next Open at depth 0 fails with status.
+    // The next link to be opened fails with status.
     void FailNextOpen(int32_t status) { mOpenFailure = status; }
     void Append(std::vector<Step> steps);
 
