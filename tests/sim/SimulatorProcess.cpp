@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -55,6 +56,11 @@ QString SimulatorProcess::StartOnce()
     mProcess.setProgram(ExecutablePath());
     mProcess.setArguments(QStringList{QStringLiteral("--address"), mAddress, QStringLiteral("--store"), mStoreDir}
                           + mOptions);
+    // Its messages in English whatever the tests' locale: Start recognises
+    // an address in use by the system's words for it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    mProcess.setProcessEnvironment(environment);
     mProcess.start();
     if (!mProcess.waitForStarted(10000))
         return QStringLiteral("simulator did not start: ") + mProcess.errorString();

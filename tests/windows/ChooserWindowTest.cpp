@@ -29,9 +29,13 @@
 
 namespace {
 
-constexpr char kPrinterHost[] = "127.0.0.160";   // agent and simulator of a good printer
+// Each test has addresses of its own, since ctest runs them side by side and
+// a printer always listens on port 9100.
+constexpr char kListedHost[] = "127.0.0.160";      // an agent only: the list's printer
 constexpr char kPoorPrinterHost[] = "127.0.0.161"; // simulator without profiles and file system
-constexpr char kQuietHost[] = "127.0.0.169";     // nothing answers there
+constexpr char kGoodPrinterHost[] = "127.0.0.162"; // simulator of a good printer
+constexpr char kDoubleClickHost[] = "127.0.0.163"; // agent and simulator of a good printer
+constexpr char kQuietHost[] = "127.0.0.169";       // nothing answers there
 
 // The fake plug-in that the program tree's resource folder holds: the same
 // library the chooser's USB connections load.
@@ -59,36 +63,14 @@ private:
 
 class ChooserTest : public ToolkitTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!lab::SnmpAgent::Available())
-            return;
-        uint16_t port = lab::FreeUdpPort(kPrinterHost);
-        std::string error;
-        sAgent = lab::SnmpAgent::Start({}, "udp:" + std::string(kPrinterHost) + ":" + std::to_string(port), {}, &error)
-                     .release();
-        sAgentPort = port;
-        sPrinter = new SimulatorProcess(QString::fromLatin1(kPrinterHost));
-        sPrinterError = sPrinter->Start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete sAgent;
-        sAgent = nullptr;
-        delete sPrinter;
-        sPrinter = nullptr;
-    }
-
     void SetUp() override
     {
         ToolkitTest::SetUp();
         if (!lab::SnmpAgent::Available())
             GTEST_SKIP() << "snmpd (Debian package snmpd) is not installed";
-        ASSERT_TRUE(sAgent) << "the snmpd agent did not start";
-        ASSERT_TRUE(sPrinterError.isEmpty()) << sPrinterError.toStdString();
         ASSERT_TRUE(usb.Ok()) << "the program tree's plug-in is not the fake one";
         usb.Reset();
-        AimDiscovery(true);
+        AimDiscovery(kQuietHost, lab::FreeUdpPort(kQuietHost));
         CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
             alerts.append(alert.GetMessage());
             return int16_t(1);
@@ -100,12 +82,20 @@ protected:
         ToolkitTest::TearDown();
     }
 
-    // At the printer's agent, or at an address where nobody answers.
-    static void AimDiscovery(bool atPrinter)
+    // A printer's agent on host, which discovery is then aimed at.
+    void StartAgent(const char* host)
+    {
+        const uint16_t port = lab::FreeUdpPort(host);
+        std::string error;
+        agent = lab::SnmpAgent::Start({}, "udp:" + std::string(host) + ":" + std::to_string(port), {}, &error);
+        ASSERT_TRUE(agent) << error;
+        AimDiscovery(host, port);
+    }
+    static void AimDiscovery(const char* host, uint16_t port)
     {
         DiscoveryOverrides overrides;
-        overrides.address = QString::fromLatin1(atPrinter ? kPrinterHost : kQuietHost);
-        overrides.port = QString::number(sAgentPort);
+        overrides.address = QString::fromLatin1(host);
+        overrides.port = QString::number(port);
         SetDiscoveryOverrides(overrides);
     }
 
@@ -132,25 +122,18 @@ protected:
 
     FakeUSB usb;
     QStringList alerts;
-
-    static lab::SnmpAgent* sAgent;
-    static uint16_t sAgentPort;
-    static SimulatorProcess* sPrinter;
-    static QString sPrinterError;
+    std::unique_ptr<lab::SnmpAgent> agent;
 };
-lab::SnmpAgent* ChooserTest::sAgent = nullptr;
-uint16_t ChooserTest::sAgentPort = 0;
-SimulatorProcess* ChooserTest::sPrinter = nullptr;
-QString ChooserTest::sPrinterError;
 
 TEST_F(ChooserTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
 {
+    ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
     auto chooser = Open();
     ASSERT_TRUE(chooser->IsLoaded());
     EXPECT_EQ(chooser->GetTabs().GetValue(), 1);
     EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList{QStringLiteral("Zan C9000 (127.0.0.160)")});
     EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
-    EXPECT_EQ(chooser->GetAddressField().CopyText(), QString::fromLatin1(kPrinterHost));
+    EXPECT_EQ(chooser->GetAddressField().CopyText(), QString::fromLatin1(kListedHost));
     EXPECT_TRUE(chooser->GetChooseButton().IsActive());
     // The tab titles come from the configuration.
     auto* tabs = chooser->GetTabs().As<QTabWidget>();
@@ -177,7 +160,7 @@ TEST_F(ChooserTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
     QTreeView* view = chooser->GetNetworkBrowser().GetView();
     view->selectionModel()->select(view->model()->index(0, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(field->text(), QString::fromLatin1(kPrinterHost));
+    EXPECT_EQ(field->text(), QString::fromLatin1(kListedHost));
 
     // Emptying the field disables Choose.
     field->selectAll();
@@ -205,6 +188,7 @@ public:
 
 TEST_F(ChooserTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
 {
+    ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
     RecordingSink sink;
     SetProgressSink(&sink);
     auto chooser = Open();
@@ -234,7 +218,8 @@ TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
     SimulatorProcess poor(QString::fromLatin1(kPoorPrinterHost),
                           {QStringLiteral("--no-profiles"), QStringLiteral("--no-filesystem")});
     ASSERT_EQ(poor.Start(), QString());
-    AimDiscovery(false);
+    SimulatorProcess good(QString::fromLatin1(kGoodPrinterHost));
+    ASSERT_EQ(good.Start(), QString());
 
     const struct {
         const char* name;
@@ -248,7 +233,7 @@ TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
         {"empty USB list", 2, "", "GeneralFailure"},
         {"nothing listens there", 1, kQuietHost, "PrinterUnavailable"},
         {"no profiles and no file system: only the first", 1, kPoorPrinterHost, "NoProfiles"},
-        {"a good printer", 1, kPrinterHost, nullptr},
+        {"a good printer", 1, kGoodPrinterHost, nullptr},
         {"a good printer on IPv6 loopback", 1, "::1", nullptr},
         {"the same in brackets", 1, "[::1]", nullptr},
     };
@@ -280,6 +265,9 @@ TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
 
 TEST_F(ChooserTest, DoubleClickRunsTheSameChecks)
 {
+    ASSERT_NO_FATAL_FAILURE(StartAgent(kDoubleClickHost));
+    SimulatorProcess printer(QString::fromLatin1(kDoubleClickHost));
+    ASSERT_EQ(printer.Start(), QString());
     auto chooser = Open();
     ASSERT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
     chooser->Show();
