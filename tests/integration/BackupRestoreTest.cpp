@@ -195,6 +195,9 @@ TEST(BackupRestore, ABackupThatDoesNotMatchItsManifestIsNotRestored)
          profile, "not a file inside the backup folder"},
         {"an absolute path", QByteArray(manifest).replace("\"rgb-1.icc\"", "\"" + outsideFile.toUtf8() + "\""), profile,
          "not a file inside the backup folder"},
+        {"a size far beyond the file",
+         QByteArray(manifest).replace(QStringLiteral("\"size\": %1").arg(profile.size()).toUtf8(), "\"size\": 4000000000"),
+         profile, "checksum"},
         {"not a manifest", "[]", profile, "not a backup manifest"},
     };
     for (const auto& c : cases) {

@@ -151,9 +151,10 @@ bool ReadBackup(const QString& command, const QString& folder, std::vector<Backu
         QFile data(entry.path);
         if (!data.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("%1: cannot read \"%2\"").arg(Which(entry), PlainText(entry.path)));
-        // One byte more than stated tells a longer file from the right one.
-        entry.bytes = data.read(qint64(*size) + 1);
-        if (uint64_t(entry.bytes.size()) != *size
+        // The size first, so that a manifest's claim never decides how much is read.
+        if (uint64_t(data.size()) == *size)
+            entry.bytes = data.readAll();
+        if (uint64_t(data.size()) != *size || uint64_t(entry.bytes.size()) != *size
             || QCryptographicHash::hash(entry.bytes, QCryptographicHash::Sha256).toHex() != digest.toLatin1())
             return fail(QStringLiteral("%1: \"%2\" is not the file that was backed up (its size or checksum differs)")
                             .arg(Which(entry), PlainText(entry.path)));
