@@ -90,7 +90,8 @@ TEST_F(PreferencesTest, AFailedWriteRaisesTheAlertAndKeepsTheValues)
     EXPECT_FALSE(prefs.WritePrefs());
     EXPECT_FALSE(prefs.SynchronizePrefs());
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], ShippedBundle().CopyLocalizedString(QStringLiteral("FileNotCreatedError")));
+    // The alert speaks the user's language, from the program's own strings.
+    EXPECT_EQ(alerts[0], Bundle::Main().CopyLocalizedString(QStringLiteral("FileNotCreatedError")));
     EXPECT_EQ(prefs.LoadPreference(QStringLiteral("MainWindowTop")), 120);
 
     // With a writable folder again, writes succeed and raise nothing.
