@@ -3,7 +3,7 @@
 // USB plug-in of the chooser's program tree) and saves a picture of it, for
 // people to look at in English and Japanese.
 //
-//   tessel-chooser-shots network|usb OUT.png
+//   tessel-chooser-shots network|usb|network-empty|usb-empty OUT.png
 //   tessel-chooser-shots files FOLDER FILE OUT.png
 
 #include "SimulatorProcess.h"
@@ -44,7 +44,7 @@ bool Save(QWidget* window, const QString& path)
     return window->window()->grab().save(path);
 }
 
-int Chooser(bool usb, const QString& out)
+int Chooser(bool usb, bool empty, const QString& out)
 {
     QLibrary plugin(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")));
     auto setScan = reinterpret_cast<FakeUSBCommSetScanResultProc>(plugin.resolve("FakeUSBCommSetScanResult"));
@@ -53,7 +53,7 @@ int Chooser(bool usb, const QString& out)
         std::fprintf(stderr, "tessel-chooser-shots: the program tree's plug-in is not the fake one\n");
         return 1;
     }
-    setScan(2);
+    setScan(empty ? 0 : 2);
     setDevice(0, "usb://04b8/0202?serial=A1", "Zan Color 9000 PS (USB)");
     setDevice(1, "usb://04b8/0203?serial=B2", "Zan Color 7000 オフィス");
 
@@ -67,7 +67,8 @@ int Chooser(bool usb, const QString& out)
         return 1;
     }
     DiscoveryOverrides overrides;
-    overrides.address = QString::fromLatin1(kHost);
+    // With no printer: aimed where nothing answers.
+    overrides.address = QString::fromLatin1(empty ? "127.0.0.166" : kHost);
     overrides.port = QString::number(port);
     SetDiscoveryOverrides(overrides);
 
@@ -115,16 +116,18 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     InstallTranslations();
     const QStringList args = application.arguments();
-    if (args.size() == 3 && (args[1] == QLatin1String("network") || args[1] == QLatin1String("usb"))) {
+    const QStringList modes = {QStringLiteral("network"), QStringLiteral("usb"), QStringLiteral("network-empty"),
+                               QStringLiteral("usb-empty")};
+    if (args.size() == 3 && modes.contains(args[1])) {
         SimulatorProcess printer(QString::fromLatin1(kHost));
         const QString error = printer.Start();
         if (!error.isEmpty())
             std::fprintf(stderr, "tessel-chooser-shots: %s\n", qPrintable(error));
-        return Chooser(args[1] == QLatin1String("usb"), args[2]);
+        return Chooser(args[1].startsWith(QLatin1String("usb")), args[1].endsWith(QLatin1String("-empty")), args[2]);
     }
     if (args.size() == 5 && args[1] == QLatin1String("files"))
         return Files(args[2], args[3], args[4]);
-    std::fprintf(stderr, "usage: tessel-chooser-shots network|usb OUT.png\n"
+    std::fprintf(stderr, "usage: tessel-chooser-shots network|usb|network-empty|usb-empty OUT.png\n"
                          "       tessel-chooser-shots files FOLDER FILE OUT.png\n");
     return 2;
 }
