@@ -390,6 +390,21 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
     EXPECT_EQ(browser.GetCurrentProfileID(), 0u);
 }
 
+TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
+{
+    // A printer whose catalogue always lists the same profile.
+    Open(QStringLiteral("127.0.0.193"), {"--raw-catalogue", "[RGB1]\\r\\nFileName=stuck.icc\\r\\nComment=Stuck"});
+    ASSERT_TRUE(mWindow->Refresh());
+    ASSERT_EQ(Rows(), 1);
+    ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
+                  ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))),
+              kNoErr);
+    AlertAnswers alerts({1});
+    mWindow->DoDeleteProfile();
+    EXPECT_EQ(alerts.Messages(), (QStringList{Text("DeleteError"), Text("DeleteFailedError")}));
+    EXPECT_EQ(Rows(), 1) << "the list shows what the printer still holds";
+}
+
 TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
 {
     Open(QStringLiteral("127.0.0.189"));
