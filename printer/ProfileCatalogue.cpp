@@ -5,8 +5,13 @@
 #include "profile/ProfileList.h"
 
 #include <QStringView>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,42 +28,42 @@ bool StartsWith(QStringView line, std::u16string_view head)
            std::char_traits<char16_t>::compare(line.utf16(), head.data(), head.size()) == 0;
 }
 
-// True when text ends a line anywhere with something else than LF or CR LF.
-bool HasOtherLineEnds(QStringView text)
+// The offset of the first line end (IsCatalogueLineEnd: LF, CR, U+2028,
+// U+2029) in chars[from, size), or size. One pass, eight characters at a
+// time where the processor compares them at once; a catalogue is thousands
+// of short lines, and a search per kind of line end cost more than the parse.
+qsizetype FindLineEnd(const char16_t* chars, qsizetype from, qsizetype size)
 {
-    if (text.contains(u'\u2028') || text.contains(u'\u2029'))
-        return true;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
-        if (cr + 1 >= text.size() || text[cr + 1] != u'\n')
-            return true;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i separators = _mm_set1_epi16(short(u'\u2029'));
+    const __m128i one = _mm_set1_epi16(1);
+    for (; i + 8 <= size; i += 8) {
+        const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        // U+2028 and U+2029 differ in the lowest bit only.
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(run, lf), _mm_cmpeq_epi16(run, cr)),
+                                           _mm_cmpeq_epi16(_mm_or_si128(run, one), separators));
+        if (const int mask = _mm_movemask_epi8(found))
+            return i + __builtin_ctz(unsigned(mask)) / 2;
     }
-    return false;
+#endif
+    while (i < size && !IsCatalogueLineEnd(chars[i]))
+        ++i;
+    return i;
 }
 
 // Calls visit(line) for every line of text, the last one ending at the end
-// of the text; an empty text has no lines.
+// of the text; an empty text has no lines. CR LF ends one line.
 template <typename Visit>
 void ForEachLine(QStringView text, Visit visit)
 {
     const qsizetype size = text.size();
     const char16_t* chars = text.utf16();
     qsizetype start = 0;
-    if (!HasOtherLineEnds(text)) {
-        // Only LF and CR LF: let the library's fast search find them.
-        while (start < size) {
-            qsizetype next = text.indexOf(u'\n', start);
-            if (next < 0)
-                next = size;
-            const qsizetype end = (next > start && next < size && chars[next - 1] == u'\r') ? next - 1 : next;
-            visit(TextRange {start, end - start});
-            start = next + 1;
-        }
-        return;
-    }
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && !IsCatalogueLineEnd(chars[end]))
-            ++end;
+        qsizetype end = FindLineEnd(chars, start, size);
         visit(TextRange {start, end - start});
         if (end < size && chars[end] == u'\r' && end + 1 < size && chars[end + 1] == u'\n')
             ++end;
@@ -112,11 +117,25 @@ std::optional<QString> DecodeCatalogueText(const QByteArray& bytes)
         size -= 2;
     }
     QString text(size / 2, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < size / 2; ++i) {
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype units = size / 2;
+    qsizetype i = 0;
+    if (!littleEndian && std::endian::native == std::endian::little) {
+        // Big-endian text on this host: runs of a fixed length of units
+        // with their bytes exchanged, a loop the compiler vectorises.
+        constexpr qsizetype kRun = 16;
+        for (; i + kRun <= units; i += kRun) {
+            uint16_t run[kRun];
+            std::memcpy(run, data + 2 * i, sizeof run);
+            for (uint16_t& unit : run)
+                unit = uint16_t((unit << 8) | (unit >> 8));
+            std::memcpy(out + i, run, sizeof run);
+        }
+    }
+    for (; i < units; ++i) {
         const uint8_t a = data[2 * i];
         const uint8_t b = data[2 * i + 1];
-        out[i] = QChar(char16_t(littleEndian ? (b << 8 | a) : (a << 8 | b)));
+        out[i] = char16_t(littleEndian ? (b << 8 | a) : (a << 8 | b));
     }
     // QString(0, ...) is already empty but not null.
     if (text.isNull())
@@ -161,10 +180,9 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
                     current = nullptr;
                     return;
                 }
-                auto profile = std::make_unique<ColorProfile>();
-                profile->SetZanType(section.kind);
-                profile->SetProfileID(*number);
-                current = list.AddProfile(std::move(profile));
+                current = list.AddNewProfile();
+                current->SetZanType(section.kind);
+                current->SetProfileID(*number);
                 return;
             }
             return;

@@ -30,21 +30,32 @@ QString AbbreviatedDate(const QDate& date, const QLocale& locale)
 
 } // namespace
 
+const QString ColorProfile::kNoText;
+
 ColorProfile::ColorProfile() = default;
 
 ColorProfile::ColorProfile(const QString& filePath)
-    : mFilePath(QFileInfo(filePath).absoluteFilePath())
 {
+    File().filePath = QFileInfo(filePath).absoluteFilePath();
     ReadFile();
 }
 
 ColorProfile::~ColorProfile() = default;
 
+ColorProfile::LocalFile& ColorProfile::File() const
+{
+    if (!mFile)
+        mFile = std::make_unique<LocalFile>();
+    return *mFile;
+}
+
 void ColorProfile::SetBundle(const Bundle* bundle)
 {
     mBundle = bundle;
-    mColorSpaceText.clear();
-    mDeviceClassText.clear();
+    if (mFile) {
+        mFile->colorSpaceText.clear();
+        mFile->deviceClassText.clear();
+    }
     mZanTypeText.clear();
 }
 
@@ -57,13 +68,15 @@ void ColorProfile::SetZanType(ZanType kind)
 
 void ColorProfile::SetZanType()
 {
-    if ((mDeviceClass == kClassInput || mDeviceClass == kClassDisplay) && mColorSpace == kSpaceRGB)
+    const uint32_t deviceClass = GetDeviceClassSignature();
+    const uint32_t colorSpace = GetColorSpaceSignature();
+    if ((deviceClass == kClassInput || deviceClass == kClassDisplay) && colorSpace == kSpaceRGB)
         SetZanType(kZanTypeRGB);
-    else if (mDeviceClass == kClassOutput && mColorSpace == kSpaceCMYK)
+    else if (deviceClass == kClassOutput && colorSpace == kSpaceCMYK)
         SetZanType(kZanTypeCMYKSim);
-    else if (mColorSpace == kSpaceCMY)
+    else if (colorSpace == kSpaceCMY)
         SetZanType(kZanTypeCMYKSim);
-    else if (mDeviceClass == kClassLink && mColorSpace == kSpaceCMYK)
+    else if (deviceClass == kClassLink && colorSpace == kSpaceCMYK)
         SetZanType(kZanTypeCMYKLink);
 }
 
@@ -78,101 +91,111 @@ bool ColorProfile::IsValidProfile() const
 {
     if (!mValidFile)
         return false;
-    if (mColorSpace == kSpaceRGB)
-        return mDeviceClass == kClassInput || mDeviceClass == kClassDisplay;
-    if (mColorSpace == kSpaceCMYK || mColorSpace == kSpaceCMY)
-        return mDeviceClass == kClassInput || mDeviceClass == kClassOutput || mDeviceClass == kClassLink;
+    const uint32_t deviceClass = GetDeviceClassSignature();
+    const uint32_t colorSpace = GetColorSpaceSignature();
+    if (colorSpace == kSpaceRGB)
+        return deviceClass == kClassInput || deviceClass == kClassDisplay;
+    if (colorSpace == kSpaceCMYK || colorSpace == kSpaceCMY)
+        return deviceClass == kClassInput || deviceClass == kClassOutput || deviceClass == kClassLink;
     return false;
 }
 
 bool ColorProfile::IsValidVersion(uint32_t minimum, uint32_t maximum) const
 {
-    return mValidFile && minimum <= mVersion && mVersion <= maximum;
+    return mValidFile && minimum <= GetVersion() && GetVersion() <= maximum;
 }
 
 const QString& ColorProfile::GetDate() const
 {
-    if (mDateText.isNull()) {
+    QString& dateText = File().dateText;
+    if (dateText.isNull()) {
         const QDate date(mCreationDate.year, mCreationDate.month, mCreationDate.day);
         // An impossible date shows as nothing rather than as a guess.
-        mDateText = date.isValid() ? AbbreviatedDate(date, CurrentUserLocale().dateLocale) : QLatin1String("");
+        dateText = date.isValid() ? AbbreviatedDate(date, CurrentUserLocale().dateLocale) : QLatin1String("");
     }
-    return mDateText;
+    return dateText;
 }
 
 const QString& ColorProfile::GetColorSpace() const
 {
-    if (mColorSpaceText.isNull()) {
+    QString& colorSpaceText = File().colorSpaceText;
+    const uint32_t colorSpace = GetColorSpaceSignature();
+    if (colorSpaceText.isNull()) {
         int index = 3;
-        if (mColorSpace == kSpaceRGB)
+        if (colorSpace == kSpaceRGB)
             index = 0;
-        else if (mColorSpace == kSpaceCMYK)
+        else if (colorSpace == kSpaceCMYK)
             index = 1;
-        else if (mColorSpace == kSpaceCMY)
+        else if (colorSpace == kSpaceCMY)
             index = 2;
-        mColorSpaceText = TesselInfo(mBundle).GetColorSpace(index);
+        colorSpaceText = TesselInfo(mBundle).GetColorSpace(index);
     }
-    return mColorSpaceText;
+    return colorSpaceText;
 }
 
 const QString& ColorProfile::GetDeviceClass() const
 {
-    if (mDeviceClassText.isNull()) {
+    QString& deviceClassText = File().deviceClassText;
+    const uint32_t deviceClass = GetDeviceClassSignature();
+    if (deviceClassText.isNull()) {
         int index = 4;
-        if (mDeviceClass == kClassInput)
+        if (deviceClass == kClassInput)
             index = 0;
-        else if (mDeviceClass == kClassDisplay)
+        else if (deviceClass == kClassDisplay)
             index = 1;
-        else if (mDeviceClass == kClassOutput)
+        else if (deviceClass == kClassOutput)
             index = 2;
-        else if (mDeviceClass == kClassLink)
+        else if (deviceClass == kClassLink)
             index = 3;
-        mDeviceClassText = TesselInfo(mBundle).GetDeviceClass(index);
+        deviceClassText = TesselInfo(mBundle).GetDeviceClass(index);
     }
-    return mDeviceClassText;
+    return deviceClassText;
 }
 
 QByteArray ColorProfile::GetProfileBytes() const
 {
-    if (mFilePath.isEmpty() || mSize == 0)
+    if (!mFile || mFile->filePath.isEmpty() || mFile->size == 0)
         return {};
+    const QString& path = mFile->filePath;
+    const uint32_t size = mFile->size;
+    auto& mappings = mFile->mappings;
     // A file still mapped shows in its pages what it holds now; a file
     // replaced or cut short is mapped (or refused) afresh.
-    if (mMappings.empty() || mMappings.back()->Bytes().size() != qsizetype(mSize)
-        || !mMappings.back()->StillMaps(mFilePath)) {
-        auto mapping = IccFileMapping::Map(mFilePath, mSize);
+    if (mappings.empty() || mappings.back()->Bytes().size() != qsizetype(size) || !mappings.back()->StillMaps(path)) {
+        auto mapping = IccFileMapping::Map(path, size);
         if (!mapping)
             return {};
-        mMappings.push_back(*mapping);
+        mappings.push_back(*mapping);
     }
-    const QByteArrayView bytes = mMappings.back()->Bytes();
+    const QByteArrayView bytes = mappings.back()->Bytes();
     return QByteArray::fromRawData(bytes.constData(), bytes.size());
 }
 
 void ColorProfile::ReadFile()
 {
+    LocalFile& file = File();
     // The name shows even when the file turns out not to be a profile.
-    mFileName = QFileInfo(mFilePath).fileName();
+    mFileName = QFileInfo(file.filePath).fileName();
     mValidFile = false;
-    mSize = mVersion = mDeviceClass = mColorSpace = 0;
+    file.size = file.version = file.deviceClass = file.colorSpace = 0;
     mCreationDate = {};
-    mDescription = mCopyright = QString();
-    mDateText = mColorSpaceText = mDeviceClassText = QString();
+    file.description = file.copyright = QString();
+    file.dateText = file.colorSpaceText = file.deviceClassText = QString();
 
     const UserLocale& locale = CurrentUserLocale();
-    auto facts = ReadIccFile(mFilePath, locale.language, locale.country);
+    auto facts = ReadIccFile(file.filePath, locale.language, locale.country);
     if (!facts) {
-        mReadFailure = facts.reason();
+        file.readFailure = facts.reason();
         return;
     }
-    mReadFailure = QString();
-    mSize = facts->header.size;
-    mVersion = facts->header.version;
-    mDeviceClass = facts->header.deviceClass;
-    mColorSpace = facts->header.colorSpace;
+    file.readFailure = QString();
+    file.size = facts->header.size;
+    file.version = facts->header.version;
+    file.deviceClass = facts->header.deviceClass;
+    file.colorSpace = facts->header.colorSpace;
     mCreationDate = facts->header.created;
-    mDescription = facts->description;
-    mCopyright = facts->copyright;
+    file.description = facts->description;
+    file.copyright = facts->copyright;
     SetZanType();
     mValidFile = true;
 }

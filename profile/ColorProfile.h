@@ -48,16 +48,16 @@ public:
     // bundle null means the main bundle; a given bundle must outlive the record.
     void SetBundle(const Bundle* bundle);
 
-    const QString& GetFilePath() const { return mFilePath; }
+    const QString& GetFilePath() const { return mFile ? mFile->filePath : kNoText; }
 
     const QString& GetFileName() const { return mFileName; }
-    const QString& GetDescription() const { return mDescription; }
-    const QString& GetCopyright() const { return mCopyright; }
+    const QString& GetDescription() const { return mFile ? mFile->description : kNoText; }
+    const QString& GetCopyright() const { return mFile ? mFile->copyright : kNoText; }
     const QString& GetComments() const { return mComments; }
     // By value: a listing hands over strings it just made.
     void SetFileName(QString name) { mFileName = std::move(name); }
-    void SetDescription(QString description) { mDescription = std::move(description); }
-    void SetCopyright(QString copyright) { mCopyright = std::move(copyright); }
+    void SetDescription(QString description) { File().description = std::move(description); }
+    void SetCopyright(QString copyright) { File().copyright = std::move(copyright); }
     void SetComments(QString comments) { mComments = std::move(comments); }
 
     ZanType GetZanType() const { return mZanType; }
@@ -70,10 +70,10 @@ public:
     void SetProfileID(uint32_t profileID);
 
     // Header fields; 0 when the file was not read.
-    uint32_t GetSize() const { return mSize; }
-    uint32_t GetVersion() const { return mVersion; }
-    uint32_t GetColorSpaceSignature() const { return mColorSpace; }
-    uint32_t GetDeviceClassSignature() const { return mDeviceClass; }
+    uint32_t GetSize() const { return mFile ? mFile->size : 0; }
+    uint32_t GetVersion() const { return mFile ? mFile->version : 0; }
+    uint32_t GetColorSpaceSignature() const { return mFile ? mFile->colorSpace : 0; }
+    uint32_t GetDeviceClassSignature() const { return mFile ? mFile->deviceClass : 0; }
     const ProfileDateTime& GetCreationDate() const { return mCreationDate; }
 
     bool IsValidFile() const { return mValidFile; }
@@ -83,7 +83,7 @@ public:
     bool IsValidVersion(uint32_t minimum, uint32_t maximum) const;
     // Why the file was refused, for developers and the command-line tool;
     // null when it was read (or never was a file).
-    const QString& GetReadFailure() const { return mReadFailure; }
+    const QString& GetReadFailure() const { return mFile ? mFile->readFailure : kNoText; }
 
     // Display texts: the creation date in the user's abbreviated date style,
     // and the names from "ZanColorSpaces" and "ZanDeviceClasses".
@@ -119,28 +119,36 @@ public:
 private:
     QString BuildPrinterPath(const char* suffix) const;
 
+    // What only a local file has, apart: a catalogue makes a thousand
+    // records that hold a kind, a number and two strings, and a small
+    // record costs the allocator far less to make and free.
+    struct LocalFile {
+        QString filePath;
+        QString readFailure;
+        QString description;
+        QString copyright;
+        uint32_t colorSpace = 0;
+        uint32_t deviceClass = 0;
+        uint32_t size = 0;
+        uint32_t version = 0;
+        QString dateText;
+        QString colorSpaceText;
+        QString deviceClassText;
+        // Every mapping handed out stays valid while the record lives.
+        std::vector<std::shared_ptr<const IccFileMapping>> mappings;
+    };
+    LocalFile& File() const;
+    static const QString kNoText;
+
     const Bundle* mBundle = nullptr;
-    QString mFilePath;
-    bool mValidFile = false;
-    QString mReadFailure;
+    mutable std::unique_ptr<LocalFile> mFile; // made when first needed
     QString mFileName;
-    QString mDescription;
-    QString mCopyright;
     QString mComments;
     ProfileDateTime mCreationDate;
-    uint32_t mColorSpace = 0;
-    uint32_t mDeviceClass = 0;
+    bool mValidFile = false;
     ZanType mZanType = kZanTypeNone;
-    uint32_t mSize = 0;
-    uint32_t mVersion = 0;
     uint32_t mProfileID = 0;
 
-    // Every mapping handed out stays valid while the record lives.
-    mutable std::vector<std::shared_ptr<const IccFileMapping>> mMappings;
-
-    mutable QString mDateText;
-    mutable QString mColorSpaceText;
-    mutable QString mDeviceClassText;
     mutable QString mZanTypeText;
     mutable QString mIDText;
 };

@@ -23,6 +23,11 @@ public:
 
     // Appends the record and returns it, borrowed.
     ColorProfile* AddProfile(std::unique_ptr<ColorProfile> profile);
+    // Appends a new empty record (as ColorProfile()) and returns it,
+    // borrowed. The list makes such records in blocks of its own: a
+    // catalogue makes a thousand, and one allocation each cost more than
+    // parsing the catalogue.
+    ColorProfile* AddNewProfile();
     int GetCount() const { return static_cast<int>(mProfiles.size()); }
     // Null when index is not in 0 .. GetCount() - 1.
     ColorProfile* GetProfile(int index) const;
@@ -30,5 +35,9 @@ public:
     virtual IDFlags GetProfileIDList(ZanType kind) const;
 
 private:
-    std::vector<std::unique_ptr<ColorProfile>> mProfiles;
+    struct Block;
+
+    std::vector<ColorProfile*> mProfiles; // every record, in order
+    std::vector<std::unique_ptr<ColorProfile>> mHandedIn;
+    std::vector<std::unique_ptr<Block>> mBlocks;
 };

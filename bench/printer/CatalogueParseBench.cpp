@@ -69,13 +69,12 @@ int main()
     auto recordsRun = [&] {
         ProfileList list;
         for (int i = 0; i < 1004; ++i) {
-            auto profile = std::make_unique<ColorProfile>();
+            ColorProfile* profile = list.AddNewProfile();
             profile->SetZanType(kZanTypeRGB);
             profile->SetProfileID(uint32_t(i));
             // Copies made from views, as the parser makes them.
             profile->SetFileName(QStringView(names[size_t(i)]).toString());
             profile->SetComments(QStringView(comments[size_t(i)]).toString());
-            list.AddProfile(std::move(profile));
         }
         checked += size_t(list.GetCount());
     };
