@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -322,6 +323,28 @@ TEST(PrinterConnectionTCPTest, BytesAfterTheFormFeedWaitForTheNextAnswer)
     EXPECT_EQ(connection.CopyPrinterName(), QStringLiteral("MC-9 %1 %2 (127.0.0.1)")
                                                 .arg(bundle.CopyLocalizedString("via"),
                                                      bundle.CopyLocalizedString("TCP")));
+}
+
+TEST(PrinterConnectionTCPTest, WhatWaitsBeforeACommandIsNeverItsAnswer)
+{
+    // A status block and an old answer arrive as the link opens; the
+    // command's own answer comes only after the command.
+    std::atomic<bool> sent {false};
+    LoopbackPeer peer([&](int fd) {
+        SendAll(fd, "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f" + kInfoID + "CODE=10001\r\n\f");
+        sent = true;
+        ReadUntil(fd, kInfoID);
+        SendAll(fd, kInfoID + "MC-9\r\n\f");
+        ReadToEnd(fd);
+    });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    ASSERT_EQ(connection.Connect(), kPrinterOK);
+    while (!sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // and arrived
+    EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterOK);
+    EXPECT_EQ(connection.GetModelName(), "MC-9");
+    connection.Disconnect();
 }
 
 TEST(PrinterConnectionTCPTest, LargeWritesSendEveryByte)
