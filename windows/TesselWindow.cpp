@@ -14,7 +14,11 @@
 #include "windows/ProfileNavigation.h"
 #include "windows/StatusAlerts.h"
 
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QRegularExpression>
 
 namespace {
@@ -73,6 +77,9 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
     , mHelpButton(this, FourCharCode("help"), 0)
 {
     SetFileChooser(nullptr);
+    SetFilesDroppedHandler(nullptr);
+    if (QWidget* window = GetWindowRef())
+        window->setAcceptDrops(true);
     LoadPreferences();
     mProfileBrowser.FinishCreateSelf();
     mHelpButton.SetHelpPageName(TesselInfo(&bundle).GetHelpName(1));
@@ -159,6 +166,64 @@ OSStatus TesselWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
     }
     // The platform's own handling goes on (a check box toggles).
     return kEventNotHandledErr;
+}
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+OSStatus TesselWindow::HandleEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (LocalFiles(drag->mimeData()).isEmpty() || Busy() || mShowHideLocked)
+            return CarbonBaseWindow::HandleEvent(event);
+        drag->acceptProposedAction();
+        return kNoErr;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = LocalFiles(drop->mimeData());
+        if (paths.isEmpty() || Busy() || mShowHideLocked)
+            return CarbonBaseWindow::HandleEvent(event);
+        drop->acceptProposedAction();
+        // The drag ends before a dialog runs its own loop.
+        QTimer::singleShot(0, GetWindowRef(), [this, paths] { mFilesDropped(paths); });
+        return kNoErr;
+    }
+    default:
+        return CarbonBaseWindow::HandleEvent(event);
+    }
+}
+
+void TesselWindow::SetFilesDroppedHandler(FilesDropped handler)
+{
+    if (!handler) {
+        handler = [this](const QStringList& paths) {
+            for (const QString& path : paths) {
+                if (!DoAddProfile(path, true)) {
+                    ProgressDialogReset();
+                    CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                                             &mBundle);
+                }
+            }
+        };
+    }
+    mFilesDropped = std::move(handler);
 }
 
 void TesselWindow::UpdateDeleteButton()

@@ -38,6 +38,8 @@ public:
     // Picks a local profile file for the menu's add flow; an empty path when
     // the user cancelled. versionMin/Max: the ICC versions the printer takes.
     using FileChooser = std::function<QString(QWidget* parent, uint32_t versionMin, uint32_t versionMax)>;
+    // Takes local files dropped on the window, once the drop has ended.
+    using FilesDropped = std::function<void(const QStringList& paths)>;
 
     TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName);
     ~TesselWindow() override;
@@ -50,6 +52,8 @@ public:
     bool UpdateCommandStatus(uint32_t command, QAction& item) override;
     bool HandleCommand(uint32_t command) override;
     OSStatus HandleItemHit(QWidget* control, ControlID id, int16_t part) override;
+    // Local files dragged over the window are accepted; see SetFilesDroppedHandler.
+    OSStatus HandleEvent(QEvent* event) override;
 
     virtual void DoCommand(uint32_t command);
     virtual void SetPrinterName(const QString& text);
@@ -78,6 +82,11 @@ public:
     // The chooser the menu's add flow uses: the profile file chooser
     // (ProfileNavigation) unless a test installs another; null restores it.
     void SetFileChooser(FileChooser chooser);
+
+    // Where dropped files go: the application hands them to its open-documents
+    // path; without a handler each runs the add flow for a handed-over file
+    // (printer selection allowed). Null restores that.
+    void SetFilesDroppedHandler(FilesDropped handler);
 
     // The free-space text for a byte count, from the string table's formats.
     static QString FormatAvailableSpace(uint64_t bytes, const Bundle& bundle);
@@ -115,5 +124,6 @@ private:
     PrinterConnection* mConnection = nullptr;
     std::shared_ptr<ProfileList> mProfileList;
     FileChooser mFileChooser;
+    FilesDropped mFilesDropped;
     int mExchanges = 0;
 };

@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <deque>
@@ -590,6 +593,36 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     mWindow->SetConnection(nullptr);
     EXPECT_TRUE(mWindow->Refresh());
     EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNoPrinter"));
+}
+
+TEST_F(TesselWindowTest, DroppedFilesGoToTheHandler)
+{
+    auto window = NewWindow();
+    QStringList received;
+    window->SetFilesDroppedHandler([&received](const QStringList& paths) { received = paths; });
+    QWidget* widget = window->GetWindowRef();
+    ASSERT_TRUE(widget->acceptDrops());
+    const struct {
+        const char* name;
+        QList<QUrl> urls;
+        bool accepted;
+    } kCases[] = {
+        {"a local profile", {QUrl::fromLocalFile(QStringLiteral("/tmp/a.icc"))}, true},
+        {"a web address only", {QUrl(QStringLiteral("https://example.invalid/a.icc"))}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        QMimeData data;
+        data.setUrls(c.urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drop);
+        ProcessPendingEvents();
+        EXPECT_EQ(received, c.accepted ? QStringList{QStringLiteral("/tmp/a.icc")} : QStringList());
+    }
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
