@@ -47,6 +47,7 @@ QIcon FileIcon(const QString& path)
 struct GamutJob {
     std::atomic<bool> done {false};
     std::optional<ProfileGamut> gamut;
+    std::thread thread;
 };
 
 bool LooksLikeProfileFile(const QString& path)
@@ -92,7 +93,11 @@ ProfilePreview::ProfilePreview(const Bundle& bundle, QWidget* parent)
     connect(&mJobPoll, &QTimer::timeout, this, &ProfilePreview::CollectGamut);
 }
 
-ProfilePreview::~ProfilePreview() = default;
+ProfilePreview::~ProfilePreview()
+{
+    for (const std::unique_ptr<GamutJob>& job : mJobs)
+        job->thread.join();
+}
 
 QSize ProfilePreview::sizeHint() const { return {250, 420}; }
 QSize ProfilePreview::minimumSizeHint() const { return {200, TextBlockHeight() + 2 * kMargin}; }
@@ -106,8 +111,7 @@ void ProfilePreview::SetFile(const QString& path)
     mTexts.clear();
     mIcon = QIcon();
     mGamut.reset();
-    mJob.reset();
-    mJobPoll.stop();
+    mJob = nullptr;
     if (LooksLikeProfileFile(path)) {
         ColorProfile profile(path);
         profile.SetBundle(&mBundle);
@@ -127,10 +131,10 @@ void ProfilePreview::SetFile(const QString& path)
             mIcon = FileIcon(path);
             if (profile.GetColorSpaceSignature() == 0x52474220 /* 'RGB ' */
                 || profile.GetColorSpaceSignature() == 0x434D594B /* 'CMYK' */) {
-                auto job = std::make_shared<GamutJob>();
-                mJob = job;
+                auto owned = std::make_unique<GamutJob>();
+                GamutJob* job = owned.get();
                 const qint64 size = profile.GetSize();
-                std::thread([job, path, size] {
+                job->thread = std::thread([job, path, size] {
                     QFile file(path);
                     if (file.open(QIODevice::ReadOnly)) {
                         const QByteArray bytes = file.read(size);
@@ -138,7 +142,9 @@ void ProfilePreview::SetFile(const QString& path)
                             job->gamut = ComputeProfileGamut(bytes);
                     }
                     job->done.store(true, std::memory_order_release);
-                }).detach();
+                });
+                mJob = job;
+                mJobs.push_back(std::move(owned));
                 mJobPoll.start();
             }
         }
@@ -148,12 +154,22 @@ void ProfilePreview::SetFile(const QString& path)
 
 void ProfilePreview::CollectGamut()
 {
-    if (!mJob || !mJob->done.load(std::memory_order_acquire))
-        return;
-    mGamut = std::move(mJob->gamut);
-    mJob.reset();
-    mJobPoll.stop();
-    update();
+    for (auto it = mJobs.begin(); it != mJobs.end();) {
+        GamutJob* job = it->get();
+        if (!job->done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        job->thread.join();
+        if (job == mJob) {
+            mGamut = std::move(job->gamut);
+            mJob = nullptr;
+            update();
+        }
+        it = mJobs.erase(it);
+    }
+    if (mJobs.empty())
+        mJobPoll.stop();
 }
 
 ProfilePreview::Layout ProfilePreview::ComputeLayout(const QRect& area, int textHeight)

@@ -95,8 +95,10 @@ private:
     std::vector<std::pair<QString, QString>> mTexts;
     QIcon mIcon;
     std::optional<ProfileGamut> mGamut;
-    // The computation under way, shared with its thread, which may outlive
-    // the preview or a change of file: its result then goes nowhere.
-    std::shared_ptr<struct GamutJob> mJob;
+    // The computation for the file shown, and every one still running (a
+    // change of file leaves its result to nobody); each is joined once done,
+    // and the destructor waits for those left.
+    struct GamutJob* mJob = nullptr;
+    std::vector<std::unique_ptr<struct GamutJob>> mJobs;
     QTimer mJobPoll;
 };
