@@ -152,20 +152,19 @@ TextRange RemainderRange(TextRange match, TextRange line)
 void ParseProfileCatalogue(const QString& text, ProfileList& list)
 {
     const QStringView all(text);
+    const char16_t* chars = all.utf16();
     bool error = false;
     ColorProfile* current = nullptr;
 
     ForEachLine(all, [&](TextRange lineRange) {
-        const QStringView line = all.mid(lineRange.start, lineRange.length);
-        auto rest = [&](std::u16string_view head) {
-            const TextRange r = RemainderRange({lineRange.start, qsizetype(head.size())}, lineRange);
-            return all.mid(r.start, r.length);
-        };
+        const QStringView line(chars + lineRange.start, lineRange.length);
+        auto rest = [&](std::u16string_view head) { return line.sliced(qsizetype(head.size())); };
         if (line.isEmpty())
             return;
 
         // Every line that matters starts with '[', 'C' or 'F'.
-        if (line[0] == u'[') {
+        const char16_t first = line[0].unicode();
+        if (first == u'[') {
             if (StartsWith(line, kErrorHead)) {
                 error = true;
                 return;
@@ -188,7 +187,7 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
             return;
         }
         // The printer's error text ("Status=...") is of no use to us.
-        if (error || !current)
+        if ((first != u'C' && first != u'F') || error || !current)
             return;
         if (StartsWith(line, kCommentKey))
             current->SetComments(rest(kCommentKey).toString());

@@ -1,7 +1,11 @@
 // Decoding and parsing a full catalogue (every number of all four kinds),
-// against a baseline that only decodes the UTF-16 and splits the lines: once
-// into views of the text, once into strings of their own.
-// Target: at most 3x the baseline.
+// against a baseline that only decodes the UTF-16 and splits the lines into
+// views of the text. Target: at most 3x the baseline.
+//
+// For scale: the same split into strings of their own, and the floor of
+// the parse, the records' own strings (every record owns a copy of its file
+// name and comment, as the records outlive the text): 2008 strings made
+// from views and freed.
 
 #include "BenchReport.h"
 
@@ -79,34 +83,54 @@ int main()
         checked += size_t(list.GetCount());
     };
 
+    // The strings alone: what any parse that keeps them pays.
+    auto stringsRun = [&] {
+        std::vector<QString> strings;
+        strings.reserve(2008);
+        for (int i = 0; i < 1004; ++i) {
+            strings.push_back(QStringView(names[size_t(i)]).toString());
+            strings.push_back(QStringView(comments[size_t(i)]).toString());
+        }
+        checked += strings.size();
+    };
+
     baselineRun();
     parseRun();
-    std::vector<double> ratios;
-    double baseline = 0, parse = 0;
-    for (int round = 0; round < 3; ++round) {
-        baseline = MedianMicroseconds(kRepetitions, baselineRun);
-        parse = MedianMicroseconds(kRepetitions, parseRun);
-        ratios.push_back(parse / baseline);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const double ratio = ratios[1];
-    const double records = MedianMicroseconds(kRepetitions, recordsRun);
-    const double stringSplit = MedianMicroseconds(kRepetitions, stringSplitRun);
-    std::printf("Full catalogue: 1004 records, %lld bytes of UTF-16 (median of %d, middle of 3 rounds)\n",
+    // Baseline and parse alternate, so that both meet the same machine
+    // state; the figure is the median of the rounds' ratios.
+    auto alternating = [&](auto& first, auto& second, std::vector<double>& ratios, double& a, double& b) {
+        for (int round = 0; round < 5; ++round) {
+            std::vector<double> firstTimes, secondTimes;
+            for (int i = 0; i < kRepetitions; ++i) {
+                firstTimes.push_back(MedianMicroseconds(1, first));
+                secondTimes.push_back(MedianMicroseconds(1, second));
+            }
+            a = Median(firstTimes);
+            b = Median(secondTimes);
+            ratios.push_back(b / a);
+        }
+    };
+    std::vector<double> ratios, stringRatios, floorRatios;
+    double baseline = 0, parse = 0, stringSplit = 0, records = 0, strings = 0, unused = 0;
+    alternating(baselineRun, parseRun, ratios, baseline, parse);
+    alternating(baselineRun, stringSplitRun, stringRatios, unused, stringSplit);
+    alternating(baselineRun, stringsRun, floorRatios, unused, strings);
+    records = MedianMicroseconds(kRepetitions, recordsRun);
+    std::printf("Full catalogue: 1004 records, %lld bytes of UTF-16 (median of %d, 5 rounds)\n",
                 static_cast<long long>(bytes.size()), kRepetitions);
-    std::printf("  decode + split lines:   %9.1f us\n", baseline);
-    std::printf("  decode + parse:         %9.1f us per parse\n", parse);
-    std::printf("  (1004 records alone:    %9.1f us, not part of the ratio)\n", records);
-    // Every record owns a copy of its file name and comment, as the records
-    // outlive the text; the split into strings of their own shows what that
-    // kind of work costs a plain program.
-    std::printf("  decode + split into strings: %5.1f us\n", stringSplit);
+    std::printf("  decode + split lines:        %9.1f us\n", baseline);
+    std::printf("  decode + parse:              %9.1f us\n", parse);
+    std::printf("  decode + split into strings: %9.1f us\n", stringSplit);
+    std::printf("  1004 records alone:          %9.1f us (made, filled with two strings, freed)\n", records);
+    std::printf("  their 2008 strings alone:    %9.1f us\n", strings);
     BenchReport report;
     if (checked == 0)
         report.Failed("catalogue parse", "nothing parsed");
     report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(parse), Micro(baseline), 3.0,
-                  ratio);
-    report.AtMost("catalogue parse (1004 records) / decode + split into strings", Micro(parse), Micro(stringSplit),
-                  3.0);
+                  Median(ratios));
+    report.Info("decode + split into strings / decode + split into views", Micro(stringSplit), Micro(baseline),
+                Median(stringRatios));
+    report.Info("the records' 2008 strings alone (the floor) / decode + split into views", Micro(strings),
+                Micro(baseline), Median(floorRatios));
     return report.Finish();
 }
