@@ -24,8 +24,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +214,75 @@ TEST_F(ChooserTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
     // The help button opens the chooser's page.
     EXPECT_EQ(chooser->GetHelpButton().GetHelpPageName(), TesselInfo(&Bundle::Main()).GetHelpName(2));
     EXPECT_TRUE(chooser->GetHelpButton().IsValid());
+}
+
+// Enters the network namespace name for the life of the object, on this
+// thread (and the threads it starts), and goes back to the one before.
+class InNamespace {
+public:
+    explicit InNamespace(const std::string& name)
+        : mHome(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        mEntered = mHome >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            ::close(target);
+    }
+    ~InNamespace()
+    {
+        if (mEntered)
+            ::setns(mHome, CLONE_NEWNET);
+        if (mHome >= 0)
+            ::close(mHome);
+    }
+    bool Entered() const { return mEntered; }
+
+private:
+    int mHome;
+    bool mEntered = false;
+};
+
+TEST_F(ChooserTest, AnotherNetworkPrinterReplacesTheAddress)
+{
+    // Two printers answer the real broadcast, on a bridge between network
+    // namespaces of the test's own; nothing leaves them.
+    if (const auto reason = lab::NamespaceLab::Unavailable())
+        GTEST_SKIP() << "namespace lab unavailable: " << *reason;
+    lab::NamespaceLab network;
+    std::string error;
+    const std::string client = network.AddHost("10.77.0.2", &error);
+    ASSERT_FALSE(client.empty()) << error;
+    std::vector<std::unique_ptr<lab::SnmpAgent>> agents;
+    for (const char* address : {"10.77.0.11", "10.77.0.12"}) {
+        const std::string host = network.AddHost(address, &error);
+        ASSERT_FALSE(host.empty()) << error;
+        agents.push_back(lab::SnmpAgent::Start({}, "udp:161", {"ip", "netns", "exec", host}, &error));
+        ASSERT_TRUE(agents.back()) << error;
+    }
+    SetDiscoveryOverrides({}); // the shipped settings: 255.255.255.255, port 161
+
+    std::unique_ptr<ChooserWindow> chooser;
+    {
+        InNamespace inside(client);
+        ASSERT_TRUE(inside.Entered());
+        chooser = Open();
+    }
+    QStringList rows = Rows(chooser->GetNetworkBrowser());
+    ASSERT_EQ(rows.size(), 2) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Zan C9000 (10.77.0.11)"), QStringLiteral("Zan C9000 (10.77.0.12)")}));
+    // The first that answered is selected and fills the field.
+    const QString first = chooser->GetAddressField().CopyText();
+    ASSERT_TRUE(first == QStringLiteral("10.77.0.11") || first == QStringLiteral("10.77.0.12")) << first.toStdString();
+
+    QTreeView* view = chooser->GetNetworkBrowser().GetView();
+    const int other = rows[0].contains(first) ? 1 : 0;
+    view->selectionModel()->select(view->model()->index(other, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString expected = other == 0 ? QStringLiteral("10.77.0.11") : QStringLiteral("10.77.0.12");
+    EXPECT_EQ(chooser->GetAddressField().CopyText(), expected);
+    EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
+    chooser.reset();
+    agents.clear();
 }
 
 TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
