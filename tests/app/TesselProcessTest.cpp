@@ -53,6 +53,79 @@ protected:
     std::unique_ptr<SimulatorProcess> mPrinter;
 };
 
+// A printer whose links close after this many answer bytes passes the
+// chooser's probes and the echo, but its catalogue, longer, is cut off.
+constexpr int kListCutOffBytes = 300;
+
+TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
+{
+    StartPrinter(QStringLiteral("127.0.0.219"));
+    // Stored profiles make the catalogue long enough to be cut.
+    for (int i = 0; i < 3; ++i) {
+        const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
+        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.219"), QStringLiteral("add"), file}).exitCode, 0);
+    }
+    SimulatorProcess cutOff(QStringLiteral("127.0.0.220"),
+        {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
+    ASSERT_TRUE(cutOff.Start().isEmpty());
+
+    const struct {
+        const char* name;
+        QMap<QString, QVariant> preferences;
+        const char* shown;
+    } kCases[] = {
+        {"first launch, empty preferences", {}, "Picker"},
+        {"a saved printer that answers", SavedPrinter(QStringLiteral("127.0.0.219")), "Main"},
+        {"a saved printer whose list cannot be read", SavedPrinter(QStringLiteral("127.0.0.220")), "Picker"},
+        {"a type without an address", {{QStringLiteral("ConnectType"), 1}}, "Picker"},
+        {"a saved printer that is gone", SavedPrinter(QStringLiteral("127.0.0.221")), "Picker"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mUser.WritePreferences(c.preferences);
+        QFile::remove(mUser.LogPath());
+        // Cancel with no printer ready ends the program.
+        TesselProcess tessel(mUser, {}, QStringLiteral("Picker=cancel"));
+        ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown ") + QLatin1String(c.shown)))
+            << mUser.Windows().join(' ').toStdString();
+        if (QLatin1String(c.shown) == QLatin1String("Picker")) {
+            EXPECT_EQ(tessel.WaitForExit(), 0);
+            EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Main")));
+        } else {
+            EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Picker")));
+            EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+            EXPECT_EQ(tessel.WaitForExit(), 0);
+        }
+    }
+}
+
+TEST_F(TesselProcessTest, AFailedChoiceThenCancelKeepsTheFailedAttemptsPrinter)
+{
+    StartPrinter(QStringLiteral("127.0.0.222"));
+    for (int i = 0; i < 3; ++i) {
+        const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
+        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.222"), QStringLiteral("add"), file}).exitCode, 0);
+    }
+    SimulatorProcess cutOff(QStringLiteral("127.0.0.223"),
+        {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
+    ASSERT_TRUE(cutOff.Start().isEmpty());
+    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.222")));
+
+    // Change Printer, the cut-off printer (its list fails: one alert), then Cancel.
+    TesselProcess tessel(mUser, {},
+        QStringLiteral("Main=click:chng;Picker=type:127.0.0.223,ok;alert=then:cancel,1"));
+    ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("hidden Picker"))) << mUser.Log().join(' ').toStdString();
+    const QStringList windows = mUser.Windows();
+    EXPECT_EQ(windows.count(QStringLiteral("shown alert")), 1) << windows.join(' ').toStdString();
+    // The main window is back.
+    EXPECT_EQ(windows.count(QStringLiteral("shown Main")), 2) << windows.join(' ').toStdString();
+    EXPECT_EQ(windows.last(), QStringLiteral("shown Main")) << windows.join(' ').toStdString();
+
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+    EXPECT_EQ(tessel.WaitForExit(), 0);
+    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.223"));
+}
+
 TEST_F(TesselProcessTest, OneFileWithASavedPrinterUploadsWithoutTheMainWindow)
 {
     StartPrinter(QStringLiteral("127.0.0.211"));

@@ -4,7 +4,8 @@
 //
 // TESSEL_DRIVER_LOG=FILE   appends "shown NAME" and "hidden NAME" for every
 //                          top-level window (NAME: its object name; "alert"
-//                          for a message box), one line each, as they happen.
+//                          for a message box), one line each, as they happen,
+//                          and "text MESSAGE" after an alert's line.
 // TESSEL_DRIVER_SCRIPT=STEPS  "NAME=ACTION,ACTION;NAME=ACTION;..." consumed in
 //                          order: when the next step's window shows, its
 //                          actions run a moment later. Actions:
@@ -13,6 +14,7 @@
 //     click:CODE           click the button carrying command CODE
 //     type:TEXT            replace the first line edit's text, typed key by key
 //     N                    (for "alert") click the alert's button number N
+//     then:ACTION          a moment later, ACTION on the modal dialog then in front
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,6 +74,8 @@ protected:
             return false;
         mShown[widget] = shown;
         Log(QStringLiteral("%1 %2").arg(shown ? QStringLiteral("shown") : QStringLiteral("hidden"), name));
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && shown)
+            Log(QStringLiteral("text %1").arg(box->text()));
         if (shown && !mSteps.isEmpty() && mSteps.first().section(QLatin1Char('='), 0, 0) == name) {
             const QStringList actions = mSteps.takeFirst().section(QLatin1Char('='), 1).split(QLatin1Char(','));
             QPointer<QWidget> target(widget);
@@ -96,12 +100,22 @@ private:
     void Run(QWidget* window, const QStringList& actions)
     {
         for (const QString& action : actions) {
+            if (action.startsWith(QLatin1String("then:"))) {
+                // For the dialog that is in front once this window is done.
+                const QStringList rest = {action.mid(5)};
+                QTimer::singleShot(300, this, [this, rest] {
+                    if (QWidget* front = QApplication::activeModalWidget())
+                        Run(front, rest);
+                });
+                continue;
+            }
             Log(QStringLiteral("action %1 %2").arg(WindowName(window), action));
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
                 for (QAbstractButton* button : box->buttons()) {
                     if (button->property("alertButton").toString() == action) {
+                        // The box lives on until its loop has ended.
                         button->click();
-                        return;
+                        break;
                     }
                 }
                 continue;

@@ -1,0 +1,238 @@
+// The application object in this process: its menus and command table, the
+// About box, a failed preferences write and the help pages per language.
+// Start-up and the events run against real processes (TesselProcessTest).
+
+#include "app/TesselApp.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
+#include "toolkit/CarbonAlert.h"
+#include "toolkit/CarbonHelpButton.h"
+#include "toolkit/Translations.h"
+
+#include "SimulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+// The build tree's resource folder in a chosen language, with the compiled
+// translations beside it.
+Bundle BuiltBundle(const QString& language)
+{
+    return Bundle(ExecutableDir() + QStringLiteral("/../share/tessel"), {language});
+}
+
+QAction* ActionFor(QMenuBar* bar, uint32_t command, QMenu** menu = nullptr)
+{
+    for (QMenu* m : bar->findChildren<QMenu*>()) {
+        for (QAction* action : m->actions()) {
+            if (GetCommandID(action) == command) {
+                if (menu)
+                    *menu = m;
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Takes the URLs that help asks the desktop to open.
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+class TesselAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
+        CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
+            mAlerts.append(alert.GetMessage());
+            mExplanations.append(alert.GetExplanation());
+            mAlertTypes.append(alert.GetAlertType());
+            return int16_t(1);
+        });
+    }
+    void TearDown() override { CarbonAlert::SetResponder({}); }
+
+    QTemporaryDir mConfig;
+    QStringList mAlerts;
+    QStringList mExplanations;
+    QList<int16_t> mAlertTypes;
+};
+
+TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
+{
+    const Bundle bundle = BuiltBundle(QStringLiteral("en"));
+    TesselApp app(bundle);
+    QMenuBar* bar = app.GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+
+    const struct {
+        const char* command;
+        QKeySequence key;
+    } kCommands[] = {
+        {"addp", QKeySequence(QKeySequence::Open)},
+        {"delp", QKeySequence(QKeySequence::Delete)},
+        {"chng", {}},
+        {"ahlp", QKeySequence(QKeySequence::HelpContents)},
+        {"abou", {}},
+        {"clos", QKeySequence(QKeySequence::Close)},
+        {"quit", QKeySequence(QKeySequence::Quit)},
+        {"mini", {}},
+        {"pref", QKeySequence(Qt::CTRL | Qt::Key_Semicolon)},
+    };
+    for (const auto& c : kCommands) {
+        SCOPED_TRACE(c.command);
+        QAction* action = ActionFor(bar, GetOSTypeFromString(QLatin1String(c.command)));
+        ASSERT_NE(action, nullptr);
+        if (!c.key.isEmpty())
+            EXPECT_EQ(action->shortcut(), c.key);
+    }
+
+    // Preferences: in the application menu, and disabled whenever a menu shows.
+    QMenu* menu = nullptr;
+    QAction* preferences = ActionFor(bar, FourCharCode("pref"), &menu);
+    EXPECT_EQ(menu->property("menuID").toInt(), 128);
+    preferences->setEnabled(true);
+    CarbonApplication::UpdateMenu(menu);
+    EXPECT_FALSE(preferences->isEnabled());
+    // Sent anyway, it is taken and does nothing.
+    EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, FourCharCode("pref")), kNoErr);
+    EXPECT_TRUE(mAlerts.isEmpty());
+    EXPECT_FALSE(app.IsQuitting());
+
+    // About, Close and Quit are enabled by the application; the rest keep
+    // the state the resource gave them.
+    QAction* about = ActionFor(bar, kHICommandAbout);
+    about->setEnabled(false);
+    EXPECT_TRUE(app.UpdateCommandStatus(kHICommandAbout, *about));
+    EXPECT_TRUE(about->isEnabled());
+    QAction* add = ActionFor(bar, FourCharCode("addp"));
+    EXPECT_FALSE(app.UpdateCommandStatus(FourCharCode("addp"), *add));
+}
+
+TEST_F(TesselAppTest, CommandsOutsideTheTableAreNotHandled)
+{
+    const Bundle bundle = BuiltBundle(QStringLiteral("en"));
+    TesselApp app(bundle);
+    for (const char* command : {"zzzz", "BRSL", "ok  ", "refp"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, GetOSTypeFromString(QLatin1String(command))), kEventNotHandledErr);
+    }
+    // Other event kinds are taken, as the command table says.
+    EXPECT_EQ(app.HandleCommandEvent(7, FourCharCode("zzzz")), kNoErr);
+}
+
+TEST_F(TesselAppTest, AboutBoxShowsTheVersionInEveryLanguage)
+{
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        mAlerts.clear();
+        mExplanations.clear();
+        const Bundle bundle = BuiltBundle(QLatin1String(language));
+        TesselApp app(bundle);
+        EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, kHICommandAbout), kNoErr);
+        ASSERT_EQ(mAlerts.size(), 1);
+        EXPECT_EQ(mAlerts.first(), bundle.CopyLocalizedString(QStringLiteral("AboutTitle")));
+        EXPECT_EQ(mAlertTypes.last(), CarbonAlert::kAlertPlainAlert);
+        EXPECT_TRUE(mExplanations.first().contains(QStringLiteral(TESSEL_VERSION))) << mExplanations.first().toStdString();
+        EXPECT_EQ(bundle.InfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString(),
+            QStringLiteral(TESSEL_VERSION));
+    }
+}
+
+TEST_F(TesselAppTest, APreferencesFileThatCannotBeWrittenRaisesFileNotCreated)
+{
+    SimulatorProcess printer(QStringLiteral("127.0.0.224"));
+    ASSERT_TRUE(printer.Start().isEmpty());
+    {
+        QSettings saved(mConfig.path() + QStringLiteral("/org.tessel.Tessel.ini"), QSettings::IniFormat);
+        saved.setValue(QStringLiteral("ConnectType"), 1);
+        saved.setValue(QStringLiteral("ConnectInfoAddress"), QStringLiteral("127.0.0.224"));
+    }
+    const Bundle bundle = BuiltBundle(QStringLiteral("en"));
+    TesselApp app(bundle);
+    app.Start();
+    ASSERT_TRUE(app.IsPrinterReady());
+    ASSERT_TRUE(mAlerts.isEmpty()) << mAlerts.join(' ').toStdString();
+
+    // A configuration "folder" that is a file: nothing can be written below it.
+    QFile blocker(mConfig.path() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName() + QStringLiteral("/config"));
+    app.SavePreferences();
+    ASSERT_EQ(mAlerts.size(), 1);
+    EXPECT_EQ(mAlerts.first(), bundle.CopyLocalizedString(QStringLiteral("FileNotCreatedError")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
+}
+
+TEST_F(TesselAppTest, HelpOpensThePagesOfTheUsersLanguage)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        catcher.urls.clear();
+        const Bundle bundle = BuiltBundle(QLatin1String(language));
+        TesselApp app(bundle);
+        EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, FourCharCode("ahlp")), kNoErr);
+        ASSERT_EQ(catcher.urls.size(), 1);
+        const QString expected = QLatin1String(language) == QLatin1String("ja") ? QStringLiteral("/help/ja/index.html")
+                                                                             : QStringLiteral("/help/index.html");
+        EXPECT_TRUE(catcher.urls.first().path().endsWith(expected)) << catcher.urls.first().toString().toStdString();
+
+        // Every page the windows name exists in this language.
+        TesselInfo info(&bundle);
+        for (int i = 1; i < info.GetHelpNameCount(); ++i) {
+            const QString page = info.GetHelpName(i);
+            SCOPED_TRACE(page.toStdString());
+            const QString folder = QLatin1String(language) == QLatin1String("ja") ? QStringLiteral("help/ja/") : QStringLiteral("help/");
+            EXPECT_TRUE(QFile::exists(bundle.ResourcePath(folder + page)));
+        }
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(mAlerts.isEmpty()) << mAlerts.join(' ').toStdString();
+}
+
+TEST_F(TesselAppTest, MenusReadInJapanese)
+{
+    const Bundle bundle = BuiltBundle(QStringLiteral("ja"));
+    ASSERT_TRUE(InstallTranslations(bundle));
+    TesselApp app(bundle);
+    QAction* add = ActionFor(app.GetMenuBar(), FourCharCode("addp"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("プロファイルを追加(&A)…"));
+    QAction* quit = ActionFor(app.GetMenuBar(), kHICommandQuit);
+    EXPECT_EQ(quit->text(), QStringLiteral("終了(&Q)"));
+    InstallTranslations(BuiltBundle(QStringLiteral("en")));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "TesselAppTest.moc"
