@@ -68,8 +68,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tessel"));
     QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessel.Tessel"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessel.Tessel"),
-        QIcon(Bundle::Main().ResourcePath(QStringLiteral("icons/org.tessel.Tessel.svg")))));
+    // The same picture as the installed hicolor icon, read only when drawn;
+    // a theme lookup here would cost every start.
+    QApplication::setWindowIcon(QIcon(Bundle::Main().ResourcePath(QStringLiteral("icons/org.tessel.Tessel.svg"))));
     InstallTranslations();
 
     {
