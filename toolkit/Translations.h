@@ -11,6 +11,10 @@ class Bundle;
 // .ui file. Call once after the QApplication exists and before any window is
 // loaded: QUiLoader translates a form as it builds it. English needs nothing.
 //
+// Control IDs and commands are dynamic string properties of the .ui files,
+// which QUiLoader would translate too: mark them <string notr="true"> so that
+// lupdate leaves them out and no translation can change a lookup key.
+//
 // The translators belong to the application object and are removed with it;
 // a second call replaces those of the first. False when a file that should
 // load did not (Qt's for a language other than English, or one of ours).
