@@ -316,9 +316,9 @@ TEST(BackupRestore, InterruptedBackupLeavesNoHalfFile)
         run.setProcessEnvironment(environment);
         run.start(ExecutableDir() + QStringLiteral("/tesselctl"), {"backup", "-p", address, dir.path()});
         ASSERT_TRUE(run.waitForStarted(10000));
-        // Halfway through, the small profile is read and the large one on
-        // its way (it is nine tenths of the bytes).
-        EXPECT_FALSE(run.waitForFinished(int(fullRun / 2))) << "the backup ended before it could be interrupted";
+        // The large profile's data is the last three quarters of what the
+        // printer sends: a little before halfway, it is on its way.
+        EXPECT_FALSE(run.waitForFinished(int(fullRun * 45 / 100))) << "the backup ended before it could be interrupted";
         run.kill();
         ASSERT_TRUE(run.waitForFinished(5000));
         EXPECT_EQ(VisibleFiles(dir.path()), earlier) << "nothing new under a final name";
