@@ -40,8 +40,8 @@
     </message>
     <message>
         <location filename="../Menus.ui" line="76"/>
-        <source>Change &amp;Printer…</source>
-        <translation>プリンターを変更(&amp;P)…</translation>
+        <source>Choose &amp;Printer…</source>
+        <translation>プリンタを選択(&amp;P)…</translation>
     </message>
     <message>
         <location filename="../Menus.ui" line="88"/>
