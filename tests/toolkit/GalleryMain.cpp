@@ -63,3 +63,10 @@ int main(int argc, char** argv)
     }
     return application.exec();
 }
+
+// Caches of fontconfig and of the D-Bus client that Qt's X platform plug-in
+// opens are never freed; under the sanitizers they are not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
