@@ -37,6 +37,8 @@ constexpr uint32_t kCommandAddProfile = FourCharCode("addp");
 constexpr uint32_t kCommandDeleteProfile = FourCharCode("delp");
 constexpr uint32_t kCommandHelp = FourCharCode("ahlp");
 constexpr uint32_t kCommandPreferences = FourCharCode("pref");
+// The main window's refresh button, also in the View menu.
+constexpr uint32_t kCommandRefresh = FourCharCode("refp");
 
 // The menu that carries the Preferences item, as its "menuID" property says.
 constexpr int kApplicationMenuID = 128;
@@ -62,6 +64,7 @@ QKeySequence StandardKeyFor(uint32_t command)
     case kCommandAddProfile: return QKeySequence(QKeySequence::Open);
     case kCommandDeleteProfile: return QKeySequence(QKeySequence::Delete);
     case kCommandHelp: return QKeySequence(QKeySequence::HelpContents);
+    case kCommandRefresh: return QKeySequence(QKeySequence::Refresh);
     case kHICommandClose: return QKeySequence(QKeySequence::Close);
     case kHICommandQuit: return QKeySequence(QKeySequence::Quit);
     default: return {};
@@ -195,6 +198,8 @@ void TesselApp::InitWindows()
         else
             mMenuBar->setParent(window);
     }
+    // Profiles dropped on the window queue like files handed over.
+    mMainWindow->SetFilesDroppedHandler([this](const QStringList& paths) { HandleVantrelEvent(paths); });
     LoadPreferences();
     if (!mPrinterReady)
         ChoosePrinter();

@@ -20,56 +20,66 @@
     </message>
     <message>
         <location filename="../Menus.ui" line="34"/>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="40"/>
         <source>&amp;Window</source>
         <translation>ウインドウ(&amp;W)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="40"/>
+        <location filename="../Menus.ui" line="46"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="52"/>
+        <location filename="../Menus.ui" line="59"/>
         <source>&amp;Add Profile…</source>
         <translation>プロファイルを追加(&amp;A)…</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="64"/>
+        <location filename="../Menus.ui" line="71"/>
         <source>&amp;Delete Profile</source>
         <translation>プロファイルを削除(&amp;D)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="76"/>
+        <location filename="../Menus.ui" line="83"/>
         <source>Choose &amp;Printer…</source>
         <translation>プリンタを選択(&amp;P)…</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="88"/>
+        <location filename="../Menus.ui" line="95"/>
         <source>&amp;Close</source>
         <translation>閉じる(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="100"/>
+        <location filename="../Menus.ui" line="107"/>
         <source>&amp;Quit</source>
         <translation>終了(&amp;Q)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="112"/>
+        <location filename="../Menus.ui" line="119"/>
         <source>Pre&amp;ferences…</source>
         <translation>設定(&amp;F)…</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="127"/>
+        <location filename="../Menus.ui" line="134"/>
+        <source>&amp;Refresh</source>
+        <translation>更新(&amp;R)</translation>
+    </message>
+    <message>
+        <location filename="../Menus.ui" line="146"/>
         <source>&amp;Minimise</source>
         <translation>しまう(&amp;M)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="135"/>
+        <location filename="../Menus.ui" line="154"/>
         <source>Tessel &amp;Help</source>
         <translation>Tessel ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../Menus.ui" line="147"/>
+        <location filename="../Menus.ui" line="166"/>
         <source>&amp;About Tessel</source>
         <translation>Tessel について(&amp;A)</translation>
     </message>

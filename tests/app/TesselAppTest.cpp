@@ -96,6 +96,7 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
         {"clos", QKeySequence(QKeySequence::Close)},
         {"quit", QKeySequence(QKeySequence::Quit)},
         {"mini", {}},
+        {"refp", QKeySequence(QKeySequence::Refresh)},
         {"pref", QKeySequence(Qt::CTRL | Qt::Key_Semicolon)},
     };
     for (const auto& c : kCommands) {
