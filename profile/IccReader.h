@@ -95,7 +95,9 @@ Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);
 
 // The first size bytes of a regular file, mapped read-only: an upload sends
 // them from the page cache, neither copying the file into memory of its own
-// nor reading it a second time.
+// nor reading it a second time (a copy cost half the upload's speed). As
+// with any mapping, a file cut short by another program while its bytes are
+// read ends this process with SIGBUS; the check never maps, only uploads do.
 class IccFileMapping {
 public:
     // A reason when the file is no regular file or holds fewer bytes.
