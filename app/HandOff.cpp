@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -197,6 +197,15 @@ HandOffDelivery SendHandOff(const QString& socketPath, const HandOffRequest& req
     return HandOffDelivery::kDelivered;
 }
 
+// One accepted link: its descriptor, what it sent so far, and the timer that
+// ends it when the peer never finishes.
+struct HandOffServer::Link {
+    int fd = -1;
+    QByteArray pending;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* timer = nullptr;
+};
+
 HandOffServer::HandOffServer(QObject* parent)
     : QObject(parent)
 {
@@ -221,75 +230,122 @@ long long HandOffServer::PeerUser(int socketDescriptor)
 Result<bool> HandOffServer::Listen(const QString& socketPath)
 {
     Close();
-    mServer = new QLocalServer(this);
-    // Made with the user's access only; the folder is private as well.
-    mServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(mServer, &QLocalServer::newConnection, this, &HandOffServer::Accept);
-    if (!mServer->listen(socketPath)) {
-        if (mServer->serverError() != QAbstractSocket::AddressInUseError)
-            return Failure{QStringLiteral("hand-off: %1: %2").arg(socketPath, mServer->errorString())};
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return Failure{QStringLiteral("hand-off: %1 is too long for a socket path").arg(socketPath)};
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Failure{QStringLiteral("hand-off: %1").arg(FromErrno("socket"))};
+    // Born with the user's access only; the folder is private as well.
+    const mode_t previous = ::umask(0177);
+    int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    if (bound != 0 && errno == EADDRINUSE) {
         // The caller found nobody answering there: a stale socket.
-        QLocalServer::removeServer(socketPath);
-        if (!mServer->listen(socketPath))
-            return Failure{QStringLiteral("hand-off: %1: %2").arg(socketPath, mServer->errorString())};
+        struct stat info{};
+        if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid()) {
+            ::unlink(path.constData());
+            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        }
     }
+    ::umask(previous);
+    if (bound != 0 || ::listen(fd, 8) != 0) {
+        const QString reason = FromErrno(bound != 0 ? "bind" : "listen");
+        ::close(fd);
+        return Failure{QStringLiteral("hand-off: %1: %2").arg(socketPath, reason)};
+    }
+    mListener = fd;
+    mPath = socketPath;
+    mNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &HandOffServer::Accept);
     return true;
 }
 
 void HandOffServer::Close()
 {
-    if (!mServer)
+    while (!mLinks.empty())
+        Drop(mLinks.back());
+    if (mListener < 0)
         return;
-    mServer->close();
-    delete mServer;
-    mServer = nullptr;
-}
-
-QString HandOffServer::SocketPath() const
-{
-    return mServer ? mServer->fullServerName() : QString();
+    delete mNotifier;
+    mNotifier = nullptr;
+    ::close(mListener);
+    mListener = -1;
+    ::unlink(QFile::encodeName(mPath).constData());
+    mPath.clear();
 }
 
 void HandOffServer::Accept()
 {
-    while (QLocalSocket* socket = mServer ? mServer->nextPendingConnection() : nullptr) {
-        const long long peer = PeerUser(int(socket->socketDescriptor()));
+    for (;;) {
+        const int fd = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        const long long peer = PeerUser(fd);
         if (peer != static_cast<long long>(::geteuid())) {
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             emit PeerRefused(peer);
             continue;
         }
+        auto* link = new Link;
+        link->fd = fd;
+        link->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(link->notifier, &QSocketNotifier::activated, this, [this, link] { Read(link); });
         // A peer that never finishes its request must not keep the link.
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        timer->start(kServerReadTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        Read(socket);
+        link->timer = new QTimer(this);
+        link->timer->setSingleShot(true);
+        connect(link->timer, &QTimer::timeout, this, [this, link] { Drop(link); });
+        link->timer->start(kServerReadTimeoutMs);
+        mLinks.push_back(link);
     }
 }
 
-void HandOffServer::Read(QLocalSocket* socket)
+void HandOffServer::Drop(Link* link)
 {
-    QByteArray pending = socket->property("pending").toByteArray() + socket->readAll();
-    if (pending.size() > kMaxRequestBytes) {
-        socket->abort();
-        return;
+    mLinks.erase(std::remove(mLinks.begin(), mLinks.end(), link), mLinks.end());
+    // Deleted later: this may run inside one of their own signals.
+    link->notifier->setEnabled(false);
+    link->notifier->deleteLater();
+    link->timer->stop();
+    link->timer->deleteLater();
+    ::close(link->fd);
+    delete link;
+}
+
+void HandOffServer::Read(Link* link)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(link->fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            link->pending.append(buffer, n);
+            if (link->pending.size() > kMaxRequestBytes) {
+                Drop(link);
+                return;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // Closed (or failed) before the request was whole.
+        if (!link->pending.endsWith("end\n")) {
+            Drop(link);
+            return;
+        }
+        break;
     }
-    socket->setProperty("pending", pending);
-    if (!pending.endsWith("end\n"))
+    if (!link->pending.endsWith("end\n"))
         return;
-    Result<HandOffRequest> request = HandOffRequest::Decode(pending);
-    if (!request) {
-        socket->write("error\n");
-        socket->disconnectFromServer();
+    Result<HandOffRequest> request = HandOffRequest::Decode(link->pending);
+    WriteAll(link->fd, request ? QByteArray("ok\n") : QByteArray("error\n"));
+    Drop(link);
+    if (!request)
         return;
-    }
-    socket->write("ok\n");
-    socket->flush();
-    socket->disconnectFromServer();
 
     // From the event loop, after this handler: the slots may run modal loops.
     const HandOffRequest taken = request.value();

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The hand-off between two launches of tessel: a launch that finds the
 // program already running passes its files (or a quit request) to it over a
@@ -64,11 +64,12 @@ public:
     explicit HandOffServer(QObject* parent = nullptr);
     ~HandOffServer() override;
 
-    // Listens at socketPath, replacing a stale socket left by a program that
-    // ended without removing it.
+    // Listens at socketPath (mode 0600), replacing a stale socket left by a
+    // program that ended without removing it. The socket file is removed by
+    // Close and the destructor.
     Result<bool> Listen(const QString& socketPath);
     void Close();
-    QString SocketPath() const;
+    QString SocketPath() const { return mPath; }
 
     // The user id a link's peer runs as; -1 when it cannot be told.
     static long long PeerUser(int socketDescriptor);
@@ -81,8 +82,13 @@ signals:
     void PeerRefused(long long user);
 
 private:
+    struct Link;
     void Accept();
-    void Read(QLocalSocket* socket);
+    void Read(Link* link);
+    void Drop(Link* link);
 
-    QLocalServer* mServer = nullptr;
+    int mListener = -1;
+    QString mPath;
+    QSocketNotifier* mNotifier = nullptr;
+    std::vector<Link*> mLinks;
 };

@@ -103,8 +103,9 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
         SCOPED_TRACE(c.command);
         QAction* action = ActionFor(bar, GetOSTypeFromString(QLatin1String(c.command)));
         ASSERT_NE(action, nullptr);
-        if (!c.key.isEmpty())
+        if (!c.key.isEmpty()) {
             EXPECT_EQ(action->shortcut(), c.key);
+        }
     }
 
     // Preferences: in the application menu, and disabled whenever a menu shows.
