@@ -1,6 +1,8 @@
 #include "printer/ProfileWorkflow.h"
 
+#include "printer/PJLCommands.h"
 #include "printer/PrinterConnection.h"
+#include "printer/ProfileReadback.h"
 #include "printer/Progress.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
@@ -21,6 +23,20 @@ std::shared_ptr<ProfileList> ReadAfresh(PrinterConnection& connection)
 {
     connection.Refresh();
     return connection.GetProfileList();
+}
+
+// Ends every level of the link and opens as many again, so the next exchange
+// goes out on a fresh link: after a failed download nothing that follows on
+// the old one can be trusted.
+void RenewLink(PrinterConnection& connection)
+{
+    const int32_t depth = connection.GetOpenCount();
+    for (int32_t i = 0; i < depth; ++i)
+        connection.Close();
+    for (int32_t i = 0; i < depth; ++i) {
+        if (connection.Open() != kPrinterOK)
+            break;
+    }
 }
 
 } // namespace
@@ -113,10 +129,22 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
         break;
     }
 
-    const UploadResult upload =
-        mConnection.UploadProfile(profileName, bytes, infoName, profile.CopyInfoDownloadString());
-    if (!upload.ok())
+    // A download is never answered, and a printer may take it all and keep
+    // only part (a full card, a write error): the info file goes out only
+    // once the kind's directory lists the profile file at its full size, so
+    // a truncated profile never reaches the catalogue.
+    if (mConnection.SendProfile(profileName, bytes) != kPrinterOK)
         return endWith(WorkflowOutcome::kUploadFailed);
+    if (!ProfileStoredWhole(profileName, bytes.size())) {
+        RemoveProfileFiles(profileName);
+        return endWith(WorkflowOutcome::kUploadFailed);
+    }
+    if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {
+        // Part of the info file may have arrived; both files go.
+        RenewLink(mConnection);
+        RemoveProfileFiles(profileName);
+        return endWith(WorkflowOutcome::kUploadFailed);
+    }
     mConnection.Disconnect();
     return Confirm(kind, profileID, true);
 }
@@ -149,4 +177,29 @@ WorkflowOutcome ProfileWorkflow::Confirm(ZanType kind, uint32_t profileID, bool 
     if (ListHoldsRecord(*list, kind, profileID) != shouldHold)
         return shouldHold ? WorkflowOutcome::kUploadFailed : WorkflowOutcome::kDeleteFailed;
     return WorkflowOutcome::kDone;
+}
+
+bool ProfileWorkflow::ProfileStoredWhole(const QByteArray& profileName, qsizetype size)
+{
+    const qsizetype split = profileName.lastIndexOf('\\');
+    if (split < 0)
+        return false;
+    ProgressDialogStatus(QStringLiteral("ProgressVerifyingProfile"));
+    QByteArray listing;
+    if (mConnection.PJLGetDirectoryListing(profileName.left(split), listing) != kPrinterOK)
+        return false;
+    const std::optional<uint64_t> listed = ListedFileSize(listing, profileName.mid(split + 1));
+    return listed && *listed == uint64_t(size);
+}
+
+void ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
+{
+    // A file the catalogue does not show could be neither seen nor deleted
+    // later; a failed removal leaves the outcome as it is.
+    ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
+    const QByteArray pattern = ProfileDeletePatternForName(profileName);
+    if (pattern.isEmpty())
+        mConnection.PJLDeleteFile(profileName);
+    else
+        mConnection.PJLDeleteFiles(pattern);
 }

@@ -23,7 +23,7 @@ enum class WorkflowOutcome : uint8_t {
     kPrinterUnavailable, // no link, no answer, or a number check left unanswered
     kNumberUsed,         // the number is taken and the caller chose not to replace it
     kDeleteFailed,       // the printer did not take the deletion
-    kUploadFailed,       // the printer did not take the profile or its info file
+    kUploadFailed,       // the printer did not take (or kept only part of) the profile or its info file
     kListUnavailable,    // sent, but the catalogue could not be read afterwards
 };
 
@@ -64,8 +64,9 @@ public:
 
     // Stores profile under the kind, number and comment set on it: printer
     // available, number check, the caller's decision on a collision (then the
-    // stored profile is deleted), the profile file, its info file only when
-    // the profile went out, then the catalogue read again must list it.
+    // stored profile is deleted), the profile file, the kind's directory
+    // listing it at its full size (else it is removed again), its info file,
+    // then the catalogue read again must list it.
     // bytes are the file's bytes as GetProfileBytes gave them (null: the file
     // no longer holds them).
     WorkflowOutcome Add(const ColorProfile& profile, const QByteArray& bytes, const ReplaceQuestion& replace);
@@ -79,6 +80,11 @@ public:
     bool CatalogueReread() const { return mReread; }
 
 private:
+    // Whether the kind's directory lists the profile file at exactly size
+    // bytes; false when the listing fails too.
+    bool ProfileStoredWhole(const QByteArray& profileName, qsizetype size);
+    // Both files of the profile's number, on the link as it is.
+    void RemoveProfileFiles(const QByteArray& profileName);
     // Disconnects, reads the catalogue again and checks for the record.
     WorkflowOutcome Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
 

@@ -115,8 +115,11 @@ bool PJLSession::Feed(const char* data, size_t length)
     while (i < length) {
         if (mDataRemaining > 0) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(mDataRemaining, length - i));
-            if (mDownload)
-                mDownload->Write(data + i, take);
+            if (mDownload && mKeepRemaining > 0) {
+                const size_t keep = static_cast<size_t>(std::min<uint64_t>(mKeepRemaining, take));
+                mDownload->Write(data + i, keep);
+                mKeepRemaining -= keep;
+            }
             i += take;
             mDataRemaining -= take;
             if (mDataRemaining == 0 && mDownload) {
@@ -182,6 +185,8 @@ bool PJLSession::BeginDownload(const QByteArray& line)
     if (!mDownload)
         return false;
     mDataRemaining = bytes;
+    mKeepRemaining = mSettings.profileKeepBytes && name->value.endsWith("_Pro_icc") ? *mSettings.profileKeepBytes
+                                                                                     : UINT64_MAX;
     if (bytes == 0) {
         mDownload->Finish();
         mDownload.reset();

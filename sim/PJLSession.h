@@ -21,6 +21,9 @@ struct SimPrinterSettings {
     // Takes profile downloads in full but keeps nothing of their data (no
     // exchange, no file), so that a benchmark measures the wire, not the disk.
     bool discardProfiles = false;
+    // Takes profile downloads in full but stores only their first bytes, as a
+    // printer whose card fills or fails mid-write does.
+    std::optional<uint64_t> profileKeepBytes;
     // Hostile printers. Every resource read answers with this catalogue text
     // instead of the store's, when set.
     std::optional<QString> rawCatalogue;
@@ -60,5 +63,7 @@ private:
     QByteArray mLine;
     bool mDiscardingLine = false;
     uint64_t mDataRemaining = 0;
+    // Of the download in flight, how many more bytes are stored.
+    uint64_t mKeepRemaining = UINT64_MAX;
     std::unique_ptr<SimStore::Download> mDownload;
 };

@@ -121,6 +121,8 @@ int main(int argc, char** argv)
         {QStringLiteral("refuse-fsupload"), QStringLiteral("Answer every FSUPLOAD (a file read back) with FILEERROR.")},
         {QStringLiteral("discard-profiles"),
          QStringLiteral("Take profile downloads but keep nothing of their data (for benchmarks).")},
+        {QStringLiteral("short-profiles"),
+         QStringLiteral("Take profile downloads in full but store only their first N bytes."), QStringLiteral("N")},
         {QStringLiteral("icc-versions"),
          QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
          QStringLiteral("RANGE")},
@@ -140,6 +142,8 @@ int main(int argc, char** argv)
     settings.profiles = !parser.isSet(QStringLiteral("no-profiles"));
     settings.fileReads = !parser.isSet(QStringLiteral("refuse-fsupload"));
     settings.discardProfiles = parser.isSet(QStringLiteral("discard-profiles"));
+    if (!ReadCount(parser, QStringLiteral("short-profiles"), settings.profileKeepBytes))
+        return Fail(QStringLiteral("--short-profiles takes a byte count"));
     if (parser.isSet(QStringLiteral("icc-versions"))) {
         const QString range = parser.value(QStringLiteral("icc-versions"));
         static const QRegularExpression form(QStringLiteral("^(0|[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4})$"));

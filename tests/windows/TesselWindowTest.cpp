@@ -331,14 +331,25 @@ TEST_F(TesselWindowTest, MenuAddAsksForAFileThePrinterTakes)
 
 TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
 {
-    Open(QStringLiteral("127.0.0.186"), {"--free-bytes", "100"});
-    ASSERT_TRUE(mWindow->Refresh());
-    AlertAnswers alerts;
-    DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
-    EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("big.icc"), "Big"), false));
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("UploadFailedError")});
-    EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot());
-    EXPECT_EQ(Rows(), 0);
+    const struct {
+        const char* name;
+        QString address;
+        QStringList simOptions;
+    } kCases[] = {
+        {"refused for its size", QStringLiteral("127.0.0.186"), {"--free-bytes", "100"}},
+        {"taken but stored only in part", QStringLiteral("127.0.0.210"), {"--short-profiles", "200"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Open(c.address, c.simOptions);
+        ASSERT_TRUE(mWindow->Refresh());
+        AlertAnswers alerts;
+        DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
+        EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("big.icc"), "Big"), false));
+        EXPECT_EQ(alerts.Messages(), QStringList{Text("UploadFailedError")});
+        EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot()) << "the partial file is removed, no info file";
+        EXPECT_EQ(Rows(), 0);
+    }
 }
 
 TEST_F(TesselWindowTest, CancelledDialogSendsNothing)

@@ -10,6 +10,9 @@
 #include "profile/ProfileList.h"
 #include "support/FakeTickClock.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +31,20 @@ public:
 private:
     FakeTickClock& mClock;
 };
+
+// The store once the simulator has carried out what is on its way: a removal
+// is never answered, so the client may be done before the printer is.
+StoreSnapshot SettledSnapshot(const QString& dir, const StoreSnapshot& expected)
+{
+    QElapsedTimer timer;
+    timer.start();
+    StoreSnapshot now = Snapshot(dir);
+    while (now != expected && timer.elapsed() < 3000) {
+        QThread::msleep(20);
+        now = Snapshot(dir);
+    }
+    return now;
+}
 
 // A local profile ready to go: kind, number and comment set as the dialog would.
 std::unique_ptr<ColorProfile> Prepared(const QString& path, uint32_t profileID, const QString& comment)
@@ -117,6 +134,9 @@ TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
         {"answers the probe, then falls silent in the number check", {"--stop-after", "40"}, true,
          WorkflowOutcome::kPrinterUnavailable},
         {"full disk drops the profile", {"--free-bytes", "100"}, true, WorkflowOutcome::kUploadFailed},
+        {"takes the whole download but keeps only part", {"--short-profiles", "100"}, true,
+         WorkflowOutcome::kUploadFailed},
+        {"keeps all but the last byte", {"--short-profiles", QString::number(ReadAll(path).size() - 1)}, true, WorkflowOutcome::kUploadFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +155,7 @@ TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
         EXPECT_EQ(recorded.asked, 0);
         EXPECT_EQ(connection.GetOpenCount(), 0);
         if (c.startSimulator) {
-            EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "no profile file and no info file";
+            EXPECT_EQ(SettledSnapshot(sim.StoreDir(), {}), StoreSnapshot()) << "no profile file and no info file";
         }
     }
 }
