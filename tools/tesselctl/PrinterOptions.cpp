@@ -161,7 +161,9 @@ private:
 
 TerminalProgress::TerminalProgress()
 {
-    if (isatty(STDERR_FILENO)) {
+    // A run on many printers draws one line of its own; a line per thread
+    // would overwrite each other.
+    if (isatty(STDERR_FILENO) && !ThreadOutputCaptured()) {
         mSink = std::make_unique<Sink>();
         SetProgressSink(mSink.get());
     }

@@ -53,7 +53,8 @@ void PrintAlert(const char* titleKey, const char* descriptionKey);
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);
 
 // Installs a progress reporter on standard error while it lives, when that
-// is a terminal; otherwise nothing is reported.
+// is a terminal and the thread's output is not being collected; otherwise
+// nothing is reported.
 class TerminalProgress {
 public:
     TerminalProgress();
