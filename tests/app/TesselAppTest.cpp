@@ -182,7 +182,8 @@ TEST_F(TesselAppTest, APreferencesFileThatCannotBeWrittenRaisesFileNotCreated)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName() + QStringLiteral("/config"));
     app.SavePreferences();
     ASSERT_EQ(mAlerts.size(), 1);
-    EXPECT_EQ(mAlerts.first(), bundle.CopyLocalizedString(QStringLiteral("FileNotCreatedError")));
+    // The preferences layer speaks the user's language (the main bundle's).
+    EXPECT_EQ(mAlerts.first(), Bundle::Main().CopyLocalizedString(QStringLiteral("FileNotCreatedError")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
 }
 
