@@ -337,7 +337,7 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
         QStringList simOptions;
     } kCases[] = {
         {"refused for its size", QStringLiteral("127.0.0.186"), {"--free-bytes", "100"}},
-        {"taken but stored only in part", QStringLiteral("127.0.0.210"), {"--short-profiles", "200"}},
+        {"taken but stored only in part", QStringLiteral("127.0.0.210"), {"--short-profiles", "100"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

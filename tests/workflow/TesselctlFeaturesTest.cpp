@@ -1,0 +1,80 @@
+// tesselctl's verified upload, several files at once, the comment command and
+// the protocol trace, against the simulator on loopback (127.0.0.211 and up).
+
+#include "IntegrationSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
+const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
+
+TEST(TesselctlFeatures, ShortStoredProfileIsAFailedUpload)
+{
+    const QString address = QStringLiteral("127.0.0.211");
+    SimulatorProcess sim(address, {"--short-profiles", "100"});
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const CtlResult add = RunCtl({"add", "-p", address, files.Rgb(QStringLiteral("a.icc"), "A")});
+    EXPECT_EQ(add.exitCode, 5) << add.err.constData();
+    EXPECT_TRUE(add.out.isEmpty());
+    EXPECT_EQ(add.err, AlertText("UploadFailedError", "UploadFailedDesc"));
+    EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "no info file, and the partial file removed";
+    EXPECT_EQ(RunCtl({"list", "-p", address}).exitCode, 0);
+}
+
+TEST(TesselctlFeatures, SeveralFilesEachUnderTheNextFreeNumber)
+{
+    const QString address = QStringLiteral("127.0.0.212");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
+    const QString broken = files.Write(QStringLiteral("broken.icc"), "not a profile at all");
+    const QString press = files.CmykOutput(QStringLiteral("press.icc"), "Press");
+    const QString second = files.Rgb(QStringLiteral("second.icc"), "Second");
+    ASSERT_EQ(RunCtl({"add", "-p", address, "--id", "1", first}).exitCode, 0);
+
+    const CtlResult add = RunCtl({"add", "-p", address, first, broken, second});
+    EXPECT_EQ(add.exitCode, 3) << "the worst of done, done and not acceptable";
+    EXPECT_EQ(add.out, QByteArray("rgb 2 " + first.toUtf8() + "\nrgb 3 " + second.toUtf8() + "\n"));
+    EXPECT_TRUE(add.err.startsWith("tesselctl add: \"" + broken.toUtf8() + "\":\n")) << add.err.constData();
+    EXPECT_TRUE(add.err.endsWith(AlertText("ProfileError", "ProfileErrorDesc")));
+    StoreSnapshot stored = Snapshot(sim.StoreDir());
+    EXPECT_EQ(stored.size(), 6) << "three profiles, two files each";
+    EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(first));
+    EXPECT_EQ(stored.value(kRgbDir + "3_Pro_icc"), ReadAll(second));
+
+    // One JSON object per file, on a line of its own; a taken number with
+    // --id fails that file only.
+    const CtlResult json = RunCtl({"add", "-p", address, "--json", press, broken, second});
+    EXPECT_EQ(json.exitCode, 3);
+    const QList<QByteArray> lines = json.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << json.out.constData();
+    const QJsonObject expected[] = {
+        {{"file", press}, {"status", 0}, {"kind", "cmyk"}, {"id", 1}, {"added", true}},
+        {{"file", broken}, {"status", 3}, {"added", false}, {"error", "The file is not a usable profile."}},
+        {{"file", second}, {"status", 0}, {"kind", "rgb"}, {"id", 4}, {"added", true}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QJsonObject object = QJsonDocument::fromJson(lines[i]).object();
+        if (i == 1) {
+            EXPECT_FALSE(object.value("error").toString().isEmpty());
+            object.insert("error", expected[1].value("error"));
+        }
+        EXPECT_EQ(object, expected[i]) << lines[i].constData();
+    }
+
+    const CtlResult twoWithID = RunCtl({"add", "-p", address, "--id", "9", first, second});
+    EXPECT_EQ(twoWithID.exitCode, 1);
+    EXPECT_TRUE(twoWithID.err.contains("--id takes one file"));
+    stored = Snapshot(sim.StoreDir());
+    EXPECT_EQ(stored.size(), 10);
+    EXPECT_FALSE(stored.contains(kRgbDir + "9_Pro_icc"));
+}
+
+} // namespace
