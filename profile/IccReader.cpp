@@ -179,15 +179,19 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
         return Failure{parsed.reason()};
 
     // The tag table, as far as the profile holds it (ParseTagTable says
-    // when it does not).
+    // when it does not). A count no profile has is refused before its
+    // entries are read: a huge file could state billions.
     QByteArray table = header;
     const uint64_t countEnd = uint64_t(kIccHeaderSize) + 4;
     if (countEnd <= parsed->size) {
         table.resize(countEnd);
         if (!source(kIccHeaderSize, table.data() + kIccHeaderSize, 4))
             return Failure{QStringLiteral("ICC: tag table: cannot be read")};
-        const uint64_t tableEnd = std::min<uint64_t>(countEnd + uint64_t(BigEndian32(table, kIccHeaderSize)) * 12,
-                                                     parsed->size);
+        const uint32_t count = BigEndian32(table, kIccHeaderSize);
+        if (count > kIccTagLimit)
+            return Failure{QStringLiteral("ICC: tag table: %1 entries, more than a profile holds (%2)")
+                               .arg(count).arg(kIccTagLimit)};
+        const uint64_t tableEnd = std::min<uint64_t>(countEnd + uint64_t(count) * 12, parsed->size);
         table.resize(qsizetype(tableEnd));
         if (!source(countEnd, table.data() + countEnd, size_t(tableEnd - countEnd)))
             return Failure{QStringLiteral("ICC: tag table: cannot be read")};

@@ -20,6 +20,9 @@
 // Nothing here reads outside the bytes it is given.
 
 inline constexpr int kIccHeaderSize = 128;
+// Little CMS opens no profile with more tags than 100; real ones have a few
+// dozen. A file read from disk stating more is refused before its table is.
+inline constexpr uint32_t kIccTagLimit = 100;
 
 struct IccHeader {
     uint32_t size = 0;

@@ -241,17 +241,23 @@ TEST(IccReaderTest, RefusesAtOnceWhatIsNoProfileFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QByteArray claimsHuge = QByteArray("not a profile, but long enough to hold what a header would ").repeated(4);
     PutBigEndian32(claimsHuge, 0, uint32_t(kHuge));
+    QByteArray billionTags = GoodProfile();
+    PutBigEndian32(billionTags, 0, uint32_t(kHuge));
+    PutBigEndian32(billionTags, 128, 1u << 28);
 
     const struct {
         const char* name;
         QString path;
         const char* reason;
+        bool regularFile;
     } kCases[] = {
-        {"named pipe", pipe, "not a regular file"},
-        {"folder", dir.path(), "not a regular file"},
-        {"huge file that is no profile", sparse("huge.icc", QByteArray(4096, 'x'), kHuge), "signature"},
-        {"huge file stating its size, no signature", sparse("claims.icc", claimsHuge, kHuge), "signature"},
-        {"missing file", dir.filePath(QStringLiteral("gone.icc")), "cannot open"},
+        {"named pipe", pipe, "not a regular file", false},
+        {"folder", dir.path(), "not a regular file", false},
+        {"huge file that is no profile", sparse("huge.icc", QByteArray(4096, 'x'), kHuge), "signature", true},
+        {"huge file stating its size, no signature", sparse("claims.icc", claimsHuge, kHuge), "signature", true},
+        {"huge profile stating a billion tags", sparse("tags.icc", billionTags, kHuge), "more than a profile holds",
+         true},
+        {"missing file", dir.filePath(QStringLiteral("gone.icc")), "cannot open", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +265,7 @@ TEST(IccReaderTest, RefusesAtOnceWhatIsNoProfileFile)
         ASSERT_FALSE(facts);
         EXPECT_TRUE(facts.reason().contains(QLatin1String(c.reason))) << facts.reason().toStdString();
         // Nor are the bytes of what is no regular file read for an upload.
-        if (QLatin1String(c.reason) != QLatin1String("signature")) {
+        if (!c.regularFile) {
             EXPECT_FALSE(ReadIccFileBytes(c.path, 4096));
         }
     }
