@@ -125,6 +125,9 @@ bool PJLSession::Feed(const char* data, size_t length)
             if (mDataRemaining == 0 && mDownload) {
                 mDownload->Finish();
                 mDownload.reset();
+            } else if (mDataRemaining == 0 && !mDiscardedName.isEmpty()) {
+                mStore.StoreEmptyFile(mDiscardedName, mDiscardedSize);
+                mDiscardedName.clear();
             }
             continue;
         }
@@ -179,6 +182,12 @@ bool PJLSession::BeginDownload(const QByteArray& line)
         return false;
     if (mSettings.discardProfiles && name->value.endsWith("_Pro_icc")) {
         mDataRemaining = bytes; // counted off, not kept
+        mDiscardedName = name->value;
+        mDiscardedSize = bytes;
+        if (bytes == 0) {
+            mStore.StoreEmptyFile(mDiscardedName, 0);
+            mDiscardedName.clear();
+        }
         return true;
     }
     mDownload = mStore.BeginDownload(name->value);

@@ -19,7 +19,9 @@ struct SimPrinterSettings {
     // Reads stored files back (FSUPLOAD); false answers every read with FILEERROR.
     bool fileReads = true;
     // Takes profile downloads in full but keeps nothing of their data (no
-    // exchange, no file), so that a benchmark measures the wire, not the disk.
+    // exchange, no data written: the file is stored empty at its size, so a
+    // listing still shows it), so that a benchmark measures the wire, not
+    // the disk.
     bool discardProfiles = false;
     // Takes profile downloads in full but stores only their first bytes, as a
     // printer whose card fills or fails mid-write does.
@@ -63,6 +65,9 @@ private:
     QByteArray mLine;
     bool mDiscardingLine = false;
     uint64_t mDataRemaining = 0;
+    // A profile whose data is being discarded: its name and size.
+    QByteArray mDiscardedName;
+    uint64_t mDiscardedSize = 0;
     // Of the download in flight, how many more bytes are stored.
     uint64_t mKeepRemaining = UINT64_MAX;
     std::unique_ptr<SimStore::Download> mDownload;

@@ -227,6 +227,15 @@ std::unique_ptr<SimStore::Download> SimStore::BeginDownload(const QByteArray& pr
     return download;
 }
 
+bool SimStore::StoreEmptyFile(const QByteArray& printerName, uint64_t size) const
+{
+    const QString path = LocalPath(printerName);
+    if (path.isEmpty() || path == mRoot || QFileInfo(path).isDir() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(qint64(size));
+}
+
 bool SimStore::MakeDirectory(const QByteArray& printerName) const
 {
     const QString path = LocalPath(printerName);

@@ -57,6 +57,10 @@ public:
     // A download for that printer name, or null when the name is not valid.
     std::unique_ptr<Download> BeginDownload(const QByteArray& printerName) const;
 
+    // A file of size bytes that holds nothing (sparse): what a profile
+    // whose data was discarded leaves, so that listings still show it.
+    bool StoreEmptyFile(const QByteArray& printerName, uint64_t size) const;
+
     bool MakeDirectory(const QByteArray& printerName) const;
     bool DeleteFile(const QByteArray& printerName) const;
     // Deletes the files of one directory whose names match the wildcard in

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST_F(SimulatorTest, StoresUploadsAndCataloguesThem)
 
 // Large profiles go through whole blocks; pairs split at odd points between
 // reads must still be put back in order. With --discard-profiles the same
-// upload is taken in full and nothing of the profile is kept.
+// upload is taken in full and nothing of its data is kept.
 TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
 {
     QByteArray profile(300 * 1024 + 1, Qt::Uninitialized);
@@ -159,7 +160,9 @@ TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
                   QStringLiteral("[RGB3]\r\nFileName=Big.icc\r\nComment=Large\r\n"));
         const QString stored = mSim->KindDir("rgb") + "/3_Pro_icc";
         if (discard) {
-            EXPECT_FALSE(QFile::exists(stored));
+            // Stored empty at its size (sparse), so a listing still shows it.
+            EXPECT_EQ(QFileInfo(stored).size(), profile.size());
+            EXPECT_EQ(ReadFile(stored), QByteArray(profile.size(), '\0'));
         } else {
             EXPECT_EQ(ReadFile(stored), profile);
         }
