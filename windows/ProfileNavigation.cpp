@@ -74,7 +74,7 @@ public:
             QFileDialog::accept();
             return;
         }
-        if (files.size() == 1 && mAccepts(files.front()))
+        if (!files.isEmpty() && std::all_of(files.begin(), files.end(), mAccepts))
             QFileDialog::accept();
         else
             QApplication::beep();
@@ -190,7 +190,7 @@ QFileDialog* ProfileNavigation::CreateDialog()
     // behave alike on every desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(mMultipleFiles ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::ApplicationModal);
     TesselInfo info(&mBundle);
@@ -258,7 +258,10 @@ QStringList ProfileNavigation::SelectedFiles() const
 bool ProfileNavigation::Choosable() const
 {
     const QStringList files = SelectedFiles();
-    return files.size() == 1 && !QFileInfo(files.front()).isDir() && ValidateFile(files.front());
+    if (files.isEmpty() || (files.size() > 1 && !mMultipleFiles))
+        return false;
+    return std::all_of(files.begin(), files.end(),
+                       [this](const QString& file) { return !QFileInfo(file).isDir() && ValidateFile(file); });
 }
 
 void ProfileNavigation::ValidateChoosability()
@@ -286,13 +289,17 @@ bool ProfileNavigation::DoDialog()
 {
     mChosen = false;
     mChosenPath.clear();
+    mChosenPaths.clear();
     QFileDialog* dialog = CreateDialog();
     Initialize();
     const bool accepted = dialog->exec() == QDialog::Accepted;
     const QStringList files = dialog->selectedFiles();
-    if (accepted && files.size() == 1 && ValidateFile(files.front())) {
+    if (accepted && !files.isEmpty() && (files.size() == 1 || mMultipleFiles)
+        && std::all_of(files.begin(), files.end(), [this](const QString& file) { return ValidateFile(file); })) {
         mChosen = true;
-        mChosenPath = QFileInfo(files.front()).absoluteFilePath();
+        for (const QString& file : files)
+            mChosenPaths.append(QFileInfo(file).absoluteFilePath());
+        mChosenPath = mChosenPaths.front();
     }
     const std::unique_ptr<QSettings> settings = CarbonControlPreferences::OpenSettings(mBundle.Identifier());
     settings->setValue(QLatin1String(kLastFolderKey), dialog->directory().absolutePath());

@@ -40,6 +40,12 @@ public:
     virtual bool GetFSSpec(QString& path) const;
     // The profile versions the printer takes, as in an ICC header's version field.
     virtual void SetSupportProfileVersion(uint32_t minimum, uint32_t maximum);
+    // Lets the user select several profiles at once (before DoDialog);
+    // Choose then needs every selected file to pass ValidateFile.
+    void SetAllowsMultipleFiles(bool allows) { mMultipleFiles = allows; }
+    // Every chosen file's absolute path, in the dialog's order; empty when
+    // none was chosen.
+    QStringList GetChosenFiles() const { return mChosen ? mChosenPaths : QStringList(); }
     // Called when the dialog starts; nothing to do.
     virtual void Initialize();
 
@@ -51,7 +57,8 @@ public:
     // Whether the list shows the entry: folders, files whose name passes,
     // and regular files that the MIME database types as ICC profiles.
     bool ShowsEntry(const QString& path) const;
-    // Enables Choose for exactly one selected file that ValidateFile accepts.
+    // Enables Choose for exactly one selected file that ValidateFile accepts
+    // (for one or more such files when several are allowed).
     void ValidateChoosability();
     bool PreviewVisible() const;
 
@@ -75,6 +82,8 @@ private:
     QSortFilterProxyModel* mFilter = nullptr;
     bool mChosen = false;
     QString mChosenPath;
+    QStringList mChosenPaths;
+    bool mMultipleFiles = false;
     // What ValidateChoosability decided for the current selection.
     bool mChoosable = false;
     uint32_t mVersionMin = 0x02000000;

@@ -27,6 +27,7 @@ constexpr uint32_t kSelectionChanged = FourCharCode("BRSL");
 constexpr uint32_t kDeleteProfile = FourCharCode("delp");
 constexpr uint32_t kFilterBox = FourCharCode("ProC");
 constexpr uint32_t kRefreshButton = FourCharCode("refp");
+constexpr uint32_t kAddProfiles = FourCharCode("adpm");
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
@@ -60,6 +61,17 @@ QString ChooseWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t ver
     return path;
 }
 
+QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t versionMin,
+                                        uint32_t versionMax)
+{
+    ProfileNavigation navigation(parent, bundle);
+    navigation.SetSupportProfileVersion(versionMin, versionMax);
+    navigation.SetAllowsMultipleFiles(true);
+    if (!navigation.DoDialog())
+        return {};
+    return navigation.GetChosenFiles();
+}
+
 } // namespace
 
 TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
@@ -77,6 +89,7 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
     , mHelpButton(this, FourCharCode("help"), 0)
 {
     SetFileChooser(nullptr);
+    SetFilesChooser(nullptr);
     SetFilesDroppedHandler(nullptr);
     if (QWidget* window = GetWindowRef())
         window->setAcceptDrops(true);
@@ -149,6 +162,10 @@ bool TesselWindow::HandleCommand(uint32_t command)
         if (!Busy())
             DoDeleteProfile();
         return true;
+    case kAddProfiles:
+        if (!Busy() && !mShowHideLocked)
+            DoAddProfiles();
+        return true;
     default:
         return CarbonBaseWindow::HandleCommand(command);
     }
@@ -213,15 +230,7 @@ OSStatus TesselWindow::HandleEvent(QEvent* event)
 void TesselWindow::SetFilesDroppedHandler(FilesDropped handler)
 {
     if (!handler) {
-        handler = [this](const QStringList& paths) {
-            for (const QString& path : paths) {
-                if (!DoAddProfile(path, true)) {
-                    ProgressDialogReset();
-                    CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
-                                             &mBundle);
-                }
-            }
-        };
+        handler = [this](const QStringList& paths) { AddProfilesInTurn(paths, true); };
     }
     mFilesDropped = std::move(handler);
 }
@@ -387,6 +396,47 @@ void TesselWindow::SetFileChooser(FileChooser chooser)
         };
     }
     mFileChooser = std::move(chooser);
+}
+
+void TesselWindow::SetFilesChooser(FilesChooser chooser)
+{
+    if (!chooser) {
+        const Bundle& bundle = mBundle;
+        chooser = [&bundle](QWidget* parent, uint32_t versionMin, uint32_t versionMax) {
+            return ChooseSeveralWithNavigation(bundle, parent, versionMin, versionMax);
+        };
+    }
+    mFilesChooser = std::move(chooser);
+}
+
+bool TesselWindow::DoAddProfiles()
+{
+    if (!mConnection)
+        return true;
+    {
+        ExchangeScope exchange(mExchanges);
+        mConnection->PrinterSupportICCProfiles();
+    }
+    ProgressDialogReset();
+    const QStringList paths =
+        mFilesChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(), mConnection->GetSupportProfileVersionMax());
+    return AddProfilesInTurn(paths, false);
+}
+
+bool TesselWindow::AddProfilesInTurn(const QStringList& paths, bool allowPrinterSelection)
+{
+    // Each flow reads the list again when it is done, so the next dialog
+    // proposes the number after the one just taken.
+    bool result = true;
+    for (const QString& path : paths) {
+        if (!DoAddProfile(path, allowPrinterSelection)) {
+            ProgressDialogReset();
+            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                                     &mBundle);
+            result = false;
+        }
+    }
+    return result;
 }
 
 bool TesselWindow::DoAddProfile()

@@ -38,6 +38,8 @@ public:
     // Picks a local profile file for the menu's add flow; an empty path when
     // the user cancelled. versionMin/Max: the ICC versions the printer takes.
     using FileChooser = std::function<QString(QWidget* parent, uint32_t versionMin, uint32_t versionMax)>;
+    // Picks one or more profile files for "Add Profiles…"; empty when cancelled.
+    using FilesChooser = std::function<QStringList(QWidget* parent, uint32_t versionMin, uint32_t versionMax)>;
     // Takes local files dropped on the window, once the drop has ended.
     using FilesDropped = std::function<void(const QStringList& paths)>;
 
@@ -76,12 +78,22 @@ public:
     // refresh. False only when the upload went through and the following
     // refresh could not read the list.
     bool DoAddProfile(const QString& filePath, bool allowPrinterSelection);
+    // "Add Profiles…" ('adpm'): the chooser with several files allowed, then
+    // the add flow for each in turn, each proposing the next free number.
+    bool DoAddProfiles();
+    // The add flow for each file in turn; one that fails gets its alert and
+    // the rest go on. Dropped files take this path unless a handler is set.
+    // False when a list could not be read after an upload (reported here).
+    bool AddProfilesInTurn(const QStringList& paths, bool allowPrinterSelection);
     // Asks, deletes the selected profile and refreshes.
     void DoDeleteProfile();
 
     // The chooser the menu's add flow uses: the profile file chooser
     // (ProfileNavigation) unless a test installs another; null restores it.
     void SetFileChooser(FileChooser chooser);
+
+    // The chooser of "Add Profiles…"; null restores the profile chooser.
+    void SetFilesChooser(FilesChooser chooser);
 
     // Where dropped files go: the application hands them to its open-documents
     // path; without a handler each runs the add flow for a handed-over file
@@ -124,6 +136,7 @@ private:
     PrinterConnection* mConnection = nullptr;
     std::shared_ptr<ProfileList> mProfileList;
     FileChooser mFileChooser;
+    FilesChooser mFilesChooser;
     FilesDropped mFilesDropped;
     int mExchanges = 0;
 };

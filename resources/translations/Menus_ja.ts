@@ -39,6 +39,10 @@
         <translation>プロファイルを追加(&amp;A)…</translation>
     </message>
     <message>
+        <source>Add &amp;Profiles…</source>
+        <translation>複数のプロファイルを追加(&amp;P)…</translation>
+    </message>
+    <message>
         <location filename="../Menus.ui" line="71"/>
         <source>&amp;Delete Profile</source>
         <translation>プロファイルを削除(&amp;D)</translation>

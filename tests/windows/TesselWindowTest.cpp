@@ -636,6 +636,58 @@ TEST_F(TesselWindowTest, DroppedFilesGoToTheHandler)
     }
 }
 
+TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
+{
+    Open(QStringLiteral("127.0.0.213"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QStringList paths = {mFiles.Rgb(QStringLiteral("one.icc"), "One"),
+                               mFiles.Write(QStringLiteral("broken.icc"), "no profile"),
+                               mFiles.Rgb(QStringLiteral("two.icc"), "Two"),
+                               mFiles.Rgb(QStringLiteral("three.icc"), "Three")};
+    AlertAnswers alerts;
+    std::vector<int32_t> proposed;
+    auto accept = [&proposed](EditProfileWindow& dialog) {
+        proposed.push_back(dialog.GetProfileID());
+        return true;
+    };
+    // Three runs for the drop, two for "Add Profiles…".
+    DialogAnswers answers(*mWindow, {accept, accept, accept, accept, accept});
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QWidget* widget = mWindow->GetWindowRef();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    ProcessPendingEvents();
+
+    EXPECT_EQ(answers.Runs(), 3) << "the broken file gets no dialog";
+    EXPECT_EQ(proposed, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileError")}) << "its alert, and the rest go on";
+    const StoreSnapshot stored = Snapshot(mSim->StoreDir());
+    EXPECT_EQ(stored.value(kRgbDir + "1_Pro_icc"), ReadAll(paths[0]));
+    EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(paths[2]));
+    EXPECT_EQ(stored.value(kRgbDir + "3_Pro_icc"), ReadAll(paths[3]));
+    EXPECT_EQ(Rows(), 3);
+
+    // "Add Profiles…": the chooser's files in turn, after the ones stored.
+    int chooserRuns = 0;
+    mWindow->SetFilesChooser([&](QWidget*, uint32_t, uint32_t) {
+        ++chooserRuns;
+        return QStringList{paths[3], paths[0]};
+    });
+    proposed.clear();
+    EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("adpm")));
+    EXPECT_EQ(chooserRuns, 1);
+    EXPECT_EQ(answers.Runs(), 5);
+    EXPECT_EQ(proposed, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(Rows(), 5);
+}
+
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
 {
     const Bundle japanese(Bundle::Main().ResourceDir(), {QStringLiteral("ja-JP")});
