@@ -200,6 +200,9 @@ void TesselApp::InitWindows()
     }
     // Profiles dropped on the window queue like files handed over.
     mMainWindow->SetFilesDroppedHandler([this](const QStringList& paths) { HandleVantrelEvent(paths); });
+    // The restore is a printer flow like any other: without a reset first,
+    // its first wait would show the progress window at once, on every start.
+    ProgressDialogReset();
     LoadPreferences();
     if (!mPrinterReady)
         ChoosePrinter();
