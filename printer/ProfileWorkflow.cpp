@@ -7,16 +7,33 @@
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 
+#include <QDate>
+
 namespace {
 
-bool ListHoldsRecord(const ProfileList& list, ZanType kind, uint32_t profileID)
+const ColorProfile* FindRecord(const ProfileList& list, ZanType kind, uint32_t profileID)
 {
     for (int i = 0; i < list.GetCount(); ++i) {
         const ColorProfile* record = list.GetProfile(i);
         if (record->GetZanType() == kind && record->GetProfileID() == profileID)
-            return true;
+            return record;
     }
-    return false;
+    return nullptr;
+}
+
+bool ListHoldsRecord(const ProfileList& list, ZanType kind, uint32_t profileID)
+{
+    return FindRecord(list, kind, profileID) != nullptr;
+}
+
+// The value of one "Key=" line of an info file text.
+QString InfoLine(const QString& text, QLatin1StringView key)
+{
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    }
+    return {};
 }
 
 std::shared_ptr<ProfileList> ReadAfresh(PrinterConnection& connection)
@@ -53,6 +70,7 @@ const char* ToString(WorkflowOutcome outcome)
     case WorkflowOutcome::kDeleteFailed: return "kDeleteFailed";
     case WorkflowOutcome::kUploadFailed: return "kUploadFailed";
     case WorkflowOutcome::kListUnavailable: return "kListUnavailable";
+    case WorkflowOutcome::kCommentFailed: return "kCommentFailed";
     }
     return "unknown outcome";
 }
@@ -202,4 +220,68 @@ void ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
         mConnection.PJLDeleteFile(profileName);
     else
         mConnection.PJLDeleteFiles(pattern);
+}
+
+QString ProfileWorkflow::CommentedInfoText(const ColorProfile& record, const QString& comment, const QString& date)
+{
+    ColorProfile info;
+    info.SetZanType(record.GetZanType());
+    info.SetProfileID(record.GetProfileID());
+    info.SetFileName(record.GetFileName());
+    info.SetComments(comment);
+    QStringList lines = info.CopyInfoDownloadString().split(QStringLiteral("\r\n"));
+    // The printer shows the day the entry last changed.
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("Date=")))
+            line = QStringLiteral("Date=") + date;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+WorkflowOutcome ProfileWorkflow::EditComment(const ColorProfile& record, const QString& comment)
+{
+    mReread = false;
+    const ZanType kind = record.GetZanType();
+    const uint32_t profileID = record.GetProfileID();
+    const QByteArray infoName = record.GetInfoName();
+    if (infoName.isNull())
+        return WorkflowOutcome::kCommentFailed;
+    const QDate today = QDate::currentDate();
+    const QString date = QStringLiteral("%1%2%3")
+                             .arg(today.year(), 4, 10, QLatin1Char('0'))
+                             .arg(today.month(), 2, 10, QLatin1Char('0'))
+                             .arg(today.day(), 2, 10, QLatin1Char('0'));
+    const QString text = CommentedInfoText(record, comment, date);
+
+    if (mConnection.Connect() != kPrinterOK) {
+        ProgressDialogReset();
+        return WorkflowOutcome::kPrinterUnavailable;
+    }
+    auto endWith = [this](WorkflowOutcome outcome) {
+        mConnection.Disconnect();
+        ProgressDialogReset();
+        return outcome;
+    };
+    if (!mConnection.PrinterAvailable())
+        return endWith(WorkflowOutcome::kPrinterUnavailable);
+    // An info file without its profile would be a catalogue entry that
+    // names nothing.
+    switch (mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID))) {
+    case ProfileIDUse::kUnknown: return endWith(WorkflowOutcome::kPrinterUnavailable);
+    case ProfileIDUse::kFree: return endWith(WorkflowOutcome::kCommentFailed);
+    case ProfileIDUse::kUsed: break;
+    }
+    if (mConnection.SendInfo(infoName, text) != kPrinterOK)
+        return endWith(WorkflowOutcome::kCommentFailed);
+    mConnection.Disconnect();
+
+    mReread = true;
+    const std::shared_ptr<ProfileList> list = mReader(mConnection);
+    ProgressDialogReset();
+    if (!list)
+        return WorkflowOutcome::kListUnavailable;
+    const ColorProfile* stored = FindRecord(*list, kind, profileID);
+    if (!stored || stored->GetComments() != InfoLine(text, QLatin1StringView("Comment=")))
+        return WorkflowOutcome::kCommentFailed;
+    return WorkflowOutcome::kDone;
 }

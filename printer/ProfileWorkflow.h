@@ -25,6 +25,7 @@ enum class WorkflowOutcome : uint8_t {
     kDeleteFailed,       // the printer did not take the deletion
     kUploadFailed,       // the printer did not take (or kept only part of) the profile or its info file
     kListUnavailable,    // sent, but the catalogue could not be read afterwards
+    kCommentFailed,      // the profile is no longer stored, or its new info file did not take
 };
 
 // A name for tests and traces ("kUploadFailed").
@@ -74,6 +75,15 @@ public:
     // Deletes both files of the profile, then the catalogue read again must
     // no longer list it.
     WorkflowOutcome Delete(ZanType kind, uint32_t profileID);
+
+    // Rewrites the info file of a stored profile (record: its catalogue
+    // entry) with the new comment: the same six lines under the same file
+    // name, dated today; the comment's line breaks become spaces. The
+    // profile file is left alone. Nothing is sent when the printer no longer
+    // stores the number; the catalogue read again must show the comment.
+    WorkflowOutcome EditComment(const ColorProfile& record, const QString& comment);
+    // The info file text EditComment sends, for a date as yyyyMMdd.
+    static QString CommentedInfoText(const ColorProfile& record, const QString& comment, const QString& date);
 
     // True once the reader has run in the last Add or Delete (something was
     // sent), so the caller knows whether its view is already fresh.

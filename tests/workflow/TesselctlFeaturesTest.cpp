@@ -3,6 +3,7 @@
 
 #include "IntegrationSupport.h"
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -75,6 +76,53 @@ TEST(TesselctlFeatures, SeveralFilesEachUnderTheNextFreeNumber)
     stored = Snapshot(sim.StoreDir());
     EXPECT_EQ(stored.size(), 10);
     EXPECT_FALSE(stored.contains(kRgbDir + "9_Pro_icc"));
+}
+
+TEST(TesselctlFeatures, CommentRewritesOnlyTheInfoFile)
+{
+    const QString address = QStringLiteral("127.0.0.213");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString office = files.Rgb(QStringLiteral("B\u00fcro.icc"), "Office");
+    ASSERT_EQ(RunCtl({"add", "-p", address, office, files.CmykOutput(QStringLiteral("press.icc"), "Press")}).exitCode, 0);
+    const StoreSnapshot before = Snapshot(sim.StoreDir());
+
+    const CtlResult comment = RunCtl({"comment", "-p", address, "--kind", "rgb", "--id", "1",
+                                      QStringLiteral("Proofs \u2013 matt\r\nSymbolSet=1\u2028x")});
+    ASSERT_EQ(comment.exitCode, 0) << comment.err.constData();
+    StoreSnapshot after = Snapshot(sim.StoreDir());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(QString::fromUtf8(after.take(kRgbDir + "1_Information")),
+              QStringLiteral("[RGB1]\r\nSymbolSet=8\r\nPath=1:\\common\\smaps_env\\color\\addon\\rgb\\\r\n"
+                             "Date=%1\r\nFileName=B\u00fcro.icc\r\nComment=Proofs \u2013 matt  SymbolSet=1 x\r\n")
+                  .arg(today))
+        << "six lines, today's date, and no line break of any kind in the comment";
+    StoreSnapshot unchanged = before;
+    unchanged.remove(kRgbDir + "1_Information");
+    EXPECT_EQ(after, unchanged) << "the profile file byte for byte, and nothing else touched";
+
+    const CtlResult list = RunCtl({"list", "-p", address, "--json"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(list.out.contains("\"comment\": \"Proofs \u2013 matt  SymbolSet=1 x\""))
+        << list.out.constData();
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+    } kRefused[] = {
+        {"a number that names nothing", {"--kind", "rgb", "--id", "2", "x"}, 1},
+        {"a kind with nothing at that number", {"--kind", "printer", "--id", "1", "x"}, 1},
+        {"too long", {"--kind", "rgb", "--id", "1", QString(256, QLatin1Char('a'))}, 1},
+        {"no text", {"--kind", "rgb", "--id", "1"}, 1},
+    };
+    const StoreSnapshot commented = Snapshot(sim.StoreDir());
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunCtl(QStringList{"comment", "-p", address} + c.arguments).exitCode, c.exitCode);
+        EXPECT_EQ(Snapshot(sim.StoreDir()), commented);
+    }
 }
 
 } // namespace
