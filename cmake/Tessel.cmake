@@ -37,8 +37,11 @@ endfunction()
 
 include(GoogleTest)
 
+# A folder of the build: one that lacks its CMakeLists.txt is a broken
+# checkout, not a piece to leave out; optional pieces are options instead.
 macro(tessel_add_subdirectory dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing: the checkout is incomplete")
     endif()
+    add_subdirectory(${dir})
 endmacro()
