@@ -94,7 +94,7 @@ TEST_F(TesselInfoTest, TabNamesAreAnIndependentCopy)
     EXPECT_EQ(info.CopyJTabNames().size(), 2);
 }
 
-TEST(LocalizedStrings, ChosenByLanguageWithTheKeyAsFallback)
+TEST(TesselInfoTestLocalizedStrings, ChosenByLanguageWithTheKeyAsFallback)
 {
     ScratchBundle scratch;
     scratch.WriteInfo("{}");
@@ -109,7 +109,7 @@ TEST(LocalizedStrings, ChosenByLanguageWithTheKeyAsFallback)
 
 // The shipped configuration: entry 0 followed by entry k+1 is the printer
 // directory of kind k, with no trailing backslash.
-TEST(ShippedConfiguration, PrinterPathsAreThePrinterDirectories)
+TEST(TesselInfoTestShippedConfiguration, PrinterPathsAreThePrinterDirectories)
 {
     TesselInfo info(&ShippedBundle());
     const char* kDirectories[] = {
@@ -125,7 +125,7 @@ TEST(ShippedConfiguration, PrinterPathsAreThePrinterDirectories)
 }
 
 // Every language's tables carry exactly the keys of the English ones.
-TEST(ShippedConfiguration, LanguagesCarryTheSameKeys)
+TEST(TesselInfoTestShippedConfiguration, LanguagesCarryTheSameKeys)
 {
     auto keys = [](const QString& relative) {
         QFile file(QStringLiteral(TESSEL_SOURCE_DIR "/resources/") + relative);

@@ -35,7 +35,7 @@ Examined Examine(const QByteArray& datagram, const QStringList& descriptions = k
     return {listed, printer.name};
 }
 
-TEST(DiscoveryAnswerTest, WhichAnswersArePrinters)
+TEST(SNMPDiscoveryTestAnswer, WhichAnswersArePrinters)
 {
     const QByteArray vendor = Binding(kVendorOid, Str("ABC"));
     const QByteArray name = Binding(kSysNameOid, Str("lab-7"));
@@ -152,7 +152,7 @@ private:
     std::deque<Arrival> mArrivals;
 };
 
-class DiscoveryRoundTest : public ::testing::Test {
+class SNMPDiscoveryTestRound : public ::testing::Test {
 protected:
     int32_t Run(std::vector<DiscoveredPrinter>* found)
     {
@@ -166,7 +166,7 @@ protected:
     const QByteArray mPrinter = PrinterAnswer("ABC", "lab", "Zan Color 9000");
 };
 
-TEST_F(DiscoveryRoundTest, SendsOneRequestAndWaitsOutTheWindow)
+TEST_F(SNMPDiscoveryTestRound, SendsOneRequestAndWaitsOutTheWindow)
 {
     std::vector<DiscoveredPrinter> found;
     const uint32_t start = mClock.Ticks();
@@ -183,7 +183,7 @@ TEST_F(DiscoveryRoundTest, SendsOneRequestAndWaitsOutTheWindow)
     EXPECT_EQ(ToHex(mSocket.sent[0].bytes), ToHex(QByteArray(reinterpret_cast<const char*>(expected), length)));
 }
 
-TEST_F(DiscoveryRoundTest, ListsAnswersOfTheWindowInArrivalOrder)
+TEST_F(SNMPDiscoveryTestRound, ListsAnswersOfTheWindowInArrivalOrder)
 {
     mSocket.Arrive(5, PrinterAnswer("Second", "", "Zan Color"), {10, 0, 0, 2});
     mSocket.Arrive(5, PrinterAnswer("LaserBox", "x", "LaserBox"), {10, 0, 0, 9});
@@ -213,7 +213,7 @@ TEST_F(DiscoveryRoundTest, ListsAnswersOfTheWindowInArrivalOrder)
     EXPECT_EQ(mSocket.sent.size(), 2u);
 }
 
-TEST_F(DiscoveryRoundTest, FailuresEndTheRoundWithTheirStatus)
+TEST_F(SNMPDiscoveryTestRound, FailuresEndTheRoundWithTheirStatus)
 {
     mSocket.Arrive(3, mPrinter, {10, 0, 0, 1});
     mSocket.FailAt(10, kPrinterIOError);

@@ -38,7 +38,7 @@ bool Keeps(const StoreSnapshot& now, const StoreSnapshot& before)
     return true;
 }
 
-TEST(FaultModes, QuickFaults)
+TEST(FaultModesTest, QuickFaults)
 {
     const QString address = QStringLiteral("127.0.0.124");
     ProfileFiles files;
@@ -77,7 +77,7 @@ TEST(FaultModes, QuickFaults)
 }
 
 // The two cases that need the real 20 seconds run side by side.
-TEST(FaultModes, SilentPrintersTimeOutAfterTwentySeconds)
+TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
 {
     ProfileFiles files;
     const QString upload = files.Rgb("new.icc", "New");
@@ -130,7 +130,7 @@ private:
     uint32_t mTicks;
 };
 
-TEST(FaultModes, ClientTimesOutOnTheTickClock)
+TEST(FaultModesTest, ClientTimesOutOnTheTickClock)
 {
     const QString address = QStringLiteral("127.0.0.127");
     for (const QStringList& options : {QStringList{"--silent"}, QStringList{"--stop-after", "20"}}) {
@@ -150,7 +150,7 @@ TEST(FaultModes, ClientTimesOutOnTheTickClock)
     }
 }
 
-TEST(FaultModes, AnAnswerThatTricklesEndsAtItsDeadline)
+TEST(FaultModesTest, AnAnswerThatTricklesEndsAtItsDeadline)
 {
     // A byte every 0.1 s, while each poll moves the clock 1 s: every gap is
     // well short of the silence timer, but the whole answer is not.
@@ -167,7 +167,7 @@ TEST(FaultModes, AnAnswerThatTricklesEndsAtItsDeadline)
     EXPECT_EQ(connection.GetOpenCount(), 0);
 }
 
-TEST(FaultModes, UnsolicitedStatusIsNeverAnAnswer)
+TEST(FaultModesTest, UnsolicitedStatusIsNeverAnAnswer)
 {
     const QString address = QStringLiteral("127.0.0.131");
     SimulatorProcess sim(address, {"--unsolicited-status", "--model", "Zan Proof 7"});
@@ -181,7 +181,7 @@ TEST(FaultModes, UnsolicitedStatusIsNeverAnAnswer)
     EXPECT_EQ(object.value("iccVersionMax").toString(), QStringLiteral("0x04400000"));
 }
 
-TEST(FaultModes, HostileCataloguesListOnlyWhatIsThere)
+TEST(FaultModesTest, HostileCataloguesListOnlyWhatIsThere)
 {
     const QString address = QStringLiteral("127.0.0.132");
     // Heads whose numbers would wrap to 1, and text after the body: even or odd.
@@ -201,7 +201,7 @@ TEST(FaultModes, HostileCataloguesListOnlyWhatIsThere)
     }
 }
 
-TEST(FaultModes, PrinterTextsShowAsTheyAre)
+TEST(FaultModesTest, PrinterTextsShowAsTheyAre)
 {
     // A model name in UTF-8 that carries a right-to-left override, and free
     // space past what a signed 64-bit number holds.
@@ -221,7 +221,7 @@ TEST(FaultModes, PrinterTextsShowAsTheyAre)
     EXPECT_TRUE(text.out.contains("free bytes:       18446744073709551615\n"));
 }
 
-TEST(FaultModes, ClosedLinkFailsWithoutWaiting)
+TEST(FaultModesTest, ClosedLinkFailsWithoutWaiting)
 {
     const QString address = QStringLiteral("127.0.0.128");
     SimulatorProcess sim(address, {"--close-after", "10"});
@@ -235,7 +235,7 @@ TEST(FaultModes, ClosedLinkFailsWithoutWaiting)
     EXPECT_LT(clock.Ticks() - 1000u, PrinterConnection::kDeathTicks);
 }
 
-TEST(ClientAgainstSimulator, ProbesCatalogueAndNumberCheck)
+TEST(FaultModesTestClientAgainstSimulator, ProbesCatalogueAndNumberCheck)
 {
     const QString address = QStringLiteral("127.0.0.129");
     SimulatorProcess sim(address, {"--free-bytes", "123456789", "--icc-versions", "0210-0300"});

@@ -19,7 +19,7 @@ QJsonDocument Json(const CtlResult& result)
     return QJsonDocument::fromJson(result.out);
 }
 
-TEST(TesselctlRoundTrip, AddListDelete)
+TEST(TesselctlRoundTripTest, AddListDelete)
 {
     const QString address = QStringLiteral("127.0.0.120");
     SimulatorProcess sim(address, {"--free-bytes", "1000000"});
@@ -81,7 +81,7 @@ TEST(TesselctlRoundTrip, AddListDelete)
     EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
 }
 
-TEST(TesselctlRoundTrip, NumberCollisions)
+TEST(TesselctlRoundTripTest, NumberCollisions)
 {
     const QString address = QStringLiteral("127.0.0.121");
     SimulatorProcess sim(address);
@@ -120,7 +120,7 @@ TEST(TesselctlRoundTrip, NumberCollisions)
     EXPECT_EQ(next.out, "rgb 1\n");
 }
 
-TEST(TesselctlRoundTrip, RefusalsLeaveTheStoreAlone)
+TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
 {
     const QString address = QStringLiteral("127.0.0.122");
     ProfileFiles files;
@@ -168,7 +168,7 @@ TEST(TesselctlRoundTrip, RefusalsLeaveTheStoreAlone)
     }
 }
 
-TEST(TesselctlRoundTrip, NoPrinterAtTheAddress)
+TEST(TesselctlRoundTripTest, NoPrinterAtTheAddress)
 {
     // Nothing listens here: the connection is refused at once.
     for (const char* command : {"info", "list"}) {

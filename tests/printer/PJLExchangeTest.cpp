@@ -106,7 +106,7 @@ void FeedAll(PJLAnswerReader& reader, const QByteArray& wire, Piece piece, qsize
     *consumed = at;
 }
 
-TEST(PJLAnswerReaderTest, DelimitsAnswersWhateverTheReadSplits)
+TEST(PJLExchangeTestAnswerReader, DelimitsAnswersWhateverTheReadSplits)
 {
     std::mt19937 random(7);
     for (const auto& c : kReaderCases) {
@@ -133,7 +133,7 @@ TEST(PJLAnswerReaderTest, DelimitsAnswersWhateverTheReadSplits)
     }
 }
 
-TEST(PJLAnswerReaderTest, TextThatNeverEndsIsCutOffAtTheLimit)
+TEST(PJLExchangeTestAnswerReader, TextThatNeverEndsIsCutOffAtTheLimit)
 {
     // A printer that sends text and never a form feed.
     const QByteArray endless(64 * 1024, 'x');
@@ -153,7 +153,7 @@ TEST(PJLAnswerReaderTest, TextThatNeverEndsIsCutOffAtTheLimit)
     }
 }
 
-TEST(PJLAnswerReaderTest, TellsTheBodyFromTheTextAfterIt)
+TEST(PJLExchangeTestAnswerReader, TellsTheBodyFromTheTextAfterIt)
 {
     QByteArray reply;
     PJLAnswerReader reader(reply, PJLAnswer::kBinary, {}, kInfoID);
@@ -164,7 +164,7 @@ TEST(PJLAnswerReaderTest, TellsTheBodyFromTheTextAfterIt)
     EXPECT_EQ(reader.GetBodySize(), 4);
 }
 
-TEST(PJLAnswerReaderTest, ExtraBytesInOneReadAfterTheFormFeedAreDropped)
+TEST(PJLExchangeTestAnswerReader, ExtraBytesInOneReadAfterTheFormFeedAreDropped)
 {
     QByteArray reply;
     PJLAnswerReader reader(reply, PJLAnswer::kText, {});
@@ -175,7 +175,7 @@ TEST(PJLAnswerReaderTest, ExtraBytesInOneReadAfterTheFormFeedAreDropped)
     EXPECT_EQ(reply, "abc");
 }
 
-TEST(PJLAnswerReaderTest, ReadsOutsideBodiesNeverRunPastTheAnswer)
+TEST(PJLExchangeTestAnswerReader, ReadsOutsideBodiesNeverRunPastTheAnswer)
 {
     QByteArray reply;
     PJLAnswerReader reader(reply, PJLAnswer::kBinary, kEcho);
@@ -194,7 +194,7 @@ TEST(PJLAnswerReaderTest, ReadsOutsideBodiesNeverRunPastTheAnswer)
 
 // --- GetPJLResponse and the death timer -----------------------------------------
 
-TEST(PJLResponseTest, ReadsOneByteAtATimeFromAnUnbufferedTransport)
+TEST(PJLExchangeTestResponse, ReadsOneByteAtATimeFromAnUnbufferedTransport)
 {
     FakeTickClock clock;
     S wire(clock, {S::Answer(kInfoID + "MODEL 9\r\n\f")});
@@ -206,7 +206,7 @@ TEST(PJLResponseTest, ReadsOneByteAtATimeFromAnUnbufferedTransport)
     EXPECT_FALSE(wire.IsDeathTimerArmed());
 }
 
-TEST(PJLResponseTest, BinaryLengthInSeparateReads)
+TEST(PJLExchangeTestResponse, BinaryLengthInSeparateReads)
 {
     FakeTickClock clock;
     S wire(clock,
@@ -218,7 +218,7 @@ TEST(PJLResponseTest, BinaryLengthInSeparateReads)
     EXPECT_EQ(reply, "abc");
 }
 
-TEST(PJLResponseTest, SilenceEndsTheWaitTwentySecondsAfterTheLastByte)
+TEST(PJLExchangeTestResponse, SilenceEndsTheWaitTwentySecondsAfterTheLastByte)
 {
     const struct {
         const char* name;
@@ -245,7 +245,7 @@ TEST(PJLResponseTest, SilenceEndsTheWaitTwentySecondsAfterTheLastByte)
     }
 }
 
-TEST(PJLResponseTest, EveryArrivingByteRestartsTheTimer)
+TEST(PJLExchangeTestResponse, EveryArrivingByteRestartsTheTimer)
 {
     // Gaps just short of the limit, many times over: well past 20 s in all.
     FakeTickClock clock;
@@ -267,7 +267,7 @@ TEST(PJLResponseTest, EveryArrivingByteRestartsTheTimer)
     EXPECT_EQ(late.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
 }
 
-TEST(PJLResponseTest, AnAnswerThatTrickles)
+TEST(PJLExchangeTestResponse, AnAnswerThatTrickles)
 {
     // A byte every 19 seconds never trips the silence timer; the answer's
     // own deadline ends it, and the link goes.
@@ -290,7 +290,7 @@ TEST(PJLResponseTest, AnAnswerThatTrickles)
     EXPECT_EQ(wire.GetOpenCount(), 1);
 }
 
-TEST(PJLResponseTest, AnAnswerThatNeverEnds)
+TEST(PJLExchangeTestResponse, AnAnswerThatNeverEnds)
 {
     FakeTickClock clock;
     const QByteArray flood(int(PrinterConnection::kAnswerTextLimit) + 100000, 'x');
@@ -303,7 +303,7 @@ TEST(PJLResponseTest, AnAnswerThatNeverEnds)
     EXPECT_EQ(wire.RealCloses(), 1);
 }
 
-TEST(PJLResponseTest, ATransportFailureEndsTheWaitAtOnce)
+TEST(PJLExchangeTestResponse, ATransportFailureEndsTheWaitAtOnce)
 {
     FakeTickClock clock;
     S wire(clock, {S::Answer(kInfoID + "AB"), S::FailRead(kPrinterClosedByPeer), S::Answer("never\f")});
@@ -314,7 +314,7 @@ TEST(PJLResponseTest, ATransportFailureEndsTheWaitAtOnce)
     EXPECT_EQ(wire.EmptyReads(), 0);
 }
 
-TEST(DeathTimerTest, ExpiresOnTheSignedDifferenceAcrossTheWrap)
+TEST(PJLExchangeTestDeathTimer, ExpiresOnTheSignedDifferenceAcrossTheWrap)
 {
     FakeTickClock clock(0xFFFFFFFF - 100);
     S wire(clock, {});
@@ -332,7 +332,7 @@ TEST(DeathTimerTest, ExpiresOnTheSignedDifferenceAcrossTheWrap)
 
 // --- DoPJLCommand ---------------------------------------------------------------
 
-TEST(DoPJLCommandTest, FramesTheCommandAndSendsTheClosingUELAfterTheAnswer)
+TEST(PJLExchangeTestDoPJLCommand, FramesTheCommandAndSendsTheClosingUELAfterTheAnswer)
 {
     FakeTickClock clock;
     S wire(clock,
@@ -348,7 +348,7 @@ TEST(DoPJLCommandTest, FramesTheCommandAndSendsTheClosingUELAfterTheAnswer)
     EXPECT_EQ(wire.GetOpenCount(), 0);
 }
 
-TEST(DoPJLCommandTest, WithoutAReplyNothingIsRead)
+TEST(PJLExchangeTestDoPJLCommand, WithoutAReplyNothingIsRead)
 {
     FakeTickClock clock;
     S wire(clock, {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::ExpectWrite(Uel()), S::Answer("unread")});
@@ -357,7 +357,7 @@ TEST(DoPJLCommandTest, WithoutAReplyNothingIsRead)
     EXPECT_EQ(wire.EmptyReads(), 0);
 }
 
-TEST(DoPJLCommandTest, FailuresEndTheExchangeAndCloseTheLinkOnce)
+TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
 {
     const struct {
         const char* name;
@@ -402,7 +402,7 @@ TEST(DoPJLCommandTest, FailuresEndTheExchangeAndCloseTheLinkOnce)
     }
 }
 
-TEST(DoPJLCommandTest, WhatWaitedBeforeTheCommandAndStatusBlocksAreNoAnswer)
+TEST(PJLExchangeTestDoPJLCommand, WhatWaitedBeforeTheCommandAndStatusBlocksAreNoAnswer)
 {
     FakeTickClock clock;
     const QByteArray stale = "@PJL INFO ID\r\nOLD\r\n\f";
@@ -418,7 +418,7 @@ TEST(DoPJLCommandTest, WhatWaitedBeforeTheCommandAndStatusBlocksAreNoAnswer)
     EXPECT_TRUE(wire.AllStepsConsumed());
 }
 
-TEST(DoPJLCommandTest, AnAnswerToAnotherRequestFailsAndDropsTheLink)
+TEST(PJLExchangeTestDoPJLCommand, AnAnswerToAnotherRequestFailsAndDropsTheLink)
 {
     FakeTickClock clock;
     const QByteArray other = "@PJL INFO ZANFILESYS\r\n";
@@ -438,7 +438,7 @@ TEST(DoPJLCommandTest, AnAnswerToAnotherRequestFailsAndDropsTheLink)
     EXPECT_EQ(wire.GetOpenCount(), 0);
 }
 
-TEST(DoPJLCommandTest, EchoModeWaitsForTheExactCommand)
+TEST(PJLExchangeTestDoPJLCommand, EchoModeWaitsForTheExactCommand)
 {
     FakeTickClock clock;
     S wire(clock,

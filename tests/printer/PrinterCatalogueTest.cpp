@@ -228,7 +228,7 @@ TEST(PrinterCatalogueTest, FailedOrUndecodableAnswers)
 
 // --- Number check ---------------------------------------------------------------
 
-TEST(ProfileIDCheckTest, TellsUsedFreeAndCouldNotTell)
+TEST(PrinterCatalogueTestProfileIDCheck, TellsUsedFreeAndCouldNotTell)
 {
     const QByteArray command =
         "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=LINK Start=7 End=7\"\r\n";
@@ -263,7 +263,7 @@ TEST(ProfileIDCheckTest, TellsUsedFreeAndCouldNotTell)
     }
 }
 
-TEST(ProfileIDCheckTest, TheNextListingAsksAgain)
+TEST(PrinterCatalogueTestProfileIDCheck, TheNextListingAsksAgain)
 {
     FakeTickClock clock;
     const QByteArray check = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=RGB Start=1 End=1\"\r\n";

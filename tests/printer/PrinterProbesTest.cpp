@@ -198,7 +198,7 @@ TEST(PrinterProbesTest, ReportProgressBeforeAsking)
                            "ProgressCheckingICCSupport", "ProgressGettingFilesystemInfo", "ProgressConnecting"}));
 }
 
-TEST(PrinterConnectionTest, FactoriesRefuseUnknownTypes)
+TEST(PrinterProbesTestConnection, FactoriesRefuseUnknownTypes)
 {
     EXPECT_EQ(PrinterConnection::CreatePrinterConnection(ConnectionType(7), {"127.0.0.1"}), nullptr);
     EXPECT_EQ(PrinterConnection::CreatePrinterConnectionForDiscovery(ConnectionType(7)), nullptr);

@@ -189,7 +189,7 @@ TEST(PrinterUploadTest, NamesThatWouldBreakOutOfTheirCommandAreRefused)
     }
 }
 
-TEST(PrinterDeleteTest, WildcardPatternOfTheKindsDirectory)
+TEST(PrinterUploadTestDelete, WildcardPatternOfTheKindsDirectory)
 {
     FakeTickClock clock;
     RecordingProgressSink progress;
@@ -202,7 +202,7 @@ TEST(PrinterDeleteTest, WildcardPatternOfTheKindsDirectory)
     EXPECT_EQ(progress.statuses, QStringList({"ProgressDeletingProfile", "ProgressDeletingProfile"}));
 }
 
-TEST(PrinterDirectoriesTest, CreatedOncePerConnectionInOrder)
+TEST(PrinterUploadTestDirectories, CreatedOncePerConnectionInOrder)
 {
     const QByteArray parent = "1:\\common\\smaps_env\\color\\addon";
     auto mkdir = [](const QByteArray& d) { return S::Job("@PJL FSMKDIR NAME=\"" + d + "\"\r\n"); };
@@ -221,7 +221,7 @@ TEST(PrinterDirectoriesTest, CreatedOncePerConnectionInOrder)
     EXPECT_TRUE(wire.AllStepsConsumed());
 }
 
-TEST(PrinterFileSystemTest, ListingAndSingleDelete)
+TEST(PrinterUploadTestFileSystem, ListingAndSingleDelete)
 {
     const QByteArray list = "@PJL FSDIRLIST NAME=\"1:\\common\" ENTRY=1 COUNT=1000\r\n";
     FakeTickClock clock;

@@ -315,7 +315,7 @@ TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
     EXPECT_EQ(mSim->Stop(), 0);
 }
 
-TEST(SimulatorOptions, RefusesBadOptions)
+TEST(SimulatorTestOptions, RefusesBadOptions)
 {
     const QStringList cases[] = {
         {},

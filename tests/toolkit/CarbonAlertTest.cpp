@@ -50,9 +50,9 @@ void PressEscape(QMessageBox* box)
     QApplication::sendEvent(box, &escape);
 }
 
-using AlertTest = ToolkitTest;
+using CarbonAlertTest = ToolkitTest;
 
-TEST_F(AlertTest, ShowReturnsTheNumberOfTheButtonClicked)
+TEST_F(CarbonAlertTest, ShowReturnsTheNumberOfTheButtonClicked)
 {
     const struct {
         const char* name;
@@ -93,7 +93,7 @@ TEST_F(AlertTest, ShowReturnsTheNumberOfTheButtonClicked)
     }
 }
 
-TEST_F(AlertTest, TypesIconsAndTexts)
+TEST_F(CarbonAlertTest, TypesIconsAndTexts)
 {
     const struct {
         const char* name;
@@ -120,7 +120,7 @@ TEST_F(AlertTest, TypesIconsAndTexts)
     }
 }
 
-TEST_F(AlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)
+TEST_F(CarbonAlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)
 {
     bool shown = false;
     WhenAlertShows([&](QMessageBox* box) {
@@ -133,7 +133,7 @@ TEST_F(AlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)
     EXPECT_TRUE(shown);
 }
 
-TEST_F(AlertTest, AResponderAnswersInsteadOfAPerson)
+TEST_F(CarbonAlertTest, AResponderAnswersInsteadOfAPerson)
 {
     CarbonAlert::SetResponder([](const CarbonAlert& alert) {
         EXPECT_EQ(alert.GetButtonTitle(1), ShippedBundle().CopyLocalizedString(QStringLiteral("ProfileIDCollisionOK")));

@@ -23,9 +23,9 @@ public:
     bool SavePreferences() override { return true; }
 };
 
-using PreferencesTest = ToolkitTest;
+using CarbonControlPreferencesTest = ToolkitTest;
 
-TEST_F(PreferencesTest, MinusOneStandsForAMissingNumber)
+TEST_F(CarbonControlPreferencesTest, MinusOneStandsForAMissingNumber)
 {
     Prefs prefs;
     QSettings raw(QSettings::IniFormat, QSettings::UserScope, prefs.GetApplicationID());
@@ -52,7 +52,7 @@ TEST_F(PreferencesTest, MinusOneStandsForAMissingNumber)
     }
 }
 
-TEST_F(PreferencesTest, ValuesReachTheFileNamedAfterTheApplication)
+TEST_F(CarbonControlPreferencesTest, ValuesReachTheFileNamedAfterTheApplication)
 {
     {
         Prefs prefs;
@@ -70,7 +70,7 @@ TEST_F(PreferencesTest, ValuesReachTheFileNamedAfterTheApplication)
     EXPECT_TRUE(reader.LoadPreferenceString(QStringLiteral("NullString")).isNull());
 }
 
-TEST_F(PreferencesTest, AFailedWriteRaisesTheAlertAndKeepsTheValues)
+TEST_F(CarbonControlPreferencesTest, AFailedWriteRaisesTheAlertAndKeepsTheValues)
 {
     // A folder below a regular file cannot be made, even by root.
     QFile blocker(SettingsDir() + QStringLiteral("/file"));
@@ -102,7 +102,7 @@ TEST_F(PreferencesTest, AFailedWriteRaisesTheAlertAndKeepsTheValues)
     EXPECT_EQ(alerts.size(), 1u);
 }
 
-TEST_F(PreferencesTest, WindowPositionsAreRestoredOrCentred)
+TEST_F(CarbonControlPreferencesTest, WindowPositionsAreRestoredOrCentred)
 {
     QWidget window;
     window.resize(200, 100);

@@ -61,7 +61,7 @@ private:
     OSStatus mAnswer;
 };
 
-class ControlTest : public ToolkitTest {
+class CarbonControlTest : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -80,7 +80,7 @@ protected:
     std::unique_ptr<HitWindow> window;
 };
 
-TEST_F(ControlTest, AMissingControlIsValidNeverAndEveryOperationIsANoOp)
+TEST_F(CarbonControlTest, AMissingControlIsValidNeverAndEveryOperationIsANoOp)
 {
     CarbonControl missing(window.get(), FourCharCode("Nope"), 7);
     EXPECT_FALSE(missing.IsValid());
@@ -106,7 +106,7 @@ TEST_F(ControlTest, AMissingControlIsValidNeverAndEveryOperationIsANoOp)
     EXPECT_TRUE(CarbonControl(window.get(), FourCharCode("Desc"), 0).IsValid());
 }
 
-TEST_F(ControlTest, ValuesAreStoredAsSixteenBitSignedNumbers)
+TEST_F(CarbonControlTest, ValuesAreStoredAsSixteenBitSignedNumbers)
 {
     CarbonControl slider(window.get(), FourCharCode("Slid"), 0);
     ASSERT_TRUE(slider.IsValid());
@@ -129,7 +129,7 @@ TEST_F(ControlTest, ValuesAreStoredAsSixteenBitSignedNumbers)
     }
 }
 
-TEST_F(ControlTest, ValuesOfEachKindOfControl)
+TEST_F(CarbonControlTest, ValuesOfEachKindOfControl)
 {
     const struct {
         const char* name;
@@ -156,7 +156,7 @@ TEST_F(ControlTest, ValuesOfEachKindOfControl)
     EXPECT_EQ(popup.GetMaxValue(), 3);
 }
 
-TEST_F(ControlTest, TextAndTitles)
+TEST_F(CarbonControlTest, TextAndTitles)
 {
     CarbonControl label(window.get(), FourCharCode("Desc"), 0);
     CarbonControl edit(window.get(), FourCharCode("Name"), 0);
@@ -176,7 +176,7 @@ TEST_F(ControlTest, TextAndTitles)
     EXPECT_EQ(edit.CopyText(), QStringLiteral("-17"));
 }
 
-TEST_F(ControlTest, TruncationKeepsTheBeginningAndTheEndAroundAnEllipsis)
+TEST_F(CarbonControlTest, TruncationKeepsTheBeginningAndTheEndAroundAnEllipsis)
 {
     CarbonControl label(window.get(), FourCharCode("Desc"), 0);
     auto* widget = Widget<QLabel>("description");
@@ -193,7 +193,7 @@ TEST_F(ControlTest, TruncationKeepsTheBeginningAndTheEndAroundAnEllipsis)
     EXPECT_LE(QFontMetrics(widget->font()).horizontalAdvance(shown), widget->contentsRect().width());
 }
 
-TEST_F(ControlTest, TruncationIsRedoneFromTheFullTextWhenTheLabelIsResized)
+TEST_F(CarbonControlTest, TruncationIsRedoneFromTheFullTextWhenTheLabelIsResized)
 {
     CarbonControl label(window.get(), FourCharCode("Desc"), 0);
     auto* widget = Widget<QLabel>("description");
@@ -232,7 +232,7 @@ TEST_F(ControlTest, TruncationIsRedoneFromTheFullTextWhenTheLabelIsResized)
     EXPECT_EQ(label.CopyText(), QStringLiteral("Plain text of its own"));
 }
 
-TEST_F(ControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheButtonsCommand)
+TEST_F(CarbonControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheButtonsCommand)
 {
     const struct {
         const char* name;
@@ -265,7 +265,7 @@ TEST_F(ControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheButtons
     }
 }
 
-TEST_F(ControlTest, OnlyTheRegisteredObjectGetsHitsAndOnlyWhileItLives)
+TEST_F(CarbonControlTest, OnlyTheRegisteredObjectGetsHitsAndOnlyWhileItLives)
 {
     auto registered = std::make_unique<HitControl>(window.get(), "Chek", 1, kNoErr);
     CarbonControl copy = *registered;
@@ -280,7 +280,7 @@ TEST_F(ControlTest, OnlyTheRegisteredObjectGetsHitsAndOnlyWhileItLives)
     EXPECT_EQ(window->hits[0].part, kControlCheckBoxPart);
 }
 
-TEST_F(ControlTest, ChangesMadeThroughTheToolkitAreNoHits)
+TEST_F(CarbonControlTest, ChangesMadeThroughTheToolkitAreNoHits)
 {
     CarbonControl(window.get(), FourCharCode("Popu"), 0).SetValue(3);
     CarbonControl(window.get(), FourCharCode("Slid"), 0).SetValue(10);
@@ -293,7 +293,7 @@ TEST_F(ControlTest, ChangesMadeThroughTheToolkitAreNoHits)
     EXPECT_EQ(window->hits[0].part, kControlDownButtonPart);
 }
 
-TEST_F(ControlTest, RadioButtonsMakeOneChoice)
+TEST_F(CarbonControlTest, RadioButtonsMakeOneChoice)
 {
     CarbonRadioButtons boxes;
     for (int32_t n = 1; n <= 3; ++n)
@@ -334,7 +334,7 @@ TEST_F(ControlTest, RadioButtonsMakeOneChoice)
     EXPECT_FALSE(Widget<QRadioButton>("radio2")->isChecked());
 }
 
-TEST_F(ControlTest, VisibilityEnablingAndTheEmbeddingControl)
+TEST_F(CarbonControlTest, VisibilityEnablingAndTheEmbeddingControl)
 {
     CarbonControl radio(window.get(), FourCharCode("Radi"), 1);
     radio.Disable();

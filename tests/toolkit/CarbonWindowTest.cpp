@@ -120,9 +120,9 @@ void PressKey(QWidget* target, int key)
     QApplication::sendEvent(target, &press);
 }
 
-using WindowTest = ToolkitTest;
+using CarbonWindowTest = ToolkitTest;
 
-TEST_F(WindowTest, LoadsTheNamedWindowAndKeepsAnEmptyOneForABadFile)
+TEST_F(CarbonWindowTest, LoadsTheNamedWindowAndKeepsAnEmptyOneForABadFile)
 {
     const struct {
         const char* name;
@@ -145,7 +145,7 @@ TEST_F(WindowTest, LoadsTheNamedWindowAndKeepsAnEmptyOneForABadFile)
     }
 }
 
-TEST_F(WindowTest, CommandsGoToTheFrontWindowFirstThenToTheApplication)
+TEST_F(CarbonWindowTest, CommandsGoToTheFrontWindowFirstThenToTheApplication)
 {
     RecordingApplication application;
     RecordingWindow window;
@@ -172,14 +172,14 @@ TEST_F(WindowTest, CommandsGoToTheFrontWindowFirstThenToTheApplication)
     }
 }
 
-TEST_F(WindowTest, WithoutAFrontWindowCommandsReachTheApplication)
+TEST_F(CarbonWindowTest, WithoutAFrontWindowCommandsReachTheApplication)
 {
     RecordingApplication application;
     EXPECT_EQ(SendHICommand(kAddProfile), kNoErr);
     EXPECT_EQ(application.commands, std::vector<uint32_t>{kAddProfile});
 }
 
-TEST_F(WindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheApplication)
+TEST_F(CarbonWindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheApplication)
 {
     RecordingApplication application;
     TestDialog dialog;
@@ -193,7 +193,7 @@ TEST_F(WindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheApplicat
     EXPECT_EQ(application.commands, std::vector<uint32_t>{kHICommandQuit});
 }
 
-TEST_F(WindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
+TEST_F(CarbonWindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
 {
     TestDialog dialog;
     dialog.okAllowed = false;
@@ -208,7 +208,7 @@ TEST_F(WindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
     EXPECT_FALSE(cancelled);
 }
 
-TEST_F(WindowTest, CancelRefusedByCanCloseCancelKeepsTheDialogRunning)
+TEST_F(CarbonWindowTest, CancelRefusedByCanCloseCancelKeepsTheDialogRunning)
 {
     TestDialog dialog;
     dialog.cancelAllowed = false;
@@ -222,7 +222,7 @@ TEST_F(WindowTest, CancelRefusedByCanCloseCancelKeepsTheDialogRunning)
     EXPECT_FALSE(cancelled);
 }
 
-TEST_F(WindowTest, TheUsersWaysOutOfADialogEndTheRunAsOKOrCancelled)
+TEST_F(CarbonWindowTest, TheUsersWaysOutOfADialogEndTheRunAsOKOrCancelled)
 {
     const struct {
         const char* name;
@@ -246,7 +246,7 @@ TEST_F(WindowTest, TheUsersWaysOutOfADialogEndTheRunAsOKOrCancelled)
     }
 }
 
-TEST_F(WindowTest, EveryWayQtEndsADialogEndsTheRun)
+TEST_F(CarbonWindowTest, EveryWayQtEndsADialogEndsTheRun)
 {
     const auto box = [](QWidget* w, QDialogButtonBox::StandardButton which) {
         w->findChild<QDialogButtonBox*>()->button(which)->click();
@@ -275,7 +275,7 @@ TEST_F(WindowTest, EveryWayQtEndsADialogEndsTheRun)
     }
 }
 
-TEST_F(WindowTest, AnOKFromQtStillAsksCanCloseOKAndARefusalKeepsTheDialogShown)
+TEST_F(CarbonWindowTest, AnOKFromQtStillAsksCanCloseOKAndARefusalKeepsTheDialogShown)
 {
     TestDialog dialog("ButtonBoxDialog", "ButtonBoxDialog");
     dialog.okAllowed = false;
@@ -291,7 +291,7 @@ TEST_F(WindowTest, AnOKFromQtStillAsksCanCloseOKAndARefusalKeepsTheDialogShown)
     EXPECT_FALSE(cancelled);
 }
 
-TEST_F(WindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplication)
+TEST_F(CarbonWindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplication)
 {
     RecordingApplication application;
     application.addEnabled = false;
@@ -322,7 +322,7 @@ TEST_F(WindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplication)
     EXPECT_FALSE(about.isEnabled());
 }
 
-TEST_F(WindowTest, MinimiseIsEnabledOnlyForWindowsWithAMinimiseButton)
+TEST_F(CarbonWindowTest, MinimiseIsEnabledOnlyForWindowsWithAMinimiseButton)
 {
     RecordingWindow window;
     TestDialog dialog;
@@ -334,7 +334,7 @@ TEST_F(WindowTest, MinimiseIsEnabledOnlyForWindowsWithAMinimiseButton)
     EXPECT_FALSE(mini.isEnabled());
 }
 
-TEST_F(WindowTest, AWindowItsCreatorOwnsIsOnlyHiddenByEveryWayOfClosingIt)
+TEST_F(CarbonWindowTest, AWindowItsCreatorOwnsIsOnlyHiddenByEveryWayOfClosingIt)
 {
     const struct {
         const char* name;
@@ -368,7 +368,7 @@ TEST_F(WindowTest, AWindowItsCreatorOwnsIsOnlyHiddenByEveryWayOfClosingIt)
     }
 }
 
-TEST_F(WindowTest, TheLastWindowClosedByItsCloseBoxEndsTheApplication)
+TEST_F(CarbonWindowTest, TheLastWindowClosedByItsCloseBoxEndsTheApplication)
 {
     // The gallery's case: a window on main's stack, the application's loop,
     // and the close box.
@@ -383,7 +383,7 @@ TEST_F(WindowTest, TheLastWindowClosedByItsCloseBoxEndsTheApplication)
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
-TEST_F(WindowTest, CloseCommandDestroysAWindowMadeToGoOnCloseEvenFromItsOwnButton)
+TEST_F(CarbonWindowTest, CloseCommandDestroysAWindowMadeToGoOnCloseEvenFromItsOwnButton)
 {
     {
         bool destroyed = false;
@@ -406,7 +406,7 @@ TEST_F(WindowTest, CloseCommandDestroysAWindowMadeToGoOnCloseEvenFromItsOwnButto
     }
 }
 
-TEST_F(WindowTest, ABoundsChangeThatMovesAndResizesReportsOnlyTheResize)
+TEST_F(CarbonWindowTest, ABoundsChangeThatMovesAndResizesReportsOnlyTheResize)
 {
     RecordingWindow window;
     window.Show();
@@ -432,7 +432,7 @@ TEST_F(WindowTest, ABoundsChangeThatMovesAndResizesReportsOnlyTheResize)
     }
 }
 
-TEST_F(WindowTest, ClickCountComesFromTheLatestMouseDownAnywhereInTheWindow)
+TEST_F(CarbonWindowTest, ClickCountComesFromTheLatestMouseDownAnywhereInTheWindow)
 {
     RecordingWindow window;
     window.Show();
@@ -446,7 +446,7 @@ TEST_F(WindowTest, ClickCountComesFromTheLatestMouseDownAnywhereInTheWindow)
     EXPECT_EQ(window.GetClickCount(), 2u);
 }
 
-TEST_F(WindowTest, AttachedMenusSendTheirCommands)
+TEST_F(CarbonWindowTest, AttachedMenusSendTheirCommands)
 {
     RecordingApplication application;
     QMenu menu;

@@ -14,7 +14,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> prefix, const std::string&
     return out;
 }
 
-TEST(DeviceID, TransferLengthPrefix)
+TEST(DeviceIDTest, TransferLengthPrefix)
 {
     const std::string id = "MFG:Zan;MDL:C9;";  // 15 bytes, 17 with the prefix
     const struct {
@@ -36,7 +36,7 @@ TEST(DeviceID, TransferLengthPrefix)
     }
 }
 
-TEST(DeviceID, ParsesPairs)
+TEST(DeviceIDTest, ParsesPairs)
 {
     const auto fields = ParseDeviceID(" mfg : Zan ;MDL:Color 9000;CMD:PJL,PCL;junk;:x;MFG:Other;CLS:PRINTER");
     EXPECT_EQ(fields.at("MFG"), "Zan");
@@ -46,7 +46,7 @@ TEST(DeviceID, ParsesPairs)
     EXPECT_EQ(fields.size(), 4u);            // "junk" and the empty key are skipped
 }
 
-TEST(DeviceID, DisplayName)
+TEST(DeviceIDTest, DisplayName)
 {
     const struct {
         const char* name;
@@ -69,7 +69,7 @@ TEST(DeviceID, DisplayName)
     }
 }
 
-TEST(DeviceID, StringDescriptor)
+TEST(DeviceIDTest, StringDescriptor)
 {
     const struct {
         const char* name;

@@ -251,7 +251,7 @@ TEST_F(PrinterConnectionUSBTest, ExchangeThroughThePlugin)
 
 // Whatever is wrong with the plug-in, nothing may call into it and every
 // operation fails as "no USB printers".
-TEST(PrinterConnectionUSBUnusablePlugin, EveryOperationFails)
+TEST(PrinterConnectionUSBTestUnusablePlugin, EveryOperationFails)
 {
     const struct {
         const char* name;
@@ -282,7 +282,7 @@ TEST(PrinterConnectionUSBUnusablePlugin, EveryOperationFails)
     }
 }
 
-TEST(PrinterConnectionUSBUnusablePlugin, MissingPluginIsLookedForAgain)
+TEST(PrinterConnectionUSBTestUnusablePlugin, MissingPluginIsLookedForAgain)
 {
     FakePluginFolder fake(PluginKind::kNone);
     EXPECT_EQ(fake.Plugin().Load(), -1);
@@ -290,7 +290,7 @@ TEST(PrinterConnectionUSBUnusablePlugin, MissingPluginIsLookedForAgain)
     EXPECT_EQ(fake.Plugin().Load(), 0);
 }
 
-TEST(PrinterConnectionUSBUnusablePlugin, IncompletePluginStaysFailed)
+TEST(PrinterConnectionUSBTestUnusablePlugin, IncompletePluginStaysFailed)
 {
     FakePluginFolder fake(PluginKind::kWithoutWrite);
     EXPECT_EQ(fake.Plugin().Load(), -1);
@@ -301,7 +301,7 @@ TEST(PrinterConnectionUSBUnusablePlugin, IncompletePluginStaysFailed)
     EXPECT_EQ(fake.Plugin().Load(), -1);
 }
 
-TEST(PrinterConnectionUSBFactory, MakesUSBConnections)
+TEST(PrinterConnectionUSBTestFactory, MakesUSBConnections)
 {
     const auto discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(kConnectionUSB);
     ASSERT_NE(discovery, nullptr);

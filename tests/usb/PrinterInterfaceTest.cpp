@@ -66,7 +66,7 @@ private:
 constexpr uint8_t kPrinter = LIBUSB_CLASS_PRINTER;
 constexpr uint8_t kVendor = LIBUSB_CLASS_VENDOR_SPEC;
 
-TEST(PrinterInterface, Choice)
+TEST(PrinterInterfaceTest, Choice)
 {
     const struct {
         const char* name;
@@ -105,7 +105,7 @@ TEST(PrinterInterface, Choice)
     }
 }
 
-TEST(PrinterInterface, EndpointsAndPacketSize)
+TEST(PrinterInterfaceTest, EndpointsAndPacketSize)
 {
     // Several endpoints of each kind: the first bulk one in each direction.
     const Config config({{0, 0, kPrinter, 2,

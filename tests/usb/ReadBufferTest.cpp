@@ -34,7 +34,7 @@ struct ScriptedEndpoint {
     }
 };
 
-TEST(ReadBuffer, TransfersAskForWholePackets)
+TEST(ReadBufferTest, TransfersAskForWholePackets)
 {
     const struct {
         const char* name;
@@ -53,7 +53,7 @@ TEST(ReadBuffer, TransfersAskForWholePackets)
     }
 }
 
-TEST(ReadBuffer, OneByteReadsGetAWholePacketInOrder)
+TEST(ReadBufferTest, OneByteReadsGetAWholePacketInOrder)
 {
     // The printer link reads answers one byte at a time; a 64-byte packet
     // must come out whole, over many reads, from a single transfer.
@@ -74,7 +74,7 @@ TEST(ReadBuffer, OneByteReadsGetAWholePacketInOrder)
     EXPECT_EQ(endpoint.capacities[0] % 64, 0u);
 }
 
-TEST(ReadBuffer, Statuses)
+TEST(ReadBufferTest, Statuses)
 {
     const struct {
         const char* name;
@@ -98,7 +98,7 @@ TEST(ReadBuffer, Statuses)
     }
 }
 
-TEST(ReadBuffer, ZeroMaximumTransfersNothing)
+TEST(ReadBufferTest, ZeroMaximumTransfersNothing)
 {
     ScriptedEndpoint endpoint;
     endpoint.steps = {{0, "ab"}};

@@ -38,7 +38,7 @@ struct CommandRun {
     QByteArray err;
 };
 
-class TesselctlUSB : public testing::Test {
+class TesselctlUSBTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -104,7 +104,7 @@ protected:
     QString mProgram;
 };
 
-TEST_F(TesselctlUSB, DiscoverListsThePluginsPrinters)
+TEST_F(TesselctlUSBTest, DiscoverListsThePluginsPrinters)
 {
     const CommandRun run = Tesselctl({QStringLiteral("discover"), QStringLiteral("--usb"), QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -114,7 +114,7 @@ TEST_F(TesselctlUSB, DiscoverListsThePluginsPrinters)
     EXPECT_EQ(printers[0].toObject().value(QStringLiteral("address")).toString(), mEndpoint);
 }
 
-TEST_F(TesselctlUSB, AddOverUSBStoresTheProfile)
+TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
 {
     const CommandRun add = Tesselctl({QStringLiteral("add"), QStringLiteral("--usb"), mEndpoint,
                                QString::fromLatin1(kSystemProfile), QStringLiteral("--kind"), QStringLiteral("rgb"),
@@ -135,7 +135,7 @@ TEST_F(TesselctlUSB, AddOverUSBStoresTheProfile)
     EXPECT_EQ(stored.readAll(), local.readAll());
 }
 
-TEST_F(TesselctlUSB, UnknownDeviceIsUnavailable)
+TEST_F(TesselctlUSBTest, UnknownDeviceIsUnavailable)
 {
     // An address that no device of the plug-in has.
     const CommandRun run = Tesselctl({QStringLiteral("info"), QStringLiteral("--usb"), QStringLiteral("127.0.0.202:1")});

@@ -23,7 +23,7 @@ USBAddress ByPort(uint16_t vendor, uint16_t product, uint8_t bus, std::vector<ui
     return address;
 }
 
-TEST(USBAddress, FormatAndRoundTrip)
+TEST(USBAddressTest, FormatAndRoundTrip)
 {
     const struct {
         const char* name;
@@ -45,7 +45,7 @@ TEST(USBAddress, FormatAndRoundTrip)
     }
 }
 
-TEST(USBAddress, RejectsWhatFormatCannotMake)
+TEST(USBAddressTest, RejectsWhatFormatCannotMake)
 {
     const char* const kBad[] = {
         "",
@@ -77,7 +77,7 @@ TEST(USBAddress, RejectsWhatFormatCannotMake)
     }
 }
 
-TEST(USBAddress, Matching)
+TEST(USBAddressTest, Matching)
 {
     const USBAddress device = [] {
         USBAddress d = ByPort(0x04b8, 0x0202, 1, {2, 3});
@@ -103,7 +103,7 @@ TEST(USBAddress, Matching)
     }
 }
 
-TEST(USBAddress, SysfsInterfaceName)
+TEST(USBAddressTest, SysfsInterfaceName)
 {
     EXPECT_EQ(SysfsInterfaceName(1, {2, 3}, 1, 0), "1-2.3:1.0");
     EXPECT_EQ(SysfsInterfaceName(3, {7}, 2, 1), "3-7:2.1");

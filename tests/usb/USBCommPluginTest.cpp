@@ -13,7 +13,7 @@ namespace {
 
 // Loaded through the program's own loader, from the resource folder the
 // build puts it in.
-class ShippedPlugin : public testing::Test {
+class USBCommPluginTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<USBCommPlugin> mPlugin;
 };
 
-TEST_F(ShippedPlugin, ScanEndsCleanlyAndIndicesPastTheEndAreNull)
+TEST_F(USBCommPluginTest, ScanEndsCleanlyAndIndicesPastTheEndAreNull)
 {
     const int32_t count = mPlugin->ScanProc();
     const uint32_t past = count > 0 ? static_cast<uint32_t>(count) : 0;
@@ -46,7 +46,7 @@ TEST_F(ShippedPlugin, ScanEndsCleanlyAndIndicesPastTheEndAreNull)
     }
 }
 
-TEST_F(ShippedPlugin, OpenFailsCleanly)
+TEST_F(USBCommPluginTest, OpenFailsCleanly)
 {
     const struct {
         const char* name;
@@ -68,7 +68,7 @@ TEST_F(ShippedPlugin, OpenFailsCleanly)
     EXPECT_LT(mPlugin->OpenProc("usb://ffff/fffe?port=1-1", nullptr), 0);
 }
 
-TEST_F(ShippedPlugin, UnknownHandlesAreRefused)
+TEST_F(USBCommPluginTest, UnknownHandlesAreRefused)
 {
     char buffer[8] = {};
     for (const int32_t handle : {0, 1, -1, 12345}) {

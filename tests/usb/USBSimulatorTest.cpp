@@ -93,7 +93,7 @@ private:
     std::optional<USBCommPlugin> mPlugin;
 };
 
-TEST(USBSimulator, ProbeListAndUpload)
+TEST(USBSimulatorTest, ProbeListAndUpload)
 {
     Simulator simulator(QString::fromLatin1(kSimulatorHost));
     ASSERT_FALSE(simulator.Endpoint().isEmpty()) << "the simulator did not start";
@@ -150,7 +150,7 @@ TEST(USBSimulator, ProbeListAndUpload)
     EXPECT_EQ(stored.readAll(), bytes);
 }
 
-TEST(USBSimulator, DevicesAreTheirOwnPrinters)
+TEST(USBSimulatorTest, DevicesAreTheirOwnPrinters)
 {
     // Two devices on one plug-in: each connection holds its own handle, so
     // an exchange with one never reaches the other.
@@ -171,7 +171,7 @@ TEST(USBSimulator, DevicesAreTheirOwnPrinters)
     two.Disconnect();
 }
 
-TEST(USBSimulator, PrinterThatHangsUpFailsAtOnce)
+TEST(USBSimulatorTest, PrinterThatHangsUpFailsAtOnce)
 {
     // A device that goes away mid-answer is a failed exchange, not a
     // 20-second wait.

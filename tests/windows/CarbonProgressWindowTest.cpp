@@ -17,7 +17,7 @@
 
 namespace {
 
-class ProgressTest : public ToolkitTest {
+class CarbonProgressWindowTest : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -38,7 +38,7 @@ protected:
     std::unique_ptr<ProgressWindowSink> sink;
 };
 
-TEST_F(ProgressTest, TheWindowWaitsOutTheHalfSecondGracePeriod)
+TEST_F(CarbonProgressWindowTest, TheWindowWaitsOutTheHalfSecondGracePeriod)
 {
     const struct {
         const char* name;
@@ -61,7 +61,7 @@ TEST_F(ProgressTest, TheWindowWaitsOutTheHalfSecondGracePeriod)
     }
 }
 
-TEST_F(ProgressTest, OnceShownTheWindowStaysUntilTheNextReset)
+TEST_F(CarbonProgressWindowTest, OnceShownTheWindowStaysUntilTheNextReset)
 {
     ProgressDialogReset();
     clock.Advance(31);
@@ -84,13 +84,13 @@ TEST_F(ProgressTest, OnceShownTheWindowStaysUntilTheNextReset)
     EXPECT_FALSE(sink->IsVisible());
 }
 
-TEST_F(ProgressTest, ABusyCallBeforeAnyResetShowsTheWindowAtOnce)
+TEST_F(CarbonProgressWindowTest, ABusyCallBeforeAnyResetShowsTheWindowAtOnce)
 {
     ProgressDialogBusy();
     EXPECT_TRUE(sink->IsVisible());
 }
 
-TEST_F(ProgressTest, StatusChangesTheTextWithoutShowingTheWindow)
+TEST_F(CarbonProgressWindowTest, StatusChangesTheTextWithoutShowingTheWindow)
 {
     ProgressDialogReset();
     const struct {
@@ -110,7 +110,7 @@ TEST_F(ProgressTest, StatusChangesTheTextWithoutShowingTheWindow)
     }
 }
 
-TEST_F(ProgressTest, TheWindowIsMadeHiddenIndeterminateAndWithoutCancel)
+TEST_F(CarbonProgressWindowTest, TheWindowIsMadeHiddenIndeterminateAndWithoutCancel)
 {
     CarbonProgressWindow* window = sink->GetProgressDialog();
     ASSERT_TRUE(window->IsLoaded());
@@ -126,7 +126,7 @@ TEST_F(ProgressTest, TheWindowIsMadeHiddenIndeterminateAndWithoutCancel)
     EXPECT_FALSE(window->GetWindowRef()->findChild<QPushButton*>()->isHidden());
 }
 
-TEST_F(ProgressTest, WhileShownTheWindowHoldsBackInputToOtherWindowsButEventsFlow)
+TEST_F(CarbonProgressWindowTest, WhileShownTheWindowHoldsBackInputToOtherWindowsButEventsFlow)
 {
     ProgressDialogReset();
     clock.Advance(30);
@@ -143,7 +143,7 @@ TEST_F(ProgressTest, WhileShownTheWindowHoldsBackInputToOtherWindowsButEventsFlo
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ProgressTest, TheCloseBoxDoesNotDestroyTheWindow)
+TEST_F(CarbonProgressWindowTest, TheCloseBoxDoesNotDestroyTheWindow)
 {
     ProgressDialogBusy();
     Window()->close();
@@ -153,7 +153,7 @@ TEST_F(ProgressTest, TheCloseBoxDoesNotDestroyTheWindow)
     EXPECT_EQ(Shown(), Localised("ProgressConnecting"));
 }
 
-TEST_F(ProgressTest, ThePositionIsSavedWhenTheWindowGoesAndRestoredWhenItComes)
+TEST_F(CarbonProgressWindowTest, ThePositionIsSavedWhenTheWindowGoesAndRestoredWhenItComes)
 {
     sink->GetProgressDialog()->GetWindowRef()->move(50, 60);
     SetProgressSink(nullptr);
@@ -161,7 +161,7 @@ TEST_F(ProgressTest, ThePositionIsSavedWhenTheWindowGoesAndRestoredWhenItComes)
     EXPECT_EQ(Window()->pos(), QPoint(50, 60));
 }
 
-TEST_F(ProgressTest, InstallingMakesTheWindowThePrinterLinksSink)
+TEST_F(CarbonProgressWindowTest, InstallingMakesTheWindowThePrinterLinksSink)
 {
     SetProgressSink(nullptr);
     InstallProgressWindow();
@@ -192,7 +192,7 @@ TEST_F(ProgressTest, InstallingMakesTheWindowThePrinterLinksSink)
 
 // The installed window lives in a global; the application object's end must
 // take it away, or the static destructors would delete a widget after Qt.
-TEST(ProgressWindowLifetimeTest, TheInstalledWindowGoesWithTheApplication)
+TEST(CarbonProgressWindowTestLifetime, TheInstalledWindowGoesWithTheApplication)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(InstallAndEndTheApplication(), ::testing::ExitedWithCode(0), "");

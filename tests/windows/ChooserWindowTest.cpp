@@ -64,7 +64,7 @@ private:
     QLibrary mLibrary;
 };
 
-class ChooserTest : public ToolkitTest {
+class ChooserWindowTest : public ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -128,7 +128,7 @@ protected:
     std::unique_ptr<lab::SnmpAgent> agent;
 };
 
-TEST_F(ChooserTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
+TEST_F(ChooserWindowTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
     auto chooser = Open();
@@ -189,7 +189,7 @@ public:
     std::function<void()> whileBusy;
 };
 
-TEST_F(ChooserTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
+TEST_F(ChooserWindowTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
     RecordingSink sink;
@@ -242,7 +242,7 @@ private:
     bool mEntered = false;
 };
 
-TEST_F(ChooserTest, AnotherNetworkPrinterReplacesTheAddress)
+TEST_F(ChooserWindowTest, AnotherNetworkPrinterReplacesTheAddress)
 {
     // Two printers answer the real broadcast, on a bridge between network
     // namespaces of the test's own; nothing leaves them.
@@ -285,7 +285,7 @@ TEST_F(ChooserTest, AnotherNetworkPrinterReplacesTheAddress)
     agents.clear();
 }
 
-TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
+TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
 {
     SimulatorProcess poor(QString::fromLatin1(kPoorPrinterHost),
                           {QStringLiteral("--no-profiles"), QStringLiteral("--no-filesystem")});
@@ -335,7 +335,7 @@ TEST_F(ChooserTest, ChecksRaiseExactlyOneAlert)
     }
 }
 
-TEST_F(ChooserTest, DoubleClickRunsTheSameChecks)
+TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgent(kDoubleClickHost));
     SimulatorProcess printer(QString::fromLatin1(kDoubleClickHost));
@@ -362,7 +362,7 @@ TEST_F(ChooserTest, DoubleClickRunsTheSameChecks)
     EXPECT_EQ(alerts, QStringList{Localised("PrinterUnavailable")});
 }
 
-TEST_F(ChooserTest, EveryVisitToTheUSBTabScansAgain)
+TEST_F(ChooserWindowTest, EveryVisitToTheUSBTabScansAgain)
 {
     usb.SetScanResult(2);
     usb.SetDevice(0, "usb://04b8/0202?serial=A1", "Zan Color 9000 (USB)");
@@ -394,7 +394,7 @@ TEST_F(ChooserTest, EveryVisitToTheUSBTabScansAgain)
     EXPECT_EQ(alerts, QStringList{Localised("GeneralFailure")});
 }
 
-TEST_F(ChooserTest, TabAndAddressAreSavedOnCancelAndRestored)
+TEST_F(ChooserWindowTest, TabAndAddressAreSavedOnCancelAndRestored)
 {
     usb.SetScanResult(1);
     usb.SetDevice(0, "usb://1", "Zan USB");
