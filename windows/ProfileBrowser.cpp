@@ -121,7 +121,8 @@ uint32_t ProfileBrowser::GetColumnType(DataBrowserPropertyID property)
 // Delete button, whichever window is in front.
 void ProfileBrowser::ItemSelected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
 void ProfileBrowser::ItemDeselected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
-void ProfileBrowser::ItemDoubleClicked(DataBrowserItemID) {}
+// A row's comment is edited in place.
+void ProfileBrowser::ItemDoubleClicked(DataBrowserItemID) { SendCommandToWindow(GetWindow(), FourCharCode("edcm")); }
 
 void ProfileBrowser::ItemDeleted(DataBrowserItemID item)
 {

@@ -9,6 +9,7 @@
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
+#include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/ProfileNavigation.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kDeleteProfile = FourCharCode("delp");
 constexpr uint32_t kFilterBox = FourCharCode("ProC");
 constexpr uint32_t kRefreshButton = FourCharCode("refp");
 constexpr uint32_t kAddProfiles = FourCharCode("adpm");
+constexpr uint32_t kEditComment = FourCharCode("edcm");
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
@@ -161,6 +163,10 @@ bool TesselWindow::HandleCommand(uint32_t command)
         // The button carries the command; the menu's goes to the front window too.
         if (!Busy())
             DoDeleteProfile();
+        return true;
+    case kEditComment:
+        if (!Busy() && !mShowHideLocked)
+            DoEditComment();
         return true;
     case kAddProfiles:
         if (!Busy() && !mShowHideLocked)
@@ -546,6 +552,46 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
     mEditDialog = nullptr;
     delete dialog;
     return result;
+}
+
+void TesselWindow::DoEditComment()
+{
+    if (!mConnection || !mProfileList || mProfileBrowser.CountSelectedItems() == 0)
+        return;
+    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
+    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
+    // The list stays valid while shown, whatever a refresh replaces.
+    const std::shared_ptr<ProfileList> list = mProfileList;
+    const ColorProfile* record = nullptr;
+    for (int i = 0; i < list->GetCount() && !record; ++i) {
+        const ColorProfile* candidate = list->GetProfile(i);
+        if (candidate->GetZanType() == kind && candidate->GetProfileID() == profileID)
+            record = candidate;
+    }
+    if (!record)
+        return;
+
+    EditCommentWindow dialog(mBundle, GetWindowRef());
+    dialog.SetProfile(*record);
+    mCommentDialog = &dialog;
+    mShowHideLocked = true;
+    dialog.Show();
+    const bool cancelled = CarbonModalDialog::RunCarbonModalDialog(&dialog);
+    const QString comment = dialog.GetComment();
+    dialog.Hide();
+    mShowHideLocked = false;
+    mCommentDialog = nullptr;
+    if (cancelled || comment == record->GetComments() || !mConnection)
+        return;
+
+    ExchangeScope exchange(mExchanges);
+    ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
+    const WorkflowOutcome outcome = workflow.EditComment(*record, comment);
+    if (outcome == WorkflowOutcome::kDone)
+        return;
+    if (!workflow.CatalogueReread())
+        Refresh();
+    ShowOutcomeAlert(outcome, &mBundle);
 }
 
 void TesselWindow::DoDeleteProfile()

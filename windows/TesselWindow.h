@@ -29,6 +29,7 @@
 #include <memory>
 
 class Bundle;
+class EditCommentWindow;
 class EditProfileWindow;
 class PrinterConnection;
 class ProfileList;
@@ -85,6 +86,10 @@ public:
     // the rest go on. Dropped files take this path unless a handler is set.
     // False when a list could not be read after an upload (reported here).
     bool AddProfilesInTurn(const QStringList& paths, bool allowPrinterSelection);
+    // "Edit Comment…" ('edcm', also a double-click on a row): the comment
+    // dialog for the selected profile; OK rewrites its info file on the
+    // printer, then the list is read again. Nothing without a selection.
+    void DoEditComment();
     // Asks, deletes the selected profile and refreshes.
     void DoDeleteProfile();
 
@@ -105,6 +110,7 @@ public:
 
     ProfileBrowser& GetProfileBrowser() { return mProfileBrowser; }
     EditProfileWindow* GetEditDialog() const { return mEditDialog; }
+    EditCommentWindow* GetCommentDialog() const { return mCommentDialog; }
     PrinterConnection* GetConnection() const { return mConnection; }
     const std::shared_ptr<ProfileList>& GetProfileList() const { return mProfileList; }
 
@@ -133,6 +139,7 @@ private:
     CarbonControl mDeleteButton;
     CarbonHelpButton mHelpButton;
     EditProfileWindow* mEditDialog = nullptr;
+    EditCommentWindow* mCommentDialog = nullptr;
     PrinterConnection* mConnection = nullptr;
     std::shared_ptr<ProfileList> mProfileList;
     FileChooser mFileChooser;

@@ -43,6 +43,10 @@
         <translation>複数のプロファイルを追加(&amp;P)…</translation>
     </message>
     <message>
+        <source>Edit &amp;Comment…</source>
+        <translation>コメントを編集(&amp;C)…</translation>
+    </message>
+    <message>
         <location filename="../Menus.ui" line="71"/>
         <source>&amp;Delete Profile</source>
         <translation>プロファイルを削除(&amp;D)</translation>

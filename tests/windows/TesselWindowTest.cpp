@@ -14,6 +14,7 @@
 #include "support/FakeTickClock.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/Translations.h"
+#include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/TesselWindow.h"
@@ -27,7 +28,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QCoreApplication>
+#include <QAbstractItemView>
 #include <QDropEvent>
+#include <QFile>
 #include <QTimer>
 #include <QTreeView>
 #include <deque>
@@ -686,6 +689,56 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
     EXPECT_EQ(answers.Runs(), 5);
     EXPECT_EQ(proposed, (std::vector<int32_t>{4, 5}));
     EXPECT_EQ(Rows(), 5);
+}
+
+TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
+{
+    Open(QStringLiteral("127.0.0.214"));
+    const QString path = mFiles.Rgb(QStringLiteral("proof.icc"), "Proof");
+    Store(path, kZanTypeRGB, 3, QStringLiteral("Old words"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const StoreSnapshot before = Snapshot(mSim->StoreDir());
+    ProfileBrowser& browser = mWindow->GetProfileBrowser();
+    ASSERT_EQ(browser.SetSelectedItem(ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))), kNoErr);
+
+    // Answers the comment dialog once: what it showed, then the new text.
+    QString shown;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        EditCommentWindow* dialog = mWindow->GetCommentDialog();
+        if (!dialog || !dialog->IsRunning())
+            return;
+        shown = dialog->GetComment();
+        dialog->SetComment(QStringLiteral("New words\nfor proofs"));
+        SendCommandToWindow(dialog, kHICommandOK);
+    });
+    timer.start();
+    AlertAnswers alerts;
+    auto* view = qobject_cast<QAbstractItemView*>(browser.GetControlRef());
+    ASSERT_TRUE(view);
+    emit view->doubleClicked(view->currentIndex());
+    ProcessPendingEvents();
+    timer.stop();
+
+    EXPECT_EQ(shown, QStringLiteral("Old words"));
+    EXPECT_TRUE(alerts.Messages().isEmpty()) << alerts.Messages().join('|').toStdString();
+    StoreSnapshot after = Snapshot(mSim->StoreDir());
+    EXPECT_TRUE(after.value(kRgbDir + "3_Information").endsWith("Comment=New words for proofs\r\n"));
+    EXPECT_EQ(after.value(kRgbDir + "3_Pro_icc"), ReadAll(path)) << "the profile file is not sent again";
+    EXPECT_EQ(mWindow->GetProfileList()->GetProfile(0)->GetComments(), QStringLiteral("New words for proofs"))
+        << "the list is read again";
+
+    // The printer lost the profile meanwhile: nothing is written, the alert says so.
+    ASSERT_EQ(browser.SetSelectedItem(ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))), kNoErr);
+    for (const char* name : {"/3_Pro_icc", "/3_Information"})
+        ASSERT_TRUE(QFile::remove(mSim->KindDir(QStringLiteral("rgb")) + QLatin1String(name)));
+    timer.start();
+    SendCommandToWindow(mWindow.get(), FourCharCode("edcm"));
+    timer.stop();
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("CommentFailedError")});
+    EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot()) << "no info file without its profile";
+    EXPECT_EQ(Rows(), 0) << "the list shows what the printer holds now";
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)

@@ -1,0 +1,37 @@
+#pragma once
+
+// The dialog of "Edit Comment…" and of a double-click on a row of the main
+// window: the stored profile's name and its comment, ready to be changed.
+//
+//     EditCommentWindow dialog(bundle, parentWidget);
+//     dialog.SetProfile(record);                     // the catalogue entry
+//     dialog.Show();
+//     if (!CarbonModalDialog::RunCarbonModalDialog(&dialog)) use(dialog.GetComment());
+//
+// The field takes at most 255 characters, the most an info file's comment
+// line holds; line breaks become spaces when the file is written.
+
+#include "toolkit/CarbonControl.h"
+#include "toolkit/CarbonEditText.h"
+#include "toolkit/CarbonModalDialog.h"
+
+class Bundle;
+class ColorProfile;
+
+class EditCommentWindow : public CarbonModalDialog {
+public:
+    static constexpr int kCommentLimit = 255;
+
+    EditCommentWindow(const Bundle& bundle, QWidget* parentWindow);
+    ~EditCommentWindow() override;
+
+    // Shows the record's kind, number and file name, and its comment.
+    void SetProfile(const ColorProfile& record);
+    void SetComment(const QString& text);
+    QString GetComment();
+
+private:
+    const Bundle& mBundle;
+    CarbonControl mProfile;
+    CarbonEditText mComment;
+};
