@@ -1,8 +1,32 @@
 #include "printer/PJLCommands.h"
 
+#include "base/TesselInfo.h"
+
 namespace {
 
 QByteArray Line(const QByteArray& text) { return "@PJL " + text + "\r\n"; }
+
+// The printer's directories as the configuration names them
+// ("ZanPrinterPaths"), read once: entry 0 is the parent, entry kind + 1 the
+// kind's own directory below it ("\rgb"). The profile's own names are built
+// from the same entries, so uploads, deletes and created directories agree.
+struct PrinterLayout {
+    QByteArray parent;
+    QByteArray kinds[4];
+};
+
+const PrinterLayout& Layout()
+{
+    static const PrinterLayout layout = [] {
+        TesselInfo info;
+        PrinterLayout read;
+        read.parent = info.GetPrinterPath(0).toUtf8();
+        for (int kind = 0; kind < 4; ++kind)
+            read.kinds[kind] = info.GetPrinterPath(kind + 1).toUtf8();
+        return read;
+    }();
+    return layout;
+}
 
 QByteArray Quoted(const QByteArray& name) { return '"' + name + '"'; }
 
@@ -46,28 +70,21 @@ QByteArray PJLProfileIDCheckCommand(ZanType kind, int32_t profileID)
                 " End=" + number + "\"");
 }
 
+QByteArray ProfileParentDirectory() { return Layout().parent; }
+
 QByteArray ProfileDirectoryWord(ZanType kind)
 {
-    switch (kind) {
-    case kZanTypeRGB:
-        return "rgb";
-    case kZanTypePrinter:
-        return "printer";
-    case kZanTypeCMYKSim:
-        return "cmyk";
-    case kZanTypeCMYKLink:
-        return "linked";
-    default:
+    if (!IsKnownZanType(kind))
         return {};
-    }
+    const QByteArray& entry = Layout().kinds[kind];
+    return entry.startsWith('\\') ? entry.mid(1) : entry;
 }
 
 QByteArray ProfileDirectory(ZanType kind)
 {
-    const QByteArray word = ProfileDirectoryWord(kind);
-    if (word.isEmpty())
+    if (!IsKnownZanType(kind) || Layout().kinds[kind].isEmpty())
         return {};
-    return QByteArray(kProfileParentDirectory) + '\\' + word;
+    return Layout().parent + Layout().kinds[kind];
 }
 
 QByteArray ProfileDeletePattern(ZanType kind, int32_t profileID)

@@ -17,8 +17,6 @@ inline constexpr char kPJLInfoRevision[] = "@PJL INFO ZANREVISION\r\n";
 inline constexpr char kPJLInfoID[] = "@PJL INFO ID\r\n";
 inline constexpr char kPJLInquireICCSupport[] = "@PJL DINQUIRE ZANSUPPORTICCPROFILE\r\n";
 
-inline constexpr char kProfileParentDirectory[] = "1:\\common\\smaps_env\\color\\addon";
-
 // The echo probe; the tick count makes every probe's text different, so an
 // echo of an earlier probe is never taken for this one's.
 QByteArray PJLEchoCommand(uint32_t tickCount);
@@ -30,6 +28,10 @@ QByteArray PJLProfileIDCheckCommand(ZanType kind, int32_t profileID);
 // The kind word of the number check: "RGB", "PRINTER", "CMYK", "LINK".
 QByteArray ProfileIDCheckKindWord(ZanType kind);
 
+// The printer's directory layout comes from the configuration
+// ("ZanPrinterPaths"), the same entries a profile's own names are built from.
+// The parent of the four kind directories ("1:\...\addon").
+QByteArray ProfileParentDirectory();
 // The kind's directory word ("rgb", "printer", "cmyk", "linked"); empty for
 // a kind outside the four.
 QByteArray ProfileDirectoryWord(ZanType kind);

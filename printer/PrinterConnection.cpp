@@ -459,9 +459,11 @@ int32_t PrinterConnection::CreateProfileDirectories()
 {
     if (mDirectoriesCreated)
         return kPrinterOK;
-    const QByteArray parent(kProfileParentDirectory);
-    for (const char* word : {"", "\\rgb", "\\cmyk", "\\linked", "\\printer"}) {
-        const int32_t status = PJLCreateDirectory(parent + word);
+    const QByteArray directories[] = {ProfileParentDirectory(), ProfileDirectory(kZanTypeRGB),
+                                      ProfileDirectory(kZanTypeCMYKSim), ProfileDirectory(kZanTypeCMYKLink),
+                                      ProfileDirectory(kZanTypePrinter)};
+    for (const QByteArray& directory : directories) {
+        const int32_t status = PJLCreateDirectory(directory);
         if (status != kPrinterOK)
             return status;
     }

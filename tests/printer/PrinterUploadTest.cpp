@@ -2,6 +2,10 @@
 
 #include "ScriptedTransport.h"
 
+#include "base/TesselInfo.h"
+#include "printer/PJLCommands.h"
+#include "profile/ColorProfile.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +223,38 @@ TEST(PrinterUploadTestDirectories, CreatedOncePerConnectionInOrder)
     EXPECT_EQ(wire.Written(), written);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
+}
+
+// The directory layout has one source, the configuration: the upload names,
+// the delete pattern and the created directories all follow its entries.
+TEST(PrinterUploadTestDirectories, LayoutFollowsTheConfiguration)
+{
+    TesselInfo info;
+    const QByteArray parent = info.GetPrinterPath(0).toUtf8();
+    ASSERT_FALSE(parent.isEmpty());
+    EXPECT_EQ(ProfileParentDirectory(), parent);
+    // The parent first, then the kinds' directories below it.
+    auto mkdir = [&](const QByteArray& directory) { return S::Job("@PJL FSMKDIR NAME=\"" + directory + "\"\r\n"); };
+    auto below = [&](ZanType kind) { return mkdir(parent + info.GetPrinterPath(kind + 1).toUtf8()); };
+    FakeTickClock clock;
+    S wire(clock, Steps({mkdir(parent), below(kZanTypeRGB), below(kZanTypeCMYKSim), below(kZanTypeCMYKLink),
+                         below(kZanTypePrinter)}));
+    EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    for (const ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
+        SCOPED_TRACE(int(kind));
+        const QByteArray directory = parent + info.GetPrinterPath(kind + 1).toUtf8();
+        EXPECT_EQ(ProfileDirectory(kind), directory);
+        EXPECT_EQ(parent + '\\' + ProfileDirectoryWord(kind), directory);
+        ColorProfile profile;
+        profile.SetZanType(kind);
+        profile.SetProfileID(17);
+        EXPECT_EQ(profile.GetName(), directory + "\\17_Pro_icc");
+        EXPECT_EQ(profile.GetInfoName(), directory + "\\17_Information");
+        EXPECT_EQ(ProfileDeletePattern(kind, 17), directory + "\\17_*");
+        EXPECT_EQ(ProfileDeletePatternForName(profile.GetName()), ProfileDeletePattern(kind, 17));
+    }
 }
 
 TEST(PrinterUploadTestFileSystem, ListingAndSingleDelete)

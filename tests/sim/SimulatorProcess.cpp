@@ -1,6 +1,7 @@
 #include "SimulatorProcess.h"
 
 #include "base/Bundle.h"
+#include "base/TesselInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,7 +35,11 @@ QString SimulatorProcess::ExecutablePath()
 
 QString SimulatorProcess::KindDir(const QString& word) const
 {
-    return mStoreDir + QStringLiteral("/1/common/smaps_env/color/addon/") + word;
+    // The configured parent directory ("1:\common\..."), where the
+    // simulator keeps it: below the store, without the volume's colon.
+    QString parent = TesselInfo().GetPrinterPath(0);
+    parent.remove(QLatin1Char(':')).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return mStoreDir + QLatin1Char('/') + parent + QLatin1Char('/') + word;
 }
 
 QString SimulatorProcess::Start()
