@@ -156,9 +156,18 @@ int16_t CarbonAlert::Show()
         delete box.data();
     }
     // Closed without a button (the window went away under it): the answer
-    // that does nothing, as Escape gives.
-    if (clicked == 0)
-        clicked = Button(mCancelButton).kind != ButtonText::kNone ? mCancelButton : 1;
+    // that does nothing. That is the cancel button where there is one, else
+    // the second button, which alerts keep for the harmless choice even when
+    // it is not Escape's (a collision alert's first button replaces a stored
+    // profile). Only an alert with one button answers with it.
+    if (clicked == 0) {
+        if (mCancelButton != 0 && Button(mCancelButton).kind != ButtonText::kNone)
+            clicked = mCancelButton;
+        else if (Button(2).kind != ButtonText::kNone)
+            clicked = 2;
+        else
+            clicked = 1;
+    }
     return clicked;
 }
 

@@ -81,6 +81,15 @@ TEST_F(CarbonAlertTest, ShowReturnsTheNumberOfTheButtonClicked)
                 a.SetCancelButton(0);
             },
             [](QMessageBox* b) { b->defaultButton()->click(); }, 2},
+        {"gone without a click, no cancel button: the second button, never Replace",
+            [](CarbonAlert& a) {
+                a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+                a.SetDefaultButton(2);
+                a.SetCancelButton(0);
+            },
+            [](QMessageBox* b) { b->deleteLater(); }, 2},
+        {"gone without a click, only OK", [](CarbonAlert&) {}, [](QMessageBox* b) { b->deleteLater(); }, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
