@@ -9,6 +9,7 @@
 #include "printer/PrinterConnectionUSB.h"
 #include "printer/ProfileCatalogue.h"
 #include "printer/Progress.h"
+#include "printer/ProtocolLog.h"
 #include "profile/ProfileList.h"
 
 #include <QStringDecoder>
@@ -368,6 +369,12 @@ void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
 int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
+    if (ProtocolLogEnabled()) {
+        // The first bytes as they go out, pairs exchanged.
+        QByteArray head(std::min(bytes.size(), ProtocolLog::kHeadBytes), Qt::Uninitialized);
+        SwapPairs(bytes.constData(), head.data(), head.size());
+        mLogHead = head;
+    }
     return DownloadBlock(name, bytes.size(), [&]() -> int32_t {
         QByteArray block(std::min(bytes.size(), kSwapBlockSize), Qt::Uninitialized);
         for (qsizetype at = 0; at < bytes.size(); at += kSwapBlockSize) {
@@ -410,6 +417,8 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
 
 int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
 {
+    if (ProtocolLogEnabled())
+        mLogHead = bytes.left(ProtocolLog::kHeadBytes);
     return DownloadBlock(name, bytes.size(),
                          [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
 }
@@ -417,13 +426,19 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray&
 int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
                                          const std::function<int32_t()>& writeBody)
 {
-    if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max())
+    const QByteArray head = std::exchange(mLogHead, QByteArray());
+    if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max()) {
+        ProtocolLog::Failure(mConnectInfo.address, "@PJL FSDOWNLOAD NAME=" + name, kPrinterBadArgument);
         return kPrinterBadArgument;
+    }
     const QByteArray command = PJLDownloadCommand(uint32_t(size), name);
+    ProtocolLog::Download(mConnectInfo.address, command, size, head);
 
     int32_t status = Open();
-    if (status < 0)
+    if (status < 0) {
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
         return status;
+    }
     status = SendUEL();
     if (status < 0) {
         Close();
@@ -436,6 +451,8 @@ int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
     if (status >= 0)
         status = SendUEL();
     Close();
+    if (status < 0)
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
     return Settle(status);
 }
 
@@ -561,9 +578,12 @@ int32_t PrinterConnection::Write(const char*, uint32_t) { return 0; }
 
 int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo)
 {
+    ProtocolLog::Request(mConnectInfo.address, command);
     int32_t status = Open();
-    if (status < 0)
+    if (status < 0) {
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
         return status;
+    }
     // Nothing that arrived before the command can be its answer.
     DiscardWaiting();
     status = SendUEL();
@@ -576,10 +596,19 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
         status = echo == PJLEcho::kMatch ? GetPJLResponse(*reply, answer, command)
                                          : GetPJLResponse(*reply, answer, {}, command);
     }
+    if (reply && status >= 0 && ProtocolLogEnabled()) {
+        // A binary answer holds its body first; the text after it is logged
+        // line by line, the body summarised.
+        const qsizetype body = answer == PJLAnswer::kBinary ? std::min(mAnswerBodySize, reply->size()) : 0;
+        ProtocolLog::Answer(mConnectInfo.address, reply->mid(body), body,
+                            answer == PJLAnswer::kBinary ? reply->left(ProtocolLog::kHeadBytes) : QByteArray());
+    }
     // The closing UEL goes out only after a complete answer.
     if (status >= 0)
         status = SendUEL();
     Close();
+    if (status < 0)
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
     return Settle(status);
 }
 

@@ -298,6 +298,8 @@ protected:
     QString mProfileListText;
     // How many bytes of the last answer's reply came in its binary body.
     qsizetype mAnswerBodySize = 0;
+    // The first bytes of the download about to go out, for the protocol log.
+    QByteArray mLogHead;
 
 private:
     // FSDOWNLOAD of size bytes under name: the command line, then writeBody,

@@ -6,9 +6,12 @@
 #include "base/TesselInfo.h"
 #include "printer/DiscoverySettings.h"
 #include "printer/PrinterStatus.h"
+#include "printer/ProtocolLog.h"
 #include "printer/SNMP.h"
 #include "printer/SNMPDiscovery.h"
 #include "printer/UdpSocket.h"
+
+#include <QtEndian>
 
 void UdpSocketDeleter::operator()(UdpSocket* socket) const { delete socket; }
 
@@ -38,12 +41,25 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
         mDiscoveryEndpoint = std::move(endpoint);
     }
 
+    // The community is a password: the log names the request, never it.
+    const uint32_t to = qFromBigEndian(settings->target.address);
+    const QByteArray target = QByteArray::number(to >> 24) + '.' + QByteArray::number((to >> 16) & 0xff) + '.'
+        + QByteArray::number((to >> 8) & 0xff) + '.' + QByteArray::number(to & 0xff) + ':'
+        + QByteArray::number(settings->target.port);
+    const QByteArray request = "SNMP get-request sysDescr.0";
+    ProtocolLog::Request(target, request);
     const int32_t status =
         RunDiscoveryRound(*mDiscoveryEndpoint, settings->target, descriptions, [this](const DiscoveredPrinter& found) {
             mPrinterList.push_back(std::make_unique<listEntry>(listEntry{found.name, found.ipAddress}));
+            const auto& ip = found.ipAddress;
+            ProtocolLog::Answer(QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.'
+                                    + QByteArray::number(ip[2]) + '.' + QByteArray::number(ip[3]),
+                                "SNMP get-response: " + found.name);
         });
-    if (status < 0)
+    if (status < 0) {
+        ProtocolLog::Failure(target, request, status);
         return status;
+    }
     return static_cast<int32_t>(mPrinterList.size());
 }
 

@@ -4,6 +4,8 @@
 #include "IntegrationSupport.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -123,6 +125,77 @@ TEST(TesselctlFeatures, CommentRewritesOnlyTheInfoFile)
         EXPECT_EQ(RunCtl(QStringList{"comment", "-p", address} + c.arguments).exitCode, c.exitCode);
         EXPECT_EQ(Snapshot(sim.StoreDir()), commented);
     }
+}
+
+// The ">" lines of a trace file, without their timestamps and addresses.
+QStringList SentLines(const QString& path, const QString& peer)
+{
+    QStringList sent;
+    for (const QString& line : QString::fromUtf8(ReadAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        EXPECT_GE(fields.size(), 3) << line.toStdString();
+        EXPECT_TRUE(QDateTime::fromString(fields.value(0), Qt::ISODateWithMs).isValid()) << line.toStdString();
+        EXPECT_EQ(fields.value(1), peer) << line.toStdString();
+        if (fields.value(2) == QLatin1String(">"))
+            sent.append(fields.mid(3).join(QLatin1Char(' ')));
+    }
+    return sent;
+}
+
+TEST(TesselctlFeatures, TraceHoldsEveryRequestInOrder)
+{
+    const QString address = QStringLiteral("127.0.0.215");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    const QString profile = files.Rgb(QStringLiteral("a.icc"), "A");
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("trace.log"));
+
+    const CtlResult add = RunCtl({"--trace", trace, "add", "-p", address, profile});
+    ASSERT_EQ(add.exitCode, 0) << add.err.constData();
+    const QByteArray bytes = ReadAll(profile);
+    QByteArray swappedHead = bytes.left(16);
+    for (qsizetype i = 0; i + 1 < swappedHead.size(); i += 2)
+        std::swap(swappedHead[i], swappedHead[i + 1]);
+    const QString rgb = QStringLiteral("1:\\common\\smaps_env\\color\\addon\\rgb");
+    const QString catalogue = QStringLiteral("@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=251\"");
+    const QStringList expected = {
+        QStringLiteral("@PJL ECHO"),
+        QStringLiteral("@PJL INFO ZANREVISION"),
+        QStringLiteral("@PJL INFO ZANFILESYS"),
+        QStringLiteral("@PJL DINQUIRE ZANSUPPORTICCPROFILE"),
+        catalogue,
+        QStringLiteral("@PJL ECHO"),
+        QStringLiteral("@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=RGB Start=1 End=1\""),
+        QStringLiteral("@PJL FSDOWNLOAD FORMAT:BINARY SIZE=%1 NAME=\"%2\\1_Pro_icc\"").arg(bytes.size()).arg(rgb),
+        // As it goes out, every pair of bytes exchanged.
+        QStringLiteral("data %1 bytes: %2 ...").arg(bytes.size()).arg(QString::fromLatin1(swappedHead.toHex(' '))),
+        QStringLiteral("@PJL FSDIRLIST NAME=\"%1\" ENTRY=1 COUNT=1000").arg(rgb),
+        QStringLiteral("@PJL FSDOWNLOAD FORMAT:BINARY SIZE="),
+        QStringLiteral("data "),
+        catalogue,
+    };
+    const QStringList sent = SentLines(trace, address);
+    ASSERT_EQ(sent.size(), expected.size()) << sent.join('\n').toStdString();
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        EXPECT_TRUE(sent[i].startsWith(expected[i])) << i << ": " << sent[i].toStdString();
+    const QString text = QString::fromUtf8(ReadAll(trace));
+    EXPECT_TRUE(text.contains(QStringLiteral("< 1_Pro_icc TYPE=FILE SIZE=%1\n").arg(bytes.size()))) << "answers too";
+
+    // A failed exchange names its status; discovery never writes its community.
+    const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", "127.0.0.216"});
+    EXPECT_EQ(silent.exitCode, 2);
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(QStringLiteral("127.0.0.216 ! @PJL ECHO")));
+    EXPECT_TRUE(ReadAll(trace).contains("kPrinterConnectionRefused")) << ReadAll(trace).constData();
+    RunCtl({"--trace", trace, "discover", "--broadcast", "127.0.0.217", "--port", "39161", "--community",
+            "Sup3rSecretWord"});
+    const QByteArray discovery = ReadAll(trace);
+    EXPECT_TRUE(discovery.contains("127.0.0.217:39161 > SNMP get-request")) << discovery.constData();
+    EXPECT_FALSE(discovery.contains("Sup3rSecretWord"));
+    EXPECT_FALSE(discovery.contains(QByteArray("Sup3rSecretWord").toHex(' ')));
+
+    EXPECT_EQ(RunCtl({"--trace", dir.filePath(QStringLiteral("no/such/dir/t.log")), "list", "-p", address}).exitCode, 1);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "Command.h"
 #include "ManyPrinters.h"
 
+#include "printer/ProtocolLog.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <map>
@@ -26,12 +29,32 @@ std::map<std::string, Entry>& Commands()
 bool TakesValue(const QString& option)
 {
     return option == QLatin1String("-p") || option == QLatin1String("--usb") || option == QLatin1String("--to")
-        || option == QLatin1String("--printers") || option == QLatin1String("--jobs");
+        || option == QLatin1String("--printers") || option == QLatin1String("--jobs")
+        || option == QLatin1String("--trace");
 }
+
+// --trace FILE: the protocol log of the run, a line at a time, so that what
+// went out before a hang or a crash is in the file.
+class TraceFile final : public ProtocolLogSink {
+public:
+    bool Open(const QString& path)
+    {
+        mFile.setFileName(path);
+        return mFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    void LogLine(const QString& line) override
+    {
+        mFile.write(line.toUtf8() + '\n');
+        mFile.flush();
+    }
+
+private:
+    QFile mFile;
+};
 
 void PrintUsage()
 {
-    QString text = QStringLiteral("usage: tesselctl COMMAND [OPTIONS]\n\ncommands:\n");
+    QString text = QStringLiteral("usage: tesselctl [--trace FILE] COMMAND [OPTIONS]\n\ncommands:\n");
     for (const auto& [name, entry] : Commands())
         text += QStringLiteral("  %1\n").arg(QString::fromUtf8(entry.synopsis));
     QStringList many;
@@ -84,6 +107,22 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("tesselctl"));
 
     QStringList arguments = application.arguments().mid(1);
+    // The trace option may stand anywhere before a "--".
+    TraceFile trace;
+    for (int i = 0; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i) {
+        if (arguments[i] != QLatin1String("--trace"))
+            continue;
+        if (i + 1 >= arguments.size() || !trace.Open(arguments[i + 1])) {
+            PrintError(QStringLiteral("tesselctl: --trace needs a file that can be written\n"));
+            return kExitBadArguments;
+        }
+        arguments.remove(i, 2);
+        SetProtocolLogSink(&trace);
+        break;
+    }
+    struct SinkReset {
+        ~SinkReset() { SetProtocolLogSink(nullptr); }
+    } sinkReset;
     int commandIndex = -1;
     for (int i = 0; i < arguments.size(); ++i) {
         if (TakesValue(arguments[i])) {
