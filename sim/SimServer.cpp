@@ -1,5 +1,7 @@
 #include "sim/SimServer.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -50,6 +52,7 @@ bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
     const int on = 1;
     if (mListener < 0 || setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::bind(mListener, reinterpret_cast<sockaddr*>(&where), whereLength) != 0 || ::listen(mListener, 16) != 0) {
+        mListenErrno = errno;
         error = QStringLiteral("cannot listen on %1:%2: %3")
                     .arg(QString::fromUtf8(address))
                     .arg(port)
@@ -60,6 +63,23 @@ bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
     mPort = family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&where)->sin6_port)
                                : ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
     return true;
+}
+
+bool SimServer::ListenOnFreeLoopback(uint16_t port, QByteArray& address, QString& error)
+{
+    QRandomGenerator& random = *QRandomGenerator::system();
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        address = "127." + QByteArray::number(random.bounded(1, 255)) + '.' + QByteArray::number(random.bounded(0, 256))
+                  + '.' + QByteArray::number(random.bounded(1, 255));
+        if (Listen(address, port, error))
+            return true;
+        if (mListener >= 0)
+            ::close(mListener);
+        mListener = -1;
+        if (mListenErrno != EADDRINUSE)
+            return false;
+    }
+    return false;
 }
 
 void SimServer::Run(int stopFd)

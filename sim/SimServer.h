@@ -33,6 +33,10 @@ public:
     // address is a dotted IPv4 address or a host name; port 0 takes any free
     // port (see Port). false with a message when the socket cannot be bound.
     bool Listen(const QByteArray& address, uint16_t port, QString& error);
+    // The same on a loopback address no one listens on at that port, taken at
+    // random from 127.0.0.0/8 outside 127.0.0.x (where people pick theirs), so
+    // that parallel runs never meet. address becomes the one taken.
+    bool ListenOnFreeLoopback(uint16_t port, QByteArray& address, QString& error);
     uint16_t Port() const { return mPort; }
 
     void Run(int stopFd);
@@ -51,6 +55,7 @@ private:
     SimFaults mFaults;
     int mListener = -1;
     uint16_t mPort = 0;
+    int mListenErrno = 0; // why the last Listen failed
 
     // The current link.
     uint64_t mSent = 0;

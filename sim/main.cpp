@@ -1,9 +1,10 @@
 // tessel-printer-sim: a colour printer that speaks PJL on a TCP port, storing
 // its files in a folder, for the tests and for trying Tessel without a printer.
 //
-//   tessel-printer-sim --store DIR [--address 127.0.0.1] [--port 9100] [faults]
+//   tessel-printer-sim --store DIR [--address 127.0.0.1|auto] [--port 9100] [faults]
 //
-// Prints one line "tessel-printer-sim: ready on ADDRESS:PORT" once it listens,
+// Prints one line "tessel-printer-sim: ready on ADDRESS:PORT" once it listens
+// (with --address auto, the free loopback address it took),
 // so a caller can wait for that line instead of guessing. SIGTERM or SIGINT
 // ends it cleanly; a download still in flight is discarded.
 
@@ -92,7 +93,10 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("A PJL colour printer on a TCP port, for tests and demonstrations."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("address"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("ADDRESS"),
+        {QStringLiteral("address"),
+         QStringLiteral("Address to listen on (default 127.0.0.1); \"auto\" takes a free loopback address and names it "
+                        "on the ready line."),
+         QStringLiteral("ADDRESS"),
          QStringLiteral("127.0.0.1")},
         {QStringLiteral("port"), QStringLiteral("Port to listen on (default 9100; 0 picks a free one)."),
          QStringLiteral("PORT"), QStringLiteral("9100")},
@@ -202,8 +206,10 @@ int main(int argc, char** argv)
     const SimStore store(parser.value(QStringLiteral("store")), freeBytes);
     SimServer server(store, settings, faults);
     QString error;
-    const QByteArray address = parser.value(QStringLiteral("address")).toUtf8();
-    if (!server.Listen(address, static_cast<uint16_t>(port), error)) {
+    QByteArray address = parser.value(QStringLiteral("address")).toUtf8();
+    const bool listening = address == "auto" ? server.ListenOnFreeLoopback(static_cast<uint16_t>(port), address, error)
+                                             : server.Listen(address, static_cast<uint16_t>(port), error);
+    if (!listening) {
         std::fprintf(stderr, "tessel-printer-sim: %s\n", error.toLocal8Bit().constData());
         return 2;
     }

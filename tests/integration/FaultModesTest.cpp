@@ -6,6 +6,7 @@
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
+#include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 
 #include <QElapsedTimer>
@@ -111,24 +112,6 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
         EXPECT_TRUE(Keeps(Snapshot(c.store.path()), c.before));
     }
 }
-
-// Moves the fake clock on every poll of a wait, so a 20-second time-out
-// passes in a fraction of a second.
-class ClockAdvancingSink final : public ProgressSink {
-public:
-    explicit ClockAdvancingSink(FakeTickClock& clock, uint32_t ticks) : mClock(clock), mTicks(ticks)
-    {
-        SetProgressSink(this);
-    }
-    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
-    void Status(const QString&) override {}
-    void Busy() override { mClock.Advance(mTicks); }
-    void Reset() override {}
-
-private:
-    FakeTickClock& mClock;
-    uint32_t mTicks;
-};
 
 TEST(FaultModesTest, ClientTimesOutOnTheTickClock)
 {

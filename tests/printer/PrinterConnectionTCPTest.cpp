@@ -1,11 +1,14 @@
 // The TCP transport against real sockets on 127.0.0.1. Waits are cut into
 // poll() slices; a progress sink moves the fake clock on every slice, so the
-// 20-second limits pass in a fraction of a second.
+// 20-second limits pass in a fraction of a second. The test waits on the
+// peer (WaitServed, PeerRelease) instead of polling it.
 
 #include "ScriptedTransport.h"
 
 #include "base/Bundle.h"
 #include "printer/PrinterConnectionTCP.h"
+#include "support/ClockAdvancingSink.h"
+#include "support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,109 +25,6 @@
 
 namespace {
 
-// A listening socket on 127.0.0.1 and an ephemeral port; each connection it
-// accepts is handed to serve on the peer's own thread, then closed.
-class LoopbackPeer {
-public:
-    explicit LoopbackPeer(std::function<void(int)> serve, int backlog = 8) : mServe(std::move(serve))
-    {
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int one = 1;
-        ::setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        EXPECT_EQ(::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(mListener, backlog), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-        if (mServe)
-            mThread = std::thread([this] { Run(); });
-    }
-
-    ~LoopbackPeer()
-    {
-        mStop = true;
-        if (mThread.joinable())
-            mThread.join();
-        ::close(mListener);
-    }
-
-    uint16_t Port() const { return mPort; }
-    int Listener() const { return mListener; }
-    int Accepts() const { return mAccepts; }
-
-private:
-    void Run()
-    {
-        while (!mStop) {
-            pollfd entry {mListener, POLLIN, 0};
-            if (::poll(&entry, 1, 10) <= 0)
-                continue;
-            const int fd = ::accept(mListener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            ++mAccepts;
-            mServe(fd);
-            ::close(fd);
-        }
-    }
-
-    std::function<void(int)> mServe;
-    int mListener = -1;
-    uint16_t mPort = 0;
-    std::atomic<bool> mStop {false};
-    std::atomic<int> mAccepts {0};
-    std::thread mThread;
-};
-
-// Reads until the bytes end with suffix or the peer closes; what was read.
-QByteArray ReadUntil(int fd, const QByteArray& suffix)
-{
-    QByteArray got;
-    char c;
-    while (!got.endsWith(suffix) && ::recv(fd, &c, 1, 0) == 1)
-        got += c;
-    return got;
-}
-
-// Reads until end of stream; what was read.
-QByteArray ReadToEnd(int fd)
-{
-    QByteArray got;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        got.append(buffer, n);
-    return got;
-}
-
-void SendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        at += n;
-    }
-}
-
-// Every wait slice moves the fake clock on.
-class ClockAdvancingSink final : public ProgressSink {
-public:
-    ClockAdvancingSink(FakeTickClock& clock, uint32_t ticks) : mClock(clock), mTicks(ticks) { SetProgressSink(this); }
-    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
-    void Status(const QString&) override {}
-    void Busy() override { mClock.Advance(mTicks); }
-    void Reset() override {}
-
-private:
-    FakeTickClock& mClock;
-    uint32_t mTicks;
-};
-
 const QByteArray kInfoID("@PJL INFO ID\r\n");
 
 PrinterConnectInfo Loopback() { return {"127.0.0.1"}; }
@@ -132,12 +32,10 @@ PrinterConnectInfo Loopback() { return {"127.0.0.1"}; }
 TEST(PrinterConnectionTCPTest, ExchangeOnTheWire)
 {
     QByteArray received;
-    std::atomic<bool> served {false};
     LoopbackPeer peer([&](int fd) {
         received = ReadUntil(fd, kInfoID);
         SendAll(fd, kInfoID + "MC-9\r\n\f");
         received += ReadToEnd(fd);
-        served = true;
     });
     PrinterConnectionTCP connection(Loopback(), peer.Port());
     QByteArray reply;
@@ -145,9 +43,7 @@ TEST(PrinterConnectionTCPTest, ExchangeOnTheWire)
     EXPECT_EQ(reply, "MC-9\r\n");
     EXPECT_EQ(connection.GetOpenCount(), 0);
     // The last Close ended the stream, so the peer has all of it.
-    for (int i = 0; i < 1000 && !served; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(served);
+    ASSERT_TRUE(peer.WaitServed());
     EXPECT_EQ(received, Uel() + kInfoID + Uel()) << Hex(received);
 }
 
@@ -186,8 +82,7 @@ TEST(PrinterConnectionTCPTest, NestedOpensMakeOneConnection)
     // A Close with no open level touches nothing.
     EXPECT_EQ(connection.Close(), kPrinterOK);
     EXPECT_EQ(connection.GetOpenCount(), 0);
-    for (int i = 0; i < 500 && endsOfStream == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(peer.WaitServed());
     EXPECT_EQ(peer.Accepts(), 1);
     EXPECT_EQ(endsOfStream, 1);
 }
@@ -265,20 +160,21 @@ TEST(PrinterConnectionTCPTest, UnansweredConnectTimesOut)
 
 TEST(PrinterConnectionTCPTest, SilentPrinterTimesOut)
 {
-    std::atomic<bool> done {false};
-    LoopbackPeer peer([&](int fd) {
-        ReadUntil(fd, kInfoID);
-        SendAll(fd, kInfoID + "PART");
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    PeerRelease done;
+    LoopbackPeer peer(
+        [&](int fd) {
+            ReadUntil(fd, kInfoID);
+            SendAll(fd, kInfoID + "PART");
+            done.Wait();
+        },
+        8, &done);
     FakeTickClock clock;
     ClockAdvancingSink sink(clock, 60);
     PrinterConnectionTCP connection(Loopback(), peer.Port());
     QByteArray reply;
     EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterTimedOut);
     EXPECT_EQ(reply, "PART");
-    done = true;
+    done.Set();
 }
 
 TEST(PrinterConnectionTCPTest, APrinterThatClosesEndsTheWaitAtOnce)
@@ -329,19 +225,20 @@ TEST(PrinterConnectionTCPTest, WhatWaitsBeforeACommandIsNeverItsAnswer)
 {
     // A status block and an old answer arrive as the link opens; the
     // command's own answer comes only after the command.
-    std::atomic<bool> sent {false};
-    LoopbackPeer peer([&](int fd) {
-        SendAll(fd, "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f" + kInfoID + "CODE=10001\r\n\f");
-        sent = true;
-        ReadUntil(fd, kInfoID);
-        SendAll(fd, kInfoID + "MC-9\r\n\f");
-        ReadToEnd(fd);
-    });
+    PeerRelease sent;
+    LoopbackPeer peer(
+        [&](int fd) {
+            SendAll(fd, "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f" + kInfoID + "CODE=10001\r\n\f");
+            sent.Set();
+            ReadUntil(fd, kInfoID);
+            SendAll(fd, kInfoID + "MC-9\r\n\f");
+            ReadToEnd(fd);
+        },
+        8, &sent);
     PrinterConnectionTCP connection(Loopback(), peer.Port());
     ASSERT_EQ(connection.Connect(), kPrinterOK);
-    while (!sent)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // and arrived
+    // Loopback delivers on send: once sent, the bytes wait at this end.
+    sent.Wait();
     EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterOK);
     EXPECT_EQ(connection.GetModelName(), "MC-9");
     connection.Disconnect();
@@ -353,28 +250,19 @@ TEST(PrinterConnectionTCPTest, LargeWritesSendEveryByte)
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char(i * 7 + (i >> 13));
     QByteArray received;
-    std::atomic<bool> served {false};
-    LoopbackPeer peer([&](int fd) {
-        received = ReadToEnd(fd);
-        served = true;
-    });
+    LoopbackPeer peer([&](int fd) { received = ReadToEnd(fd); });
     PrinterConnectionTCP connection(Loopback(), peer.Port());
     ASSERT_EQ(connection.Open(), kPrinterOK);
     EXPECT_EQ(connection.Write(data.constData(), uint32_t(data.size())), int32_t(data.size()));
     connection.Close();
-    for (int i = 0; i < 2000 && !served; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(served);
+    ASSERT_TRUE(peer.WaitServed());
     EXPECT_TRUE(received == data);
 }
 
 TEST(PrinterConnectionTCPTest, APrinterThatStopsTakingBytesEndsTheSend)
 {
-    std::atomic<bool> done {false};
-    LoopbackPeer peer([&](int) {
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    PeerRelease done;
+    LoopbackPeer peer([&](int) { done.Wait(); }, 8, &done);
     FakeTickClock clock;
     ClockAdvancingSink sink(clock, 60);
     PrinterConnectionTCP connection(Loopback(), peer.Port());
@@ -382,7 +270,7 @@ TEST(PrinterConnectionTCPTest, APrinterThatStopsTakingBytesEndsTheSend)
     const QByteArray data(64 * 1024 * 1024, 'x');
     EXPECT_EQ(connection.Write(data.constData(), uint32_t(data.size())), kPrinterTimedOut);
     connection.Close();
-    done = true;
+    done.Set();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/PrinterStatus.h"
 #include "printer/TcpSocket.h"
+#include "support/LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,56 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A listening socket on address (IPv4 or IPv6) at a free port.
-class Listener {
-public:
-    explicit Listener(const char* address)
-    {
-        std::vector<TcpAddress> found;
-        if (TcpSocket::Resolve(address, 0, found) != kPrinterOK)
-            return;
-        mFd = ::socket(found.front().Family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (mFd < 0 || ::bind(mFd, reinterpret_cast<const sockaddr*>(&found.front().storage), found.front().length) != 0
-            || ::listen(mFd, 4) != 0) {
-            Close();
-            return;
-        }
-        sockaddr_storage bound {};
-        socklen_t length = sizeof bound;
-        ::getsockname(mFd, reinterpret_cast<sockaddr*>(&bound), &length);
-        mPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                            : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    }
-    ~Listener() { Close(); }
-
-    bool Ok() const { return mFd >= 0; }
-    uint16_t Port() const { return mPort; }
-    // The peer's family once a connection came in within a second; 0 when none did.
-    int AcceptFamily()
-    {
-        pollfd entry {mFd, POLLIN, 0};
-        if (::poll(&entry, 1, 1000) != 1)
-            return 0;
-        sockaddr_storage peer {};
-        socklen_t length = sizeof peer;
-        const int client = ::accept(mFd, reinterpret_cast<sockaddr*>(&peer), &length);
-        if (client < 0)
-            return 0;
-        ::close(client);
-        return peer.ss_family;
-    }
-
-private:
-    void Close()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-        mFd = -1;
-    }
-    int mFd = -1;
-    uint16_t mPort = 0;
-};
 
 TEST(TcpSocketTest, ResolvesNamesAndBothKindsOfAddress)
 {
@@ -106,7 +57,7 @@ TEST(TcpSocketTest, ResolvesNamesAndBothKindsOfAddress)
 
 TEST(TcpSocketTest, PrinterOnIPv6LoopbackConnects)
 {
-    Listener listener("::1");
+    LoopbackPeer listener(nullptr, 4, nullptr, "::1");
     if (!listener.Ok())
         GTEST_SKIP() << "no IPv6 on the loopback interface";
     for (const char* text : {"::1", "[::1]"}) {
@@ -123,7 +74,7 @@ TEST(TcpSocketTest, RefusedAddressGoesOnToTheNext)
 {
     // "localhost" may name ::1 before 127.0.0.1; a printer listening on
     // IPv4 alone must still be reached.
-    Listener listener("127.0.0.1");
+    LoopbackPeer listener(nullptr, 4);
     ASSERT_TRUE(listener.Ok());
     PrinterConnectionTCP connection(PrinterConnectInfo{QByteArray("localhost")}, listener.Port());
     ASSERT_EQ(connection.Open(), kPrinterOK);

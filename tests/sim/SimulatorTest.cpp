@@ -59,11 +59,12 @@ QByteArray NumberCheck(const char* word, int number)
 
 class SimulatorTest : public ::testing::Test {
 protected:
-    void Start(const QString& address, const QStringList& options = {})
+    // On a free loopback address the simulator picks itself.
+    void Start(const QStringList& options = {})
     {
-        mSim = std::make_unique<SimulatorProcess>(address, options);
+        mSim = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, options);
         ASSERT_EQ(mSim->Start(), QString());
-        ASSERT_TRUE(mLink.Connect(address));
+        ASSERT_TRUE(mLink.Connect(mSim->Address()));
     }
     QByteArray Ask(const QByteArray& command)
     {
@@ -105,7 +106,7 @@ TEST_F(SimulatorTest, ProbesAnswerInThePrinterFraming)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(QStringLiteral("127.0.0.100"), c.options);
+        Start(c.options);
         EXPECT_EQ(Ask(c.command), c.command + c.answerAfterEcho + '\f');
         mLink.Close();
         EXPECT_EQ(mSim->Stop(), 0);
@@ -114,7 +115,7 @@ TEST_F(SimulatorTest, ProbesAnswerInThePrinterFraming)
 
 TEST_F(SimulatorTest, StoresUploadsAndCataloguesThem)
 {
-    Start(QStringLiteral("127.0.0.101"));
+    Start();
     const QByteArray profile = "acspODD"; // odd length: the last byte has no partner
     const QString info = QStringLiteral("[CMYK12]\r\nSymbolSet=8\r\nPath=x\\\r\nDate=20240105\r\n"
                                         "FileName=Pr\u00e9ss.icc\r\nComment=Coated\r\n");
@@ -152,7 +153,7 @@ TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
     const QByteArray echo = "@PJL ECHO after the upload\r\n";
     for (const bool discard : {false, true}) {
         SCOPED_TRACE(discard ? "discarding" : "storing");
-        Start(QStringLiteral("127.0.0.108"), discard ? QStringList{"--discard-profiles"} : QStringList{});
+        Start(discard ? QStringList{"--discard-profiles"} : QStringList{});
         for (qsizetype at = 0, piece = 1; at < wire.size(); at += piece, piece = piece * 3 + 1)
             ASSERT_TRUE(mLink.Send(wire.mid(at, piece)));
         EXPECT_EQ(Ask(echo), echo + '\f');
@@ -173,7 +174,7 @@ TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
 
 TEST_F(SimulatorTest, WildcardDeleteRemovesOneNumberOnly)
 {
-    Start(QStringLiteral("127.0.0.102"));
+    Start();
     for (const char* number : {"7", "17"}) {
         mLink.Send(Download(kAddon + "\\linked\\" + number + "_Pro_icc", "ab"));
         mLink.Send(Download(kAddon + "\\linked\\" + number + "_Information", Utf16BE("Comment=x\r\n")));
@@ -190,7 +191,7 @@ TEST_F(SimulatorTest, WildcardDeleteRemovesOneNumberOnly)
 
 TEST_F(SimulatorTest, DirectoryRequests)
 {
-    Start(QStringLiteral("127.0.0.103"));
+    Start();
     mLink.Send(kUEL + "@PJL FSMKDIR NAME=\"" + kAddon + "\\rgb\"\r\n" + kUEL);
     mLink.Send(Download(kAddon + "\\rgb\\a", "xyz"));
     const QByteArray list = "@PJL FSDIRLIST NAME=\"" + kAddon + "\\rgb\" ENTRY=1 COUNT=1000\r\n";
@@ -203,7 +204,7 @@ TEST_F(SimulatorTest, DirectoryRequests)
 
 TEST_F(SimulatorTest, RefusesNamesOutsideTheStoreAndKeepsServing)
 {
-    Start(QStringLiteral("127.0.0.104"));
+    Start();
     const QByteArray names[] = {
         "1:\\..\\..\\escaped",
         "1:\\common\\..\\..\\..\\escaped",
@@ -227,7 +228,7 @@ TEST_F(SimulatorTest, RefusesNamesOutsideTheStoreAndKeepsServing)
 
 TEST_F(SimulatorTest, SurvivesGarbageAndDroppedUploads)
 {
-    Start(QStringLiteral("127.0.0.105"));
+    Start();
     const QByteArray name = kAddon + "\\rgb\\3_Pro_icc";
     mLink.Send(Download(name, Swapped("original")));
     mLink.Send("\x01\x02 not pjl at all\r\n" + QByteArray(100000, 'x') + "\n@PJL\r\n@PJL FSDOWNLOAD NAME=\"x\"\r\n");
@@ -244,7 +245,7 @@ TEST_F(SimulatorTest, SurvivesGarbageAndDroppedUploads)
 
 TEST_F(SimulatorTest, FullDiskRefusesWhatDoesNotFit)
 {
-    Start(QStringLiteral("127.0.0.106"), {"--free-bytes", "100"});
+    Start({"--free-bytes", "100"});
     mLink.Send(Download(kAddon + "\\rgb\\1_Pro_icc", QByteArray(60, 'a')));
     EXPECT_EQ(Ask("@PJL INFO ZANFILESYS\r\n"), "@PJL INFO ZANFILESYS\r\n[1 VOLUME]\r\n\t1:\tHDD0\t40\r\n\f");
     mLink.Send(Download(kAddon + "\\rgb\\2_Pro_icc", QByteArray(41, 'b')));
@@ -273,7 +274,7 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(QStringLiteral("127.0.0.107"), c.options);
+        Start(c.options);
         mLink.Send(kUEL + echo);
         // Long enough for every byte the mode sends; silence is the point of some cases.
         EXPECT_EQ(mLink.ReadFor(c.expected.size() * 2 + 300), c.expected);
@@ -293,7 +294,7 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
 TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
 {
     const QByteArray read = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=9\"\r\n";
-    Start(QStringLiteral("127.0.0.107"), {"--raw-catalogue", "[RGB-1]\\r\\nComment=\\u2028x", "--after-body", "\\r\\n\\x01"});
+    Start({"--raw-catalogue", "[RGB-1]\\r\\nComment=\\u2028x", "--after-body", "\\r\\n\\x01"});
     mLink.Send(kUEL + read);
     QByteArray body;
     for (const QChar c : QStringLiteral("[RGB-1]\r\nComment=\u2028x")) {
@@ -305,7 +306,7 @@ TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
     EXPECT_EQ(mSim->Stop(), 0);
 
     // The echo, then text that stops only when the client goes.
-    Start(QStringLiteral("127.0.0.107"), {"--endless-text"});
+    Start({"--endless-text"});
     mLink.Send(kUEL + "@PJL INFO ID\r\n");
     const QByteArray text = mLink.ReadFor(300);
     EXPECT_TRUE(text.startsWith("@PJL INFO ID\r\nMORE TEXT"));
@@ -313,6 +314,26 @@ TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
     EXPECT_FALSE(text.contains('\f'));
     mLink.Close();
     EXPECT_EQ(mSim->Stop(), 0);
+}
+
+// --address auto: each simulator takes a loopback address of its own outside
+// 127.0.0.x and names it on its ready line, so parallel runs never collide.
+TEST(SimulatorTestOptions, AutoAddressIsAFreeLoopbackAddressOfItsOwn)
+{
+    SimulatorProcess first;
+    SimulatorProcess second;
+    ASSERT_EQ(first.Start(), QString());
+    ASSERT_EQ(second.Start(), QString());
+    EXPECT_NE(first.Address(), second.Address());
+    for (const SimulatorProcess* sim : {&first, &second}) {
+        SCOPED_TRACE(sim->Address().toStdString());
+        EXPECT_TRUE(sim->Address().startsWith(QLatin1String("127.")));
+        EXPECT_FALSE(sim->Address().startsWith(QLatin1String("127.0.0.")));
+        RawLink link;
+        ASSERT_TRUE(link.Connect(sim->Address()));
+        ASSERT_TRUE(link.Send(RawLink::kUEL + "@PJL ECHO auto\r\n"));
+        EXPECT_TRUE(link.ReadAnswer().contains("@PJL ECHO auto")) << "answers on the address it named";
+    }
 }
 
 TEST(SimulatorTestOptions, RefusesBadOptions)

@@ -81,6 +81,10 @@ QString SimulatorProcess::StartOnce()
         mProcess.waitForFinished(1000);
         return QStringLiteral("simulator not ready: ") + QString::fromUtf8(out + mProcess.readAllStandardError());
     }
+    // "ready on ADDRESS:PORT": with "auto" the address is the simulator's choice.
+    QByteArray ready = out.mid(out.indexOf("ready on") + 9);
+    ready.truncate(ready.indexOf('\n'));
+    mAddress = QString::fromUtf8(ready.left(ready.lastIndexOf(':')));
     return {};
 }
 

@@ -12,9 +12,13 @@
 // never guesses how long the start takes.
 class SimulatorProcess {
 public:
+    // A free loopback address the simulator picks itself; Address() names it
+    // once Start has succeeded. Parallel runs of the tests never collide on it.
+    static inline const QString kAutoAddress = QStringLiteral("auto");
+
     // options: further command-line options (fault modes). The store is a
     // fresh temporary folder unless storeDir is given.
-    explicit SimulatorProcess(QString address, QStringList options = {}, QString storeDir = {});
+    explicit SimulatorProcess(QString address = kAutoAddress, QStringList options = {}, QString storeDir = {});
     ~SimulatorProcess();
 
     // Empty on success, else what went wrong (with the simulator's stderr).
@@ -23,6 +27,7 @@ public:
     // SIGTERM and wait; the exit code, or -1 when it did not end cleanly.
     int Stop();
 
+    // The address it listens on (the one it took, for kAutoAddress).
     const QString& Address() const { return mAddress; }
     const QString& StoreDir() const { return mStoreDir; }
     // The host folder of a kind's printer directory ("rgb", "printer", ...).
