@@ -12,6 +12,7 @@
 #include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/ProfileBrowserStorage.h"
+#include "windows/PrinterLogWindow.h"
 #include "windows/ProfileNavigation.h"
 #include "windows/StatusAlerts.h"
 
@@ -30,6 +31,7 @@ constexpr uint32_t kFilterBox = FourCharCode("ProC");
 constexpr uint32_t kRefreshButton = FourCharCode("refp");
 constexpr uint32_t kAddProfiles = FourCharCode("adpm");
 constexpr uint32_t kEditComment = FourCharCode("edcm");
+constexpr uint32_t kPrinterLog = FourCharCode("plog");
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
@@ -89,6 +91,7 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
     , mShowCMYKLinkProfiles(this, kFilterBox, 3)
     , mDeleteButton(this, kDeleteProfile, 0)
     , mHelpButton(this, FourCharCode("help"), 0)
+    , mLogRecord(std::make_unique<PrinterLogRecord>())
 {
     SetFileChooser(nullptr);
     SetFilesChooser(nullptr);
@@ -106,6 +109,8 @@ TesselWindow::~TesselWindow()
 {
     SavePreferences();
     delete mEditDialog;
+    mLogWindow.reset();
+    mLogRecord.reset();
 }
 
 void TesselWindow::LoadPreferences()
@@ -163,6 +168,9 @@ bool TesselWindow::HandleCommand(uint32_t command)
         // The button carries the command; the menu's goes to the front window too.
         if (!Busy())
             DoDeleteProfile();
+        return true;
+    case kPrinterLog:
+        ShowPrinterLog();
         return true;
     case kEditComment:
         if (!Busy() && !mShowHideLocked)
@@ -552,6 +560,14 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
     mEditDialog = nullptr;
     delete dialog;
     return result;
+}
+
+void TesselWindow::ShowPrinterLog()
+{
+    if (!mLogWindow)
+        mLogWindow = std::make_unique<PrinterLogWindow>(mBundle, *mLogRecord);
+    mLogWindow->Show();
+    mLogWindow->Select();
 }
 
 void TesselWindow::DoEditComment()

@@ -30,6 +30,8 @@
 
 class Bundle;
 class EditCommentWindow;
+class PrinterLogRecord;
+class PrinterLogWindow;
 class EditProfileWindow;
 class PrinterConnection;
 class ProfileList;
@@ -90,6 +92,10 @@ public:
     // dialog for the selected profile; OK rewrites its info file on the
     // printer, then the list is read again. Nothing without a selection.
     void DoEditComment();
+    // "Printer Log" ('plog', Window menu): the protocol log of this run,
+    // kept since the window was made, in a window of its own.
+    void ShowPrinterLog();
+    PrinterLogWindow* GetPrinterLogWindow() const { return mLogWindow.get(); }
     // Asks, deletes the selected profile and refreshes.
     void DoDeleteProfile();
 
@@ -146,4 +152,6 @@ private:
     FilesChooser mFilesChooser;
     FilesDropped mFilesDropped;
     int mExchanges = 0;
+    std::unique_ptr<PrinterLogRecord> mLogRecord;
+    std::unique_ptr<PrinterLogWindow> mLogWindow;
 };

@@ -47,6 +47,10 @@
         <translation>コメントを編集(&amp;C)…</translation>
     </message>
     <message>
+        <source>Printer &amp;Log</source>
+        <translation>プリンタのログ(&amp;L)</translation>
+    </message>
+    <message>
         <location filename="../Menus.ui" line="71"/>
         <source>&amp;Delete Profile</source>
         <translation>プロファイルを削除(&amp;D)</translation>

@@ -16,6 +16,7 @@
 #include "toolkit/Translations.h"
 #include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
+#include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/TesselWindow.h"
 
@@ -31,6 +32,9 @@
 #include <QAbstractItemView>
 #include <QDropEvent>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <deque>
@@ -739,6 +743,39 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
     EXPECT_EQ(alerts.Messages(), QStringList{Text("CommentFailedError")});
     EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot()) << "no info file without its profile";
     EXPECT_EQ(Rows(), 0) << "the list shows what the printer holds now";
+}
+
+TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
+{
+    Open(QStringLiteral("127.0.0.218"));
+    ASSERT_TRUE(mWindow->Refresh()) << "before the log window opens: it shows these too";
+    SendCommandToWindow(mWindow.get(), FourCharCode("plog"));
+    PrinterLogWindow* log = mWindow->GetPrinterLogWindow();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->GetWindowRef()->isVisible());
+    auto* view = qobject_cast<QPlainTextEdit*>(log->FindControl({FourCharCode("logt"), 0}));
+    ASSERT_TRUE(view);
+    const int before = view->blockCount();
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral(" 127.0.0.218 > @PJL INFO ID")));
+
+    // Live: a failed exchange appears at once, with its status name.
+    mSim->Stop();
+    EXPECT_FALSE(mWindow->Refresh());
+    EXPECT_GT(view->blockCount(), before);
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("127.0.0.218 ! @PJL")));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("kPrinterConnectionRefused")));
+    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z 127\\.0\\.0\\.218 [<>!-] "));
+    for (const QString& line : view->toPlainText().split(QLatin1Char('\n')))
+        EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printer.log"));
+    log->SetSaveChooser([&path](QWidget*) { return path; });
+    EXPECT_TRUE(log->HandleCommand(FourCharCode("savl")));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(path)), view->toPlainText() + QLatin1Char('\n'));
+    AlertAnswers alerts;
+    EXPECT_FALSE(log->SaveTo(dir.filePath(QStringLiteral("missing/printer.log"))));
+    EXPECT_EQ(alerts.Messages(), QStringList{Text("LogSaveError")});
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)

@@ -1,0 +1,127 @@
+#include "windows/PrinterLogWindow.h"
+
+#include "base/Bundle.h"
+#include "base/FourCharCode.h"
+#include "toolkit/CarbonAlert.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QThread>
+
+namespace {
+
+constexpr uint32_t kShowLog = FourCharCode("plog");
+constexpr uint32_t kClearLog = FourCharCode("clrl");
+constexpr uint32_t kSaveLog = FourCharCode("savl");
+
+} // namespace
+
+PrinterLogRecord::PrinterLogRecord() { SetProtocolLogSink(this); }
+
+PrinterLogRecord::~PrinterLogRecord()
+{
+    *mAlive = false;
+    SetProtocolLogSink(nullptr);
+}
+
+void PrinterLogRecord::LogLine(const QString& line)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        Keep(line);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [this, alive = mAlive, line] {
+            if (*alive)
+                Keep(line);
+        },
+        Qt::QueuedConnection);
+}
+
+void PrinterLogRecord::Keep(const QString& line)
+{
+    if (mLines.size() >= kLineLimit)
+        mLines.removeFirst();
+    mLines.append(line);
+    if (mListener)
+        mListener(line);
+}
+
+PrinterLogWindow::PrinterLogWindow(const Bundle& bundle, PrinterLogRecord& record)
+    : CarbonBaseWindow(bundle, QStringLiteral("PrinterLog"), QStringLiteral("PrinterLog"))
+    , mBundle(bundle)
+    , mRecord(record)
+{
+    SetSaveChooser(nullptr);
+    auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0}));
+    if (view) {
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view->setMaximumBlockCount(int(PrinterLogRecord::kLineLimit));
+        view->setPlainText(record.Lines().join(QLatin1Char('\n')));
+    }
+    mRecord.SetListener([view](const QString& line) {
+        if (view)
+            view->appendPlainText(line);
+    });
+}
+
+PrinterLogWindow::~PrinterLogWindow() { mRecord.SetListener(nullptr); }
+
+void PrinterLogWindow::Close() { Hide(); }
+
+bool PrinterLogWindow::HandleCommand(uint32_t command)
+{
+    switch (command) {
+    case kShowLog:
+        Show();
+        Select();
+        return true;
+    case kClearLog:
+        mRecord.Clear();
+        if (auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0})))
+            view->clear();
+        return true;
+    case kSaveLog: {
+        const QString path = mSaveChooser(GetWindowRef());
+        if (!path.isEmpty())
+            SaveTo(path);
+        return true;
+    }
+    default:
+        return CarbonBaseWindow::HandleCommand(command);
+    }
+}
+
+QString PrinterLogWindow::Text() const
+{
+    QString text;
+    for (const QString& line : mRecord.Lines())
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+bool PrinterLogWindow::SaveTo(const QString& path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(Text().toUtf8()) >= 0 && file.commit())
+        return true;
+    CarbonAlert::ErrorDialog(QStringLiteral("LogSaveError"), QStringLiteral("LogSaveErrorDesc"), &mBundle);
+    return false;
+}
+
+void PrinterLogWindow::SetSaveChooser(SaveChooser chooser)
+{
+    if (!chooser) {
+        const Bundle& bundle = mBundle;
+        chooser = [&bundle](QWidget* parent) {
+            return QFileDialog::getSaveFileName(parent, bundle.CopyLocalizedString(QStringLiteral("LogSaveTitle")),
+                                                QStringLiteral("tessel-printer.log"));
+        };
+    }
+    mSaveChooser = std::move(chooser);
+}
