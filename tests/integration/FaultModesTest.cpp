@@ -18,11 +18,11 @@ namespace {
 
 // Fills a store through a well-behaved simulator, so a fault test has
 // something to keep intact.
-StoreSnapshot Populate(const QString& address, const QString& storeDir, ProfileFiles& files)
+StoreSnapshot Populate(const QString& storeDir, ProfileFiles& files)
 {
-    SimulatorProcess sim(address, {}, storeDir);
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {}, storeDir);
     EXPECT_EQ(sim.Start(), QString());
-    EXPECT_EQ(RunCtl({"add", "-p", address, files.Rgb("kept.icc", "Kept")}).exitCode, 0);
+    EXPECT_EQ(RunCtl({"add", "-p", sim.Address(), files.Rgb("kept.icc", "Kept")}).exitCode, 0);
     EXPECT_EQ(sim.Stop(), 0);
     const StoreSnapshot stored = Snapshot(storeDir);
     EXPECT_EQ(stored.size(), 2);
@@ -41,7 +41,6 @@ bool Keeps(const StoreSnapshot& now, const StoreSnapshot& before)
 
 TEST(FaultModesTest, QuickFaults)
 {
-    const QString address = QStringLiteral("127.0.0.124");
     ProfileFiles files;
     const QString upload = files.Rgb("new.icc", "New");
     struct Case {
@@ -64,9 +63,10 @@ TEST(FaultModesTest, QuickFaults)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir store;
-        const StoreSnapshot before = Populate(address, store.path(), files);
-        SimulatorProcess sim(address, c.simOptions, store.path());
+        const StoreSnapshot before = Populate(store.path(), files);
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, c.simOptions, store.path());
         ASSERT_EQ(sim.Start(), QString());
+        const QString address = sim.Address();
         const CtlResult result = RunCtl(QStringList(c.arguments) << "-p" << address);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.constData();
         EXPECT_LT(result.milliseconds, 15000);
@@ -91,15 +91,14 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
         std::unique_ptr<CtlRun> run;
     };
     Case cases[2];
-    cases[0].address = QStringLiteral("127.0.0.125");
     cases[0].simOptions = {"--silent"};
-    cases[1].address = QStringLiteral("127.0.0.126");
     // Past the echo probe's link, into the middle of a later answer.
     cases[1].simOptions = {"--stop-after", "60"};
     for (Case& c : cases) {
-        c.before = Populate(c.address, c.store.path(), files);
-        c.sim = std::make_unique<SimulatorProcess>(c.address, c.simOptions, c.store.path());
+        c.before = Populate(c.store.path(), files);
+        c.sim = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, c.simOptions, c.store.path());
         ASSERT_EQ(c.sim->Start(), QString());
+        c.address = c.sim->Address();
         c.run = std::make_unique<CtlRun>(QStringList{"add", "-p", c.address, upload});
     }
     for (Case& c : cases) {
@@ -115,11 +114,11 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
 
 TEST(FaultModesTest, ClientTimesOutOnTheTickClock)
 {
-    const QString address = QStringLiteral("127.0.0.127");
     for (const QStringList& options : {QStringList{"--silent"}, QStringList{"--stop-after", "20"}}) {
         SCOPED_TRACE(options.join(' ').toStdString());
-        SimulatorProcess sim(address, options);
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, options);
         ASSERT_EQ(sim.Start(), QString());
+        const QString address = sim.Address();
         FakeTickClock clock;
         ClockAdvancingSink sink(clock, 60);
         PrinterConnectionTCP connection({address.toUtf8()});
@@ -137,9 +136,9 @@ TEST(FaultModesTest, AnAnswerThatTricklesEndsAtItsDeadline)
 {
     // A byte every 0.1 s, while each poll moves the clock 1 s: every gap is
     // well short of the silence timer, but the whole answer is not.
-    const QString address = QStringLiteral("127.0.0.130");
-    SimulatorProcess sim(address, {"--slow-bytes", "100"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--slow-bytes", "100"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     FakeTickClock clock;
     ClockAdvancingSink sink(clock, 60);
     PrinterConnectionTCP connection({address.toUtf8()});
@@ -152,9 +151,9 @@ TEST(FaultModesTest, AnAnswerThatTricklesEndsAtItsDeadline)
 
 TEST(FaultModesTest, UnsolicitedStatusIsNeverAnAnswer)
 {
-    const QString address = QStringLiteral("127.0.0.131");
-    SimulatorProcess sim(address, {"--unsolicited-status", "--model", "Zan Proof 7"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--unsolicited-status", "--model", "Zan Proof 7"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     const CtlResult info = RunCtl({"info", "-p", address, "--json"});
     ASSERT_EQ(info.exitCode, 0) << info.err.constData();
     const QJsonObject object = QJsonDocument::fromJson(info.out).object();
@@ -166,14 +165,14 @@ TEST(FaultModesTest, UnsolicitedStatusIsNeverAnAnswer)
 
 TEST(FaultModesTest, HostileCataloguesListOnlyWhatIsThere)
 {
-    const QString address = QStringLiteral("127.0.0.132");
     // Heads whose numbers would wrap to 1, and text after the body: even or odd.
     const QString catalogue = QStringLiteral("[RGB4294967297]\\r\\nFileName=planted.icc\\r\\n"
                                              "[CMYK-4294967295]\\r\\nComment=c\\r\\n[RGB2]\\r\\nComment=last line");
     for (const char* after : {"\\r\\n", "x"}) {
         SCOPED_TRACE(after);
-        SimulatorProcess sim(address, {"--raw-catalogue", catalogue, "--after-body", after});
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--raw-catalogue", catalogue, "--after-body", after});
         ASSERT_EQ(sim.Start(), QString());
+        const QString address = sim.Address();
         const CtlResult list = RunCtl({"list", "-p", address, "--json"});
         ASSERT_EQ(list.exitCode, 0) << list.err.constData();
         EXPECT_EQ(QJsonDocument::fromJson(list.out),
@@ -188,10 +187,10 @@ TEST(FaultModesTest, PrinterTextsShowAsTheyAre)
 {
     // A model name in UTF-8 that carries a right-to-left override, and free
     // space past what a signed 64-bit number holds.
-    const QString address = QStringLiteral("127.0.0.133");
-    SimulatorProcess sim(address, {"--model", QStringLiteral("Zan Caf\u00E9 \u202Elive"), "--free-bytes",
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--model", QStringLiteral("Zan Caf\u00E9 \u202Elive"), "--free-bytes",
                                    "18446744073709551615"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     const CtlResult json = RunCtl({"info", "-p", address, "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
     EXPECT_TRUE(json.out.contains("\"freeBytes\": 18446744073709551615")) << json.out.constData();
@@ -206,9 +205,9 @@ TEST(FaultModesTest, PrinterTextsShowAsTheyAre)
 
 TEST(FaultModesTest, ClosedLinkFailsWithoutWaiting)
 {
-    const QString address = QStringLiteral("127.0.0.128");
-    SimulatorProcess sim(address, {"--close-after", "10"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--close-after", "10"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     FakeTickClock clock;
     ClockAdvancingSink sink(clock, 1);
     PrinterConnectionTCP connection({address.toUtf8()});
@@ -220,9 +219,9 @@ TEST(FaultModesTest, ClosedLinkFailsWithoutWaiting)
 
 TEST(FaultModesTestClientAgainstSimulator, ProbesCatalogueAndNumberCheck)
 {
-    const QString address = QStringLiteral("127.0.0.129");
-    SimulatorProcess sim(address, {"--free-bytes", "123456789", "--icc-versions", "0210-0300"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--free-bytes", "123456789", "--icc-versions", "0210-0300"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     ProfileFiles files;
     ASSERT_EQ(RunCtl({"add", "-p", address, files.CmykOutput("p.icc", "see [error] log"), "--id", "12"}).exitCode, 0);
 

@@ -21,9 +21,9 @@ QJsonDocument Json(const CtlResult& result)
 
 TEST(TesselctlRoundTripTest, AddListDelete)
 {
-    const QString address = QStringLiteral("127.0.0.120");
-    SimulatorProcess sim(address, {"--free-bytes", "1000000"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--free-bytes", "1000000"});
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     ProfileFiles files;
     const QString office = files.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs");
     const QString press = files.CmykOutput(QStringLiteral("press.icc"), "Coated press");
@@ -31,13 +31,13 @@ TEST(TesselctlRoundTripTest, AddListDelete)
 
     const CtlResult info = RunCtl({"info", "-p", address, "--json"});
     ASSERT_EQ(info.exitCode, 0) << info.err.constData();
-    const char* const expectedInfo = R"json({
+    const QString expectedInfo = QStringLiteral(R"json({
         "model": "Zan Color Simulator",
-        "displayName": "Zan Color Simulator via TCP/IP (127.0.0.120)",
+        "displayName": "Zan Color Simulator via TCP/IP (%1)",
         "fileSystem": true, "handlesProfiles": true,
         "iccVersionMin": "0x02000000", "iccVersionMax": "0x04400000",
-        "freeBytes": 1000000})json";
-    EXPECT_EQ(Json(info).object(), QJsonDocument::fromJson(expectedInfo).object());
+        "freeBytes": 1000000})json").arg(address);
+    EXPECT_EQ(Json(info).object(), QJsonDocument::fromJson(expectedInfo.toUtf8()).object());
 
     // Defaults: the derived kind, the lowest free number, the description.
     for (const auto& [file, printed] : {std::pair{office, "rgb 1\n"}, std::pair{press, "cmyk 1\n"},
@@ -83,9 +83,9 @@ TEST(TesselctlRoundTripTest, AddListDelete)
 
 TEST(TesselctlRoundTripTest, NumberCollisions)
 {
-    const QString address = QStringLiteral("127.0.0.121");
-    SimulatorProcess sim(address);
+    SimulatorProcess sim;
     ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
     ProfileFiles files;
     const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
     const QString other = files.Rgb(QStringLiteral("other.icc"), "Other profile");
@@ -122,7 +122,6 @@ TEST(TesselctlRoundTripTest, NumberCollisions)
 
 TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
 {
-    const QString address = QStringLiteral("127.0.0.122");
     ProfileFiles files;
     const QString rgb = files.Rgb(QStringLiteral("rgb.icc"), "RGB");
     const QString v4 = files.Rgb(QStringLiteral("v4.icc"), "Version 4", 0x04400000);
@@ -155,11 +154,11 @@ TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatorProcess sim(address, c.simOptions);
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, c.simOptions);
         ASSERT_EQ(sim.Start(), QString());
         QStringList arguments = c.arguments;
         if (!c.message.contains("-p HOST"))
-            arguments << "-p" << address;
+            arguments << "-p" << sim.Address();
         const CtlResult result = RunCtl(arguments);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.constData();
