@@ -84,7 +84,9 @@ QString SimulatorProcess::StartOnce()
     // "ready on ADDRESS:PORT": with "auto" the address is the simulator's choice.
     QByteArray ready = out.mid(out.indexOf("ready on") + 9);
     ready.truncate(ready.indexOf('\n'));
-    mAddress = QString::fromUtf8(ready.left(ready.lastIndexOf(':')));
+    const qsizetype colon = ready.lastIndexOf(':');
+    mAddress = QString::fromUtf8(ready.left(colon));
+    mPort = static_cast<uint16_t>(ready.mid(colon + 1).trimmed().toUInt());
     return {};
 }
 

@@ -29,6 +29,9 @@ public:
 
     // The address it listens on (the one it took, for kAutoAddress).
     const QString& Address() const { return mAddress; }
+    // The port it listens on, as its ready line names it (9100 unless the
+    // options say otherwise; "--port 0" takes a free one).
+    uint16_t Port() const { return mPort; }
     const QString& StoreDir() const { return mStoreDir; }
     // The host folder of a kind's printer directory ("rgb", "printer", ...).
     QString KindDir(const QString& word) const;
@@ -39,6 +42,7 @@ private:
     QString StartOnce();
 
     QString mAddress;
+    uint16_t mPort = 0;
     QStringList mOptions;
     QTemporaryDir mTemporary;
     QString mStoreDir;

@@ -1,7 +1,9 @@
 // tesselctl over USB, end to end. The program only ever loads the plug-in of
 // its own resource folder, so the test lays out a program tree of its own
 // (bin/tesselctl beside share/tessel/) whose USBComm.so is the forwarding
-// plug-in, and runs that copy against the simulator on 127.0.0.202.
+// plug-in, and runs that copy against the simulator on a free loopback address.
+
+#include "support/SimulatorProcess.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,13 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr char kSimulatorHost[] = "127.0.0.202";
 constexpr char kSystemProfile[] = "/usr/share/color/icc/colord/sRGB.icc";
 
 bool CopyTree(const QString& from, const QString& to)
@@ -42,20 +42,9 @@ class TesselctlUSBTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The simulator.
-        mSimulator.setProgram(QStringLiteral(TESSEL_PRINTER_SIM_PATH));
-        mSimulator.setArguments({QStringLiteral("--store"), mStore.path(), QStringLiteral("--address"),
-                                 QString::fromLatin1(kSimulatorHost), QStringLiteral("--port"), QStringLiteral("0")});
-        mSimulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mSimulator.start();
-        static const QRegularExpression ready(QStringLiteral("ready on ([0-9.]+:[0-9]+)"));
-        QByteArray output;
-        while (mEndpoint.isEmpty() && mSimulator.waitForReadyRead(10000)) {
-            output += mSimulator.readAllStandardOutput();
-            if (const auto match = ready.match(QString::fromUtf8(output)); match.hasMatch())
-                mEndpoint = match.captured(1);
-        }
-        ASSERT_FALSE(mEndpoint.isEmpty()) << "the simulator did not start";
+        // The simulator, on a free loopback address and port.
+        ASSERT_EQ(mSimulator.Start(), QString());
+        mEndpoint = mSimulator.Address() + QLatin1Char(':') + QString::number(mSimulator.Port());
 
         // The program tree.
         const QString share = mTree.path() + QStringLiteral("/share/tessel");
@@ -69,14 +58,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(mTree.path() + QStringLiteral("/bin")));
         mProgram = mTree.path() + QStringLiteral("/bin/tesselctl");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSELCTL_PATH), mProgram));
-    }
-
-    void TearDown() override
-    {
-        mSimulator.terminate();
-        if (!mSimulator.waitForFinished(5000))
-            mSimulator.kill();
-        mSimulator.waitForFinished(5000);
     }
 
     CommandRun Tesselctl(const QStringList& arguments)
@@ -97,9 +78,8 @@ protected:
         return run;
     }
 
-    QTemporaryDir mStore;
     QTemporaryDir mTree;
-    QProcess mSimulator;
+    SimulatorProcess mSimulator {SimulatorProcess::kAutoAddress, {QStringLiteral("--port"), QStringLiteral("0")}};
     QString mEndpoint;
     QString mProgram;
 };
@@ -130,7 +110,7 @@ TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
 
     QFile local(QString::fromLatin1(kSystemProfile));
     ASSERT_TRUE(local.open(QIODevice::ReadOnly));
-    QFile stored(mStore.path() + QStringLiteral("/1/common/smaps_env/color/addon/rgb/7_Pro_icc"));
+    QFile stored(mSimulator.KindDir(QStringLiteral("rgb")) + QStringLiteral("/7_Pro_icc"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), local.readAll());
 }
@@ -138,7 +118,7 @@ TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
 TEST_F(TesselctlUSBTest, UnknownDeviceIsUnavailable)
 {
     // An address that no device of the plug-in has.
-    const CommandRun run = Tesselctl({QStringLiteral("info"), QStringLiteral("--usb"), QStringLiteral("127.0.0.202:1")});
+    const CommandRun run = Tesselctl({QStringLiteral("info"), QStringLiteral("--usb"), mSimulator.Address() + QStringLiteral(":1")});
     EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
 }
 

@@ -1,16 +1,15 @@
 // A whole USB exchange without a USB printer: the forwarding plug-in
 // (usb/testing/ForwardUSBComm.cpp) carries the printer link's bytes to the
-// printer simulator on a loopback address of this suite's own.
+// printer simulator on a free loopback address.
 
 #include "printer/PrinterConnectionUSB.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "support/SimulatorProcess.h"
 #include "support/TestBundle.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,55 +18,31 @@
 
 namespace {
 
-// 127.0.0.200 and .201 belong to these tests; no other suite listens there.
-constexpr char kSimulatorHost[] = "127.0.0.200";
-constexpr char kSecondHost[] = "127.0.0.201";
 constexpr char kSystemProfile[] = "/usr/share/color/icc/colord/sRGB.icc";
 
-// One simulator process on a free port of the host, stopped on destruction.
+// One simulator process on a free loopback address and port, stopped on
+// destruction.
 class Simulator {
 public:
-    Simulator(const QString& host, const QStringList& extra = {})
+    explicit Simulator(const QStringList& extra = {})
+        : mProcess(SimulatorProcess::kAutoAddress, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra)
     {
-        mProcess.setProgram(QStringLiteral(TESSEL_PRINTER_SIM_PATH));
-        mProcess.setArguments(QStringList{QStringLiteral("--store"), mStore.path(), QStringLiteral("--address"), host,
-                                          QStringLiteral("--port"), QStringLiteral("0")}
-                              + extra);
-        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mProcess.start();
-        // The simulator says where it listens once it does.
-        static const QRegularExpression ready(QStringLiteral("ready on ([0-9.]+):([0-9]+)"));
-        QByteArray output;
-        while (mProcess.waitForReadyRead(10000)) {
-            output += mProcess.readAllStandardOutput();
-            const auto match = ready.match(QString::fromUtf8(output));
-            if (match.hasMatch()) {
-                mEndpoint = match.captured(1) + QLatin1Char(':') + match.captured(2);
-                break;
-            }
-        }
-    }
-    ~Simulator()
-    {
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(5000))
-            mProcess.kill();
-        mProcess.waitForFinished(5000);
+        if (mProcess.Start().isEmpty())
+            mEndpoint = mProcess.Address() + QLatin1Char(':') + QString::number(mProcess.Port());
     }
 
-    // "127.0.0.N:PORT", empty when it did not start.
+    // "ADDRESS:PORT", empty when it did not start.
     const QString& Endpoint() const { return mEndpoint; }
     QString StorePath(const QByteArray& printerName) const
     {
         // "1:\a\b" is kept as <store>/1/a/b.
         QString path = QString::fromUtf8(printerName);
         path.replace(QStringLiteral(":\\"), QStringLiteral("/")).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        return mStore.path() + QLatin1Char('/') + path;
+        return mProcess.StoreDir() + QLatin1Char('/') + path;
     }
 
 private:
-    QTemporaryDir mStore;
-    QProcess mProcess;
+    SimulatorProcess mProcess;
     QString mEndpoint;
 };
 
@@ -95,7 +70,7 @@ private:
 
 TEST(USBSimulatorTest, ProbeListAndUpload)
 {
-    Simulator simulator(QString::fromLatin1(kSimulatorHost));
+    Simulator simulator;
     ASSERT_FALSE(simulator.Endpoint().isEmpty()) << "the simulator did not start";
     ForwardingFolder folder({{simulator.Endpoint(), QString::fromUtf8("Zan Color シミュレータ")}});
 
@@ -154,8 +129,8 @@ TEST(USBSimulatorTest, DevicesAreTheirOwnPrinters)
 {
     // Two devices on one plug-in: each connection holds its own handle, so
     // an exchange with one never reaches the other.
-    Simulator first(QString::fromLatin1(kSimulatorHost), {QStringLiteral("--model"), QStringLiteral("Zan First")});
-    Simulator second(QString::fromLatin1(kSecondHost), {QStringLiteral("--model"), QStringLiteral("Zan Second")});
+    Simulator first({QStringLiteral("--model"), QStringLiteral("Zan First")});
+    Simulator second({QStringLiteral("--model"), QStringLiteral("Zan Second")});
     ASSERT_FALSE(first.Endpoint().isEmpty());
     ASSERT_FALSE(second.Endpoint().isEmpty());
     ForwardingFolder folder({{first.Endpoint(), QStringLiteral("one")}, {second.Endpoint(), QStringLiteral("two")}});
@@ -175,7 +150,7 @@ TEST(USBSimulatorTest, PrinterThatHangsUpFailsAtOnce)
 {
     // A device that goes away mid-answer is a failed exchange, not a
     // 20-second wait.
-    Simulator simulator(QString::fromLatin1(kSimulatorHost), {QStringLiteral("--close-after"), QStringLiteral("4")});
+    Simulator simulator({QStringLiteral("--close-after"), QStringLiteral("4")});
     ASSERT_FALSE(simulator.Endpoint().isEmpty());
     ForwardingFolder folder({{simulator.Endpoint(), QStringLiteral("Zan")}});
     PrinterConnectionUSB printer(PrinterConnectInfo{simulator.Endpoint().toUtf8()}, folder.Plugin());
