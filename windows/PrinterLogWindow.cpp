@@ -93,6 +93,12 @@ bool PrinterLogWindow::HandleCommand(uint32_t command)
         return true;
     }
     default:
+        // Only the list's own commands: Close and Minimize stay this window's.
+        if (mCommandTarget
+            && (command == FourCharCode("adpm") || command == FourCharCode("edcm") || command == FourCharCode("delp")
+                || command == FourCharCode("refp"))
+            && mCommandTarget->HandleCommand(command))
+            return true;
         return CarbonBaseWindow::HandleCommand(command);
     }
 }

@@ -65,9 +65,13 @@ public:
     bool SaveTo(const QString& path);
     // null restores the desktop's save dialog.
     void SetSaveChooser(SaveChooser chooser);
+    // Where the main window's list commands (Add Profiles…, Edit Comment…,
+    // Delete, Refresh) go while this window is in front; null for none.
+    void SetCommandTarget(CarbonWindow* target) { mCommandTarget = target; }
 
 private:
     const Bundle& mBundle;
     PrinterLogRecord& mRecord;
     SaveChooser mSaveChooser;
+    CarbonWindow* mCommandTarget = nullptr;
 };

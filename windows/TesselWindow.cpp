@@ -564,8 +564,10 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
 
 void TesselWindow::ShowPrinterLog()
 {
-    if (!mLogWindow)
+    if (!mLogWindow) {
         mLogWindow = std::make_unique<PrinterLogWindow>(mBundle, *mLogRecord);
+        mLogWindow->SetCommandTarget(this);
+    }
     mLogWindow->Show();
     mLogWindow->Select();
 }

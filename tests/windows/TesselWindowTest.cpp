@@ -768,6 +768,17 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
     for (const QString& line : view->toPlainText().split(QLatin1Char('\n')))
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
 
+    // In front, it leaves the list's commands to the main window, and its close box to itself.
+    {
+        AlertAnswers refreshAlert;
+        const int lines = view->blockCount();
+        EXPECT_TRUE(log->HandleCommand(FourCharCode("refp")));
+        EXPECT_GT(view->blockCount(), lines);
+        EXPECT_EQ(refreshAlert.Messages(), QStringList{Text("PrinterUnavailable")});
+    }
+    log->Close();
+    EXPECT_FALSE(log->GetWindowRef()->isVisible());
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("printer.log"));
     log->SetSaveChooser([&path](QWidget*) { return path; });
