@@ -161,6 +161,45 @@ TEST_F(ProfileNavigationTest, ChooseOnlyForOneProfileThePrinterTakes)
     }
 }
 
+TEST_F(ProfileNavigationTest, SeveralProfilesWhenAllowed)
+{
+    const QString first = Write(QStringLiteral("a-21.icc"), MakeRGBProfile(2.1));
+    const QString second = Write(QStringLiteral("b-21.icc"), MakeRGBProfile(2.1));
+    Write(QStringLiteral("c-42.icc"), MakeRGBProfile(4.2));
+
+    ProfileNavigation navigation(nullptr, bundle);
+    navigation.SetSupportProfileVersion(kPrinterMin, kPrinterMax);
+    navigation.SetAllowsMultipleFiles(true);
+    QFileDialog* dialog = navigation.CreateDialog();
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->setDirectory(Folder());
+    ASSERT_EQ(Listed(dialog, 3).size(), 3);
+    QPushButton* choose = navigation.GetChooseButton();
+    ASSERT_NE(choose, nullptr);
+    const struct {
+        const char* name;
+        QStringList selected;
+        bool choosable;
+    } kCases[] = {
+        {"two the printer takes", {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc")}, true},
+        {"one of three it does not take", {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc"), QStringLiteral("c-42.icc")},
+         false},
+        {"one alone", {QStringLiteral("b-21.icc")}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Select(dialog, c.selected);
+        EXPECT_EQ(choose->isEnabled(), c.choosable);
+    }
+
+    Select(dialog, {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc")});
+    QTimer::singleShot(0, [&] { navigation.GetChooseButton()->click(); });
+    ASSERT_TRUE(navigation.DoDialog());
+    QStringList chosen = navigation.GetChosenFiles();
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{first, second}));
+}
+
 TEST_F(ProfileNavigationTest, SpecialAndHugeFilesAreRefusedUnread)
 {
     const QString pipe = Folder() + QStringLiteral("/pipe.icc");
