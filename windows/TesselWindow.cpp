@@ -146,7 +146,20 @@ void TesselWindow::Hide()
         CarbonBaseWindow::Hide();
 }
 
-bool TesselWindow::UpdateCommandStatus(uint32_t, QAction&) { return false; }
+bool TesselWindow::UpdateCommandStatus(uint32_t command, QAction& item)
+{
+    switch (command) {
+    case kEditComment:
+        // A comment belongs to one selected profile.
+        item.setEnabled(mConnection && !Busy() && !mShowHideLocked && mProfileBrowser.CountSelectedItems() != 0);
+        return true;
+    case kAddProfiles:
+        item.setEnabled(mConnection && !Busy() && !mShowHideLocked);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void TesselWindow::DoCommand(uint32_t command) { HandleCommand(command); }
 

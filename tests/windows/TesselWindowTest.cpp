@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QCoreApplication>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QDropEvent>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -703,7 +704,12 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
     ASSERT_TRUE(mWindow->Refresh());
     const StoreSnapshot before = Snapshot(mSim->StoreDir());
     ProfileBrowser& browser = mWindow->GetProfileBrowser();
+    QAction item;
+    ASSERT_TRUE(mWindow->UpdateCommandStatus(FourCharCode("edcm"), item));
+    EXPECT_FALSE(item.isEnabled()) << "nothing selected";
     ASSERT_EQ(browser.SetSelectedItem(ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))), kNoErr);
+    ASSERT_TRUE(mWindow->UpdateCommandStatus(FourCharCode("edcm"), item));
+    EXPECT_TRUE(item.isEnabled());
 
     // Answers the comment dialog once: what it showed, then the new text.
     QString shown;
