@@ -69,6 +69,7 @@ const char* ToString(WorkflowOutcome outcome)
     case WorkflowOutcome::kNumberUsed: return "kNumberUsed";
     case WorkflowOutcome::kDeleteFailed: return "kDeleteFailed";
     case WorkflowOutcome::kUploadFailed: return "kUploadFailed";
+    case WorkflowOutcome::kUploadFailedFileLeft: return "kUploadFailedFileLeft";
     case WorkflowOutcome::kListUnavailable: return "kListUnavailable";
     case WorkflowOutcome::kCommentFailed: return "kCommentFailed";
     }
@@ -153,18 +154,25 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
     // a truncated profile never reaches the catalogue.
     if (mConnection.SendProfile(profileName, bytes) != kPrinterOK)
         return endWith(WorkflowOutcome::kUploadFailed);
-    if (!ProfileStoredWhole(profileName, bytes.size())) {
-        RemoveProfileFiles(profileName);
-        return endWith(WorkflowOutcome::kUploadFailed);
-    }
+    if (!ProfileStoredWhole(profileName, bytes.size()))
+        return endWith(UploadFailedRemoving(profileName));
     if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {
         // Part of the info file may have arrived; both files go.
         RenewLink(mConnection);
-        RemoveProfileFiles(profileName);
-        return endWith(WorkflowOutcome::kUploadFailed);
+        return endWith(UploadFailedRemoving(profileName));
     }
     mConnection.Disconnect();
-    return Confirm(kind, profileID, true);
+    const WorkflowOutcome confirmed = Confirm(kind, profileID, true);
+    if (confirmed != WorkflowOutcome::kUploadFailed)
+        return confirmed;
+    // The printer kept the profile file but its catalogue has no entry for
+    // it: the info file went into the link's buffers and was dropped (a full
+    // disk). Unlisted, the file could be neither seen nor deleted later.
+    if (mConnection.Connect() != kPrinterOK) {
+        ProgressDialogReset();
+        return WorkflowOutcome::kUploadFailedFileLeft;
+    }
+    return endWith(UploadFailedRemoving(profileName));
 }
 
 WorkflowOutcome ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)
@@ -210,16 +218,28 @@ bool ProfileWorkflow::ProfileStoredWhole(const QByteArray& profileName, qsizetyp
     return listed && *listed == uint64_t(size);
 }
 
-void ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
+bool ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
 {
     // A file the catalogue does not show could be neither seen nor deleted
-    // later; a failed removal leaves the outcome as it is.
+    // later. Deletions are never answered: only the directory tells.
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePatternForName(profileName);
     if (pattern.isEmpty())
         mConnection.PJLDeleteFile(profileName);
     else
         mConnection.PJLDeleteFiles(pattern);
+    const qsizetype split = profileName.lastIndexOf('\\');
+    if (split < 0)
+        return false;
+    QByteArray listing;
+    if (mConnection.PJLGetDirectoryListing(profileName.left(split), listing) != kPrinterOK)
+        return false;
+    return !ListedFileSize(listing, profileName.mid(split + 1)).has_value();
+}
+
+WorkflowOutcome ProfileWorkflow::UploadFailedRemoving(const QByteArray& profileName)
+{
+    return RemoveProfileFiles(profileName) ? WorkflowOutcome::kUploadFailed : WorkflowOutcome::kUploadFailedFileLeft;
 }
 
 QString ProfileWorkflow::CommentedInfoText(const ColorProfile& record, const QString& comment, const QString& date)

@@ -26,6 +26,7 @@ enum class WorkflowOutcome : uint8_t {
     kUploadFailed,       // the printer did not take (or kept only part of) the profile or its info file
     kListUnavailable,    // sent, but the catalogue could not be read afterwards
     kCommentFailed,      // the profile is no longer stored, or its new info file did not take
+    kUploadFailedFileLeft, // as kUploadFailed, and the profile file it kept could not be removed
 };
 
 // A name for tests and traces ("kUploadFailed").
@@ -93,8 +94,12 @@ private:
     // Whether the kind's directory lists the profile file at exactly size
     // bytes; false when the listing fails too.
     bool ProfileStoredWhole(const QByteArray& profileName, qsizetype size);
-    // Both files of the profile's number, on the link as it is.
-    void RemoveProfileFiles(const QByteArray& profileName);
+    // Both files of the profile's number, on the link as it is; true once
+    // the kind's directory no longer lists the profile file.
+    bool RemoveProfileFiles(const QByteArray& profileName);
+    // The failed upload's outcome once its profile file has been removed,
+    // or kUploadFailedFileLeft when it could not be.
+    WorkflowOutcome UploadFailedRemoving(const QByteArray& profileName);
     // Disconnects, reads the catalogue again and checks for the record.
     WorkflowOutcome Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
 

@@ -18,6 +18,7 @@ std::optional<AlertKeys> AlertKeysFor(WorkflowOutcome outcome)
     case WorkflowOutcome::kNumberUsed: return keys("ProfileIDCollisionError", "ProfileIDCollisionDesc");
     case WorkflowOutcome::kDeleteFailed: return keys("DeleteFailedError", "DeleteFailedDesc");
     case WorkflowOutcome::kUploadFailed: return keys("UploadFailedError", "UploadFailedDesc");
+    case WorkflowOutcome::kUploadFailedFileLeft: return keys("UploadFailedError", "UploadFileLeftDesc");
     case WorkflowOutcome::kCommentFailed: return keys("CommentFailedError", "CommentFailedDesc");
     }
     return keys("PrinterUnavailable", "PrinterUnavailableDesc");

@@ -137,6 +137,10 @@ TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
         {"takes the whole download but keeps only part", {"--short-profiles", "100"}, true,
          WorkflowOutcome::kUploadFailed},
         {"keeps all but the last byte", {"--short-profiles", QString::number(ReadAll(path).size() - 1)}, true, WorkflowOutcome::kUploadFailed},
+        // The info file fits the link's buffers, so its refusal is seen only
+        // in the catalogue; the profile file must not stay behind unlisted.
+        {"takes the profile, then drops its info file", {"--free-bytes", QString::number(ReadAll(path).size() + 16)},
+         true, WorkflowOutcome::kUploadFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

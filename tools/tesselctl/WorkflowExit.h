@@ -26,6 +26,8 @@ inline WorkflowExit ExitFor(WorkflowOutcome outcome)
     case WorkflowOutcome::kNumberUsed: return {kExitNumberUsed, "ProfileIDCollisionError", "ProfileIDCollisionDesc"};
     case WorkflowOutcome::kDeleteFailed: return {kExitPrinterRefused, "DeleteFailedError", "DeleteFailedDesc"};
     case WorkflowOutcome::kUploadFailed: return {kExitPrinterRefused, "UploadFailedError", "UploadFailedDesc"};
+    case WorkflowOutcome::kUploadFailedFileLeft:
+        return {kExitPrinterRefused, "UploadFailedError", "UploadFileLeftDesc"};
     case WorkflowOutcome::kCommentFailed: return {kExitPrinterRefused, "CommentFailedError", "CommentFailedDesc"};
     }
     return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
