@@ -72,7 +72,7 @@ int RawConnect(const QString& path)
 
 } // namespace
 
-TEST(HandOffRequestTest, FilesSurviveTheWireAndBadRequestsAreRefused)
+TEST(HandOffTestRequest, FilesSurviveTheWireAndBadRequestsAreRefused)
 {
     HandOffRequest request;
     request.files = {QStringLiteral("/tmp/a profile.icc"), QStringLiteral("/tmp/new\nline%20.icc"),
@@ -103,7 +103,7 @@ TEST(HandOffRequestTest, FilesSurviveTheWireAndBadRequestsAreRefused)
     }
 }
 
-TEST(HandOffFolderTest, OnlyAFolderClosedToOthersIsUsed)
+TEST(HandOffTestFolder, OnlyAFolderClosedToOthersIsUsed)
 {
     RuntimeFolder folder;
     QTemporaryDir elsewhere;
@@ -143,7 +143,7 @@ TEST(HandOffFolderTest, OnlyAFolderClosedToOthersIsUsed)
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(HandOffServerTest, DeliversFilesAndQuitAndReplacesAStaleSocket)
+TEST(HandOffTestServer, DeliversFilesAndQuitAndReplacesAStaleSocket)
 {
     RuntimeFolder folder;
     EXPECT_EQ(SendHandOff(folder.Socket(), {}, nullptr), HandOffDelivery::kNoRunningProgram);
@@ -185,7 +185,7 @@ TEST(HandOffServerTest, DeliversFilesAndQuitAndReplacesAStaleSocket)
 }
 
 // Needs root: a second user to connect as.
-TEST(HandOffServerTest, AnotherUsersProcessIsRefused)
+TEST(HandOffTestServer, AnotherUsersProcessIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";

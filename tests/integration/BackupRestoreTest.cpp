@@ -60,7 +60,7 @@ QJsonArray ListJson(const QString& address)
     return QJsonDocument::fromJson(list.out).array();
 }
 
-TEST(BackupRestore, BackupHoldsEveryKindByteForByte)
+TEST(BackupRestoreTest, BackupHoldsEveryKindByteForByte)
 {
     const QString address = QStringLiteral("127.0.16.10");
     SimulatorProcess sim(address);
@@ -104,7 +104,7 @@ TEST(BackupRestore, BackupHoldsEveryKindByteForByte)
     EXPECT_EQ(present, expectedFiles) << "nothing else, no temporary file left behind";
 }
 
-TEST(BackupRestore, RestoreAndCloneReproduceThePrinter)
+TEST(BackupRestoreTest, RestoreAndCloneReproduceThePrinter)
 {
     const QString source = QStringLiteral("127.0.16.20");
     const QString restored = QStringLiteral("127.0.16.21");
@@ -135,7 +135,7 @@ TEST(BackupRestore, RestoreAndCloneReproduceThePrinter)
     EXPECT_EQ(Snapshot(clonedSim.StoreDir()), Snapshot(sourceSim.StoreDir()));
 }
 
-TEST(BackupRestore, UsedNumberIsSkippedUnlessReplaced)
+TEST(BackupRestoreTest, UsedNumberIsSkippedUnlessReplaced)
 {
     const QString source = QStringLiteral("127.0.16.30");
     const QString target = QStringLiteral("127.0.16.31");
@@ -167,7 +167,7 @@ TEST(BackupRestore, UsedNumberIsSkippedUnlessReplaced)
     EXPECT_EQ(ListJson(target), ListJson(source));
 }
 
-TEST(BackupRestore, ABackupThatDoesNotMatchItsManifestIsNotRestored)
+TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)
 {
     const QString source = QStringLiteral("127.0.16.40");
     SimulatorProcess sim(source);
@@ -219,7 +219,7 @@ TEST(BackupRestore, ABackupThatDoesNotMatchItsManifestIsNotRestored)
     }
 }
 
-TEST(BackupRestore, RefusedReadGivesAClearErrorAndNoFile)
+TEST(BackupRestoreTest, RefusedReadGivesAClearErrorAndNoFile)
 {
     const QString address = QStringLiteral("127.0.16.50");
     QTemporaryDir store;
@@ -252,7 +252,7 @@ StoreSnapshot VisibleFiles(const QString& dir)
     return files;
 }
 
-TEST(BackupRestore, InterruptedBackupLeavesNoHalfFile)
+TEST(BackupRestoreTest, InterruptedBackupLeavesNoHalfFile)
 {
     const QString address = QStringLiteral("127.0.16.60");
     QTemporaryDir store;

@@ -19,7 +19,7 @@ namespace {
 
 const QString kProfile = QStringLiteral("rgb/1_Pro_icc");
 
-TEST(ManyPrinters, ASilentPrinterHoldsUpNoOther)
+TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
 {
     const QStringList addresses = {"127.0.16.70", "127.0.16.71", "127.0.16.72", "127.0.16.73", "127.0.16.74"};
     const QString silent = addresses[1];
@@ -67,7 +67,7 @@ TEST(ManyPrinters, ASilentPrinterHoldsUpNoOther)
     }
 }
 
-TEST(ManyPrinters, PrinterFileJsonAndRestore)
+TEST(ManyPrintersTest, PrinterFileJsonAndRestore)
 {
     const QStringList addresses = {"127.0.16.80", "127.0.16.81", "127.0.16.82"};
     const QString absent = QStringLiteral("127.0.16.89"); // nothing listens there

@@ -72,7 +72,7 @@ ProfileWorkflow::ReplaceQuestion Answer(bool replace, Recorded& recorded)
     };
 }
 
-TEST(ProfileWorkflow, AddsAndConfirmsAgainstTheCatalogue)
+TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)
 {
     const QString address = QStringLiteral("127.0.0.176");
     SimulatorProcess sim(address);
@@ -117,7 +117,7 @@ TEST(ProfileWorkflow, AddsAndConfirmsAgainstTheCatalogue)
     EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
 }
 
-TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
+TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
 {
     const QString address = QStringLiteral("127.0.0.177");
     ProfileFiles files;
@@ -164,7 +164,7 @@ TEST(ProfileWorkflow, PrintersThatDoNotTakeIt)
     }
 }
 
-TEST(ProfileWorkflow, UnreadCatalogueIsNotSuccess)
+TEST(ProfileWorkflowTest, UnreadCatalogueIsNotSuccess)
 {
     const QString address = QStringLiteral("127.0.0.178");
     SimulatorProcess sim(address);
@@ -193,7 +193,7 @@ TEST(ProfileWorkflow, UnreadCatalogueIsNotSuccess)
     EXPECT_EQ(stale.Delete(kZanTypeRGB, 3), WorkflowOutcome::kDeleteFailed);
 }
 
-TEST(ProfileWorkflow, ChecksBeforeAnythingIsSent)
+TEST(ProfileWorkflowTest, ChecksBeforeAnythingIsSent)
 {
     ProfileFiles files;
     const ColorProfile gray(files.Gray(QStringLiteral("gray.icc")));

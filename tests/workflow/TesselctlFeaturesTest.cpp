@@ -15,7 +15,7 @@ namespace {
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
 const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
 
-TEST(TesselctlFeatures, ShortStoredProfileIsAFailedUpload)
+TEST(TesselctlFeaturesTest, ShortStoredProfileIsAFailedUpload)
 {
     const QString address = QStringLiteral("127.0.0.211");
     SimulatorProcess sim(address, {"--short-profiles", "100"});
@@ -29,7 +29,7 @@ TEST(TesselctlFeatures, ShortStoredProfileIsAFailedUpload)
     EXPECT_EQ(RunCtl({"list", "-p", address}).exitCode, 0);
 }
 
-TEST(TesselctlFeatures, SeveralFilesEachUnderTheNextFreeNumber)
+TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
 {
     const QString address = QStringLiteral("127.0.0.212");
     SimulatorProcess sim(address);
@@ -80,7 +80,7 @@ TEST(TesselctlFeatures, SeveralFilesEachUnderTheNextFreeNumber)
     EXPECT_FALSE(stored.contains(kRgbDir + "9_Pro_icc"));
 }
 
-TEST(TesselctlFeatures, CommentRewritesOnlyTheInfoFile)
+TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
 {
     const QString address = QStringLiteral("127.0.0.213");
     SimulatorProcess sim(address);
@@ -142,7 +142,7 @@ QStringList SentLines(const QString& path, const QString& peer)
     return sent;
 }
 
-TEST(TesselctlFeatures, TraceHoldsEveryRequestInOrder)
+TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
 {
     const QString address = QStringLiteral("127.0.0.215");
     SimulatorProcess sim(address);
