@@ -11,6 +11,7 @@
 #include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
+#include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/Translations.h"
@@ -121,19 +122,6 @@ QString Comment(EditProfileWindow& dialog)
     auto* field = qobject_cast<QLineEdit*>(dialog.FindControl({FourCharCode("comm"), 0}));
     return field ? field->text() : QString();
 }
-
-// Moves the fake clock on every poll, so a silent printer times out at once.
-class ClockAdvancingSink final : public ProgressSink {
-public:
-    explicit ClockAdvancingSink(FakeTickClock& clock) : mClock(clock) { SetProgressSink(this); }
-    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
-    void Status(const QString&) override {}
-    void Busy() override { mClock.Advance(60); }
-    void Reset() override {}
-
-private:
-    FakeTickClock& mClock;
-};
 
 class TesselWindowTest : public ToolkitTest {
 protected:

@@ -8,6 +8,7 @@
 #include "printer/Progress.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 
 #include <QElapsedTimer>
@@ -18,19 +19,6 @@
 namespace {
 
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
-
-// Moves the fake clock on every poll, so a silent printer times out at once.
-class ClockAdvancingSink final : public ProgressSink {
-public:
-    explicit ClockAdvancingSink(FakeTickClock& clock) : mClock(clock) { SetProgressSink(this); }
-    ~ClockAdvancingSink() override { SetProgressSink(nullptr); }
-    void Status(const QString&) override {}
-    void Busy() override { mClock.Advance(60); }
-    void Reset() override {}
-
-private:
-    FakeTickClock& mClock;
-};
 
 // The store once the simulator has carried out what is on its way: a removal
 // is never answered, so the client may be done before the printer is.
