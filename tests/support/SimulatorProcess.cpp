@@ -64,7 +64,9 @@ QString SimulatorProcess::StartOnce()
     // Its messages in English whatever the tests' locale: Start recognises
     // an address in use by the system's words for it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // LANGUAGE outranks LC_ALL for messages in any locale but plain C.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
     mProcess.setProcessEnvironment(environment);
     mProcess.start();
     if (!mProcess.waitForStarted(10000))

@@ -1,5 +1,5 @@
 // The main window's flows, run by the real client against the simulator on
-// loopback (127.0.0.181 and up, one address per test), with alerts answered
+// loopback (127.0.0.181 and up, and 127.0.4.10 and up, one address per test), with alerts answered
 // by the test and the edit dialog answered as a person would.
 
 #include "IntegrationSupport.h"
@@ -333,7 +333,7 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
         QStringList simOptions;
     } kCases[] = {
         {"refused for its size", QStringLiteral("127.0.0.186"), {"--free-bytes", "100"}},
-        {"taken but stored only in part", QStringLiteral("127.0.0.210"), {"--short-profiles", "100"}},
+        {"taken but stored only in part", QStringLiteral("127.0.4.10"), {"--short-profiles", "100"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -634,7 +634,7 @@ TEST_F(TesselWindowTest, DroppedFilesGoToTheHandler)
 
 TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 {
-    Open(QStringLiteral("127.0.0.213"));
+    Open(QStringLiteral("127.0.4.13"));
     ASSERT_TRUE(mWindow->Refresh());
     const QStringList paths = {mFiles.Rgb(QStringLiteral("one.icc"), "One"),
                                mFiles.Write(QStringLiteral("broken.icc"), "no profile"),
@@ -686,7 +686,7 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 
 TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
 {
-    Open(QStringLiteral("127.0.0.214"));
+    Open(QStringLiteral("127.0.4.14"));
     const QString path = mFiles.Rgb(QStringLiteral("proof.icc"), "Proof");
     Store(path, kZanTypeRGB, 3, QStringLiteral("Old words"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -741,7 +741,7 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
 
 TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
 {
-    Open(QStringLiteral("127.0.0.218"));
+    Open(QStringLiteral("127.0.4.18"));
     ASSERT_TRUE(mWindow->Refresh()) << "before the log window opens: it shows these too";
     SendCommandToWindow(mWindow.get(), FourCharCode("plog"));
     PrinterLogWindow* log = mWindow->GetPrinterLogWindow();
@@ -750,15 +750,15 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
     auto* view = qobject_cast<QPlainTextEdit*>(log->FindControl({FourCharCode("logt"), 0}));
     ASSERT_TRUE(view);
     const int before = view->blockCount();
-    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral(" 127.0.0.218 > @PJL INFO ID")));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral(" 127.0.4.18 > @PJL INFO ID")));
 
     // Live: a failed exchange appears at once, with its status name.
     mSim->Stop();
     EXPECT_FALSE(mWindow->Refresh());
     EXPECT_GT(view->blockCount(), before);
-    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("127.0.0.218 ! @PJL")));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("127.0.4.18 ! @PJL")));
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("kPrinterConnectionRefused")));
-    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z 127\\.0\\.0\\.218 [<>!-] "));
+    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z 127\\.0\\.4\\.18 [<>!-] "));
     for (const QString& line : view->toPlainText().split(QLatin1Char('\n')))
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
 

@@ -1,5 +1,5 @@
 // tesselctl's verified upload, several files at once, the comment command and
-// the protocol trace, against the simulator on loopback (127.0.0.211 and up).
+// the protocol trace, against the simulator on loopback (127.0.4.11 and up).
 
 #include "IntegrationSupport.h"
 
@@ -17,7 +17,7 @@ const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
 
 TEST(TesselctlFeaturesTest, ShortStoredProfileIsAFailedUpload)
 {
-    const QString address = QStringLiteral("127.0.0.211");
+    const QString address = QStringLiteral("127.0.4.11");
     SimulatorProcess sim(address, {"--short-profiles", "100"});
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -31,7 +31,7 @@ TEST(TesselctlFeaturesTest, ShortStoredProfileIsAFailedUpload)
 
 TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
 {
-    const QString address = QStringLiteral("127.0.0.212");
+    const QString address = QStringLiteral("127.0.4.12");
     SimulatorProcess sim(address);
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -82,7 +82,7 @@ TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
 
 TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
 {
-    const QString address = QStringLiteral("127.0.0.213");
+    const QString address = QStringLiteral("127.0.4.13");
     SimulatorProcess sim(address);
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -144,7 +144,7 @@ QStringList SentLines(const QString& path, const QString& peer)
 
 TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
 {
-    const QString address = QStringLiteral("127.0.0.215");
+    const QString address = QStringLiteral("127.0.4.15");
     SimulatorProcess sim(address);
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
@@ -184,14 +184,14 @@ TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
     EXPECT_TRUE(text.contains(QStringLiteral("< 1_Pro_icc TYPE=FILE SIZE=%1\n").arg(bytes.size()))) << "answers too";
 
     // A failed exchange names its status; discovery never writes its community.
-    const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", "127.0.0.216"});
+    const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", "127.0.4.16"});
     EXPECT_EQ(silent.exitCode, 2);
-    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(QStringLiteral("127.0.0.216 ! @PJL ECHO")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(QStringLiteral("127.0.4.16 ! @PJL ECHO")));
     EXPECT_TRUE(ReadAll(trace).contains("kPrinterConnectionRefused")) << ReadAll(trace).constData();
-    RunCtl({"--trace", trace, "discover", "--broadcast", "127.0.0.217", "--port", "39161", "--community",
+    RunCtl({"--trace", trace, "discover", "--broadcast", "127.0.4.17", "--port", "39161", "--community",
             "Sup3rSecretWord"});
     const QByteArray discovery = ReadAll(trace);
-    EXPECT_TRUE(discovery.contains("127.0.0.217:39161 > SNMP get-request")) << discovery.constData();
+    EXPECT_TRUE(discovery.contains("127.0.4.17:39161 > SNMP get-request")) << discovery.constData();
     EXPECT_FALSE(discovery.contains("Sup3rSecretWord"));
     EXPECT_FALSE(discovery.contains(QByteArray("Sup3rSecretWord").toHex(' ')));
 
