@@ -42,9 +42,8 @@ void TesselApp::InstallAppleEventHandlers()
     connect(mHandOff, &HandOffServer::OpenDocuments, this, &TesselApp::HandleVantrelEvent);
     connect(mHandOff, &HandOffServer::QuitRequested, this, &TesselApp::QuitAppleEventHandler);
     connect(mHandOff, &HandOffServer::ActivateRequested, this, &TesselApp::Activate);
-    connect(mHandOff, &HandOffServer::PeerRefused, this, [](long long user) {
-        std::fprintf(stderr, "tessel: refused a hand-off from user %lld\n", user);
-    });
+    connect(mHandOff, &HandOffServer::PeerRefused, this,
+            [](long long user) { std::fprintf(stderr, "tessel: refused a hand-off from user %lld\n", user); });
 
     mQueueTimer = new QTimer(this);
     mQueueTimer->setSingleShot(true);
@@ -57,7 +56,7 @@ bool TesselApp::ListenForHandOff(const QString& socketPath)
     Result<bool> listening = mHandOff->Listen(socketPath);
     if (!listening) {
         std::fprintf(stderr, "tessel: %s; later launches will not hand their files over\n",
-            qPrintable(listening.reason()));
+                     qPrintable(listening.reason()));
         return false;
     }
     return true;

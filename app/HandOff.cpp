@@ -31,7 +31,7 @@ QString FromErrno(const char* what)
 
 long long MonotonicMs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -39,7 +39,11 @@ long long MonotonicMs()
 class Fd {
 public:
     explicit Fd(int fd) : mFd(fd) {}
-    ~Fd() { if (mFd >= 0) ::close(mFd); }
+    ~Fd()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return mFd; }
@@ -80,10 +84,10 @@ QByteArray HandOffRequest::Encode() const
 Result<HandOffRequest> HandOffRequest::Decode(const QByteArray& bytes)
 {
     if (!bytes.endsWith("end\n"))
-        return Failure{QStringLiteral("hand-off: request not ended by \"end\"")};
+        return Failure {QStringLiteral("hand-off: request not ended by \"end\"")};
     const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
     if (lines.size() < 2 || lines.first() != kMagic)
-        return Failure{QStringLiteral("hand-off: not a request of this version")};
+        return Failure {QStringLiteral("hand-off: not a request of this version")};
     HandOffRequest request;
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QByteArray& line = lines[i];
@@ -91,14 +95,14 @@ Result<HandOffRequest> HandOffRequest::Decode(const QByteArray& bytes)
             const QByteArray path = QByteArray::fromPercentEncoding(line.mid(5));
             // Only whole paths: the sender's working folder means nothing here.
             if (!path.startsWith('/') || path.contains('\0'))
-                return Failure{QStringLiteral("hand-off: \"open\" without an absolute path")};
+                return Failure {QStringLiteral("hand-off: \"open\" without an absolute path")};
             request.files.append(QFile::decodeName(path));
         } else if (line == "quit") {
             request.quit = true;
         } else if (line == "activate") {
             request.activate = true;
         } else {
-            return Failure{QStringLiteral("hand-off: unknown line \"%1\"").arg(QString::fromLatin1(line.left(40)))};
+            return Failure {QStringLiteral("hand-off: unknown line \"%1\"").arg(QString::fromLatin1(line.left(40)))};
         }
     }
     return request;
@@ -106,16 +110,16 @@ Result<HandOffRequest> HandOffRequest::Decode(const QByteArray& bytes)
 
 Result<bool> CheckPrivateFolder(const QString& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return Failure{QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)))};
+        return Failure {QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)))};
     if (!S_ISDIR(info.st_mode))
-        return Failure{QStringLiteral("%1 is not a folder").arg(path)};
+        return Failure {QStringLiteral("%1 is not a folder").arg(path)};
     if (info.st_uid != ::geteuid())
-        return Failure{QStringLiteral("%1 belongs to another user").arg(path)};
+        return Failure {QStringLiteral("%1 belongs to another user").arg(path)};
     if (info.st_mode & (S_IRWXG | S_IRWXO))
-        return Failure{QStringLiteral("%1 can be reached by other users (mode %2)")
-                .arg(path, QString::number(info.st_mode & 0777, 8))};
+        return Failure {QStringLiteral("%1 can be reached by other users (mode %2)")
+                            .arg(path, QString::number(info.st_mode & 0777, 8))};
     return true;
 }
 
@@ -126,13 +130,13 @@ Result<QString> HandOffSocketPath()
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        return Failure{QStringLiteral("no runtime folder for the hand-off")};
+        return Failure {QStringLiteral("no runtime folder for the hand-off")};
     folder = QDir::cleanPath(folder);
     if (Result<bool> checked = CheckPrivateFolder(folder); !checked)
-        return Failure{checked.reason()};
+        return Failure {checked.reason()};
     const QString path = folder + QLatin1Char('/') + QLatin1String(kSocketName);
     if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
-        return Failure{QStringLiteral("%1 is too long for a socket path").arg(path)};
+        return Failure {QStringLiteral("%1 is too long for a socket path").arg(path)};
     return path;
 }
 
@@ -144,7 +148,7 @@ HandOffDelivery SendHandOff(const QString& socketPath, const HandOffRequest& req
         return HandOffDelivery::kRefused;
     };
     const QByteArray path = QFile::encodeName(socketPath);
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.constData(), &info) != 0)
         return HandOffDelivery::kNoRunningProgram;
     if (!S_ISSOCK(info.st_mode))
@@ -155,7 +159,7 @@ HandOffDelivery SendHandOff(const QString& socketPath, const HandOffRequest& req
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0)
         return refuse(FromErrno("socket"));
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= qsizetype(sizeof(address.sun_path)))
         return refuse(QStringLiteral("%1 is too long for a socket path").arg(socketPath));
@@ -178,7 +182,7 @@ HandOffDelivery SendHandOff(const QString& socketPath, const HandOffRequest& req
         const long long left = deadline - MonotonicMs();
         if (left <= 0)
             return refuse(QStringLiteral("the running program did not answer"));
-        pollfd wait{fd.get(), POLLIN, 0};
+        pollfd wait {fd.get(), POLLIN, 0};
         const int ready = ::poll(&wait, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -206,22 +210,15 @@ struct HandOffServer::Link {
     QTimer* timer = nullptr;
 };
 
-HandOffServer::HandOffServer(QObject* parent)
-    : QObject(parent)
-{
-}
+HandOffServer::HandOffServer(QObject* parent) : QObject(parent) {}
 
-HandOffServer::~HandOffServer()
-{
-    Close();
-}
+HandOffServer::~HandOffServer() { Close(); }
 
 long long HandOffServer::PeerUser(int socketDescriptor)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof(credentials);
-    if (socketDescriptor < 0
-        || ::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+    if (socketDescriptor < 0 || ::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
         || length != sizeof(credentials))
         return -1;
     return static_cast<long long>(credentials.uid);
@@ -231,21 +228,21 @@ Result<bool> HandOffServer::Listen(const QString& socketPath)
 {
     Close();
     const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= qsizetype(sizeof(address.sun_path)))
-        return Failure{QStringLiteral("hand-off: %1 is too long for a socket path").arg(socketPath)};
+        return Failure {QStringLiteral("hand-off: %1 is too long for a socket path").arg(socketPath)};
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return Failure{QStringLiteral("hand-off: %1").arg(FromErrno("socket"))};
+        return Failure {QStringLiteral("hand-off: %1").arg(FromErrno("socket"))};
     // Born with the user's access only; the folder is private as well.
     const mode_t previous = ::umask(0177);
     int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     if (bound != 0 && errno == EADDRINUSE) {
         // The caller found nobody answering there: a stale socket.
-        struct stat info{};
+        struct stat info {};
         if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid()) {
             ::unlink(path.constData());
             bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
@@ -255,7 +252,7 @@ Result<bool> HandOffServer::Listen(const QString& socketPath)
     if (bound != 0 || ::listen(fd, 8) != 0) {
         const QString reason = FromErrno(bound != 0 ? "bind" : "listen");
         ::close(fd);
-        return Failure{QStringLiteral("hand-off: %1: %2").arg(socketPath, reason)};
+        return Failure {QStringLiteral("hand-off: %1: %2").arg(socketPath, reason)};
     }
     mListener = fd;
     mPath = socketPath;

@@ -44,16 +44,16 @@ Result<QString> HandOffSocketPath();
 Result<bool> CheckPrivateFolder(const QString& path);
 
 enum class HandOffDelivery {
-    kDelivered,        // the running program took the request
+    kDelivered, // the running program took the request
     kNoRunningProgram, // nobody listens there (no socket, or a stale one)
-    kRefused,          // somebody answers who must not be trusted, or the link failed
+    kRefused, // somebody answers who must not be trusted, or the link failed
 };
 
 // Sends request to the program listening at socketPath and waits (at most
 // timeoutMs) for its "ok". Plain POSIX, so it runs before any QApplication
 // exists and without a display. error says why on kRefused.
 HandOffDelivery SendHandOff(const QString& socketPath, const HandOffRequest& request, QString* error,
-    int timeoutMs = 10000);
+                            int timeoutMs = 10000);
 
 // The running program's end. Requests arrive as signals, always from the
 // event loop (never inside the socket's own handlers), so a slot may run

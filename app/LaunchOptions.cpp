@@ -13,11 +13,24 @@ const struct {
     const char* name;
     bool takesValue;
 } kQtOptions[] = {
-    {"-platform", true}, {"-platformpluginpath", true}, {"-platformtheme", true}, {"-plugin", true},
-    {"-display", true}, {"-geometry", true}, {"-qwindowgeometry", true}, {"-qwindowicon", true},
-    {"-qwindowtitle", true}, {"-session", true}, {"-name", true}, {"-style", true},
-    {"-stylesheet", true}, {"-reverse", false}, {"-widgetcount", false}, {"-nograb", false},
-    {"-dograb", false}, {"-sync", false},
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-display", true},
+    {"-geometry", true},
+    {"-qwindowgeometry", true},
+    {"-qwindowicon", true},
+    {"-qwindowtitle", true},
+    {"-session", true},
+    {"-name", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+    {"-sync", false},
 };
 
 const char* QtOption(const char* argument, bool* takesValue)
@@ -37,24 +50,23 @@ const char* QtOption(const char* argument, bool* takesValue)
 
 QString LaunchUsage()
 {
-    return QStringLiteral(
-        "Usage: tessel [--open] [FILE...]\n"
-        "       tessel --quit | --help | --version\n"
-        "\n"
-        "Manages the ICC colour profiles stored on a colour printer.\n"
-        "\n"
-        "With no file, opens the main window on the last printer (or the printer\n"
-        "chooser). With files, adds each ICC profile to the printer without showing\n"
-        "the main window, one after another, then quits. While Tessel runs, a second\n"
-        "tessel hands its files to the running program, which adds them and keeps\n"
-        "running.\n"
-        "\n"
-        "Options:\n"
-        "  --open      treat the launch as opening documents, even with no file\n"
-        "  --quit      ask the running Tessel to quit (it saves its settings)\n"
-        "  --help      show this text\n"
-        "  --version   show the version\n"
-        "  --          every argument after this one is a file\n");
+    return QStringLiteral("Usage: tessel [--open] [FILE...]\n"
+                          "       tessel --quit | --help | --version\n"
+                          "\n"
+                          "Manages the ICC colour profiles stored on a colour printer.\n"
+                          "\n"
+                          "With no file, opens the main window on the last printer (or the printer\n"
+                          "chooser). With files, adds each ICC profile to the printer without showing\n"
+                          "the main window, one after another, then quits. While Tessel runs, a second\n"
+                          "tessel hands its files to the running program, which adds them and keeps\n"
+                          "running.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --open      treat the launch as opening documents, even with no file\n"
+                          "  --quit      ask the running Tessel to quit (it saves its settings)\n"
+                          "  --help      show this text\n"
+                          "  --version   show the version\n"
+                          "  --          every argument after this one is a file\n");
 }
 
 LaunchOptions ParseLaunchOptions(int argc, char** argv)

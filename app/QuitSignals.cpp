@@ -23,8 +23,7 @@ extern "C" void OnQuitSignal(int signalNumber)
 
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent)
-    : QObject(parent)
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("tessel: no pipe for the quit signals");
@@ -32,7 +31,7 @@ QuitSignals::QuitSignals(QObject* parent)
     }
     mNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, &QuitSignals::Drain);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -73,11 +73,7 @@ QKeySequence StandardKeyFor(uint32_t command)
 
 } // namespace
 
-TesselApp::TesselApp(const Bundle& bundle)
-    : mBundle(bundle)
-{
-    Initialize();
-}
+TesselApp::TesselApp(const Bundle& bundle) : mBundle(bundle) { Initialize(); }
 
 TesselApp::~TesselApp()
 {
@@ -124,10 +120,7 @@ void TesselApp::InstallHandlers()
     InstallApplicationEventHandlers();
 }
 
-void TesselApp::InstallApplicationEventHandlers()
-{
-    CarbonApplication::SetCurrent(this);
-}
+void TesselApp::InstallApplicationEventHandlers() { CarbonApplication::SetCurrent(this); }
 
 void TesselApp::InitMenus()
 {
@@ -232,7 +225,7 @@ void TesselApp::LoadPreferences()
     if ((connectionType != kConnectionTCP && connectionType != kConnectionUSB) || utf8.size() > kMaxAddressBytes)
         return;
 
-    mConnection = PrinterConnection::CreatePrinterConnection(connectionType, PrinterConnectInfo{utf8});
+    mConnection = PrinterConnection::CreatePrinterConnection(connectionType, PrinterConnectInfo {utf8});
     if (!mConnection)
         return;
     mMainWindow->SetConnection(mConnection.get());
@@ -257,7 +250,8 @@ void TesselApp::SavePreferences()
 void TesselApp::ChoosePrinter()
 {
     QWidget* parent = mMainWindow ? mMainWindow->GetChooserParent() : nullptr;
-    auto chooser = std::make_unique<ChooserWindow>(mBundle, QStringLiteral("Chooser"), QStringLiteral("Picker"), parent);
+    auto chooser =
+        std::make_unique<ChooserWindow>(mBundle, QStringLiteral("Chooser"), QStringLiteral("Picker"), parent);
     if (mMainWindow)
         mMainWindow->Hide();
     chooser->Show();
@@ -286,7 +280,8 @@ void TesselApp::ChoosePrinter()
             ShowMainWindow();
             break;
         }
-        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                                 &mBundle);
         ProgressDialogReset();
     }
 }
@@ -306,26 +301,17 @@ bool TesselApp::AddProfile(const QString& file)
     return mMainWindow->DoAddProfile(file, true);
 }
 
-bool TesselApp::HandleCommand(uint32_t command)
-{
-    return HandleCommandEvent(kEventCommandProcess, command) == kNoErr;
-}
+bool TesselApp::HandleCommand(uint32_t command) { return HandleCommandEvent(kEventCommandProcess, command) == kNoErr; }
 
 bool TesselApp::UpdateCommandStatus(uint32_t command, QAction& item)
 {
     switch (command) {
-    case 0:
-        return false;
+    case 0: return false;
     case kHICommandAbout:
     case kHICommandClose:
-    case kHICommandQuit:
-        item.setEnabled(true);
-        return true;
-    case kCommandPreferences:
-        item.setEnabled(false);
-        return true;
-    default:
-        return false;
+    case kHICommandQuit: item.setEnabled(true); return true;
+    case kCommandPreferences: item.setEnabled(false); return true;
+    default: return false;
     }
 }
 
@@ -340,12 +326,11 @@ OSStatus TesselApp::HandleCommandEvent(uint32_t kind, uint32_t command, QAction*
     ++mCommandDepth;
     OSStatus status = kNoErr;
     switch (command) {
-    case kCommandChoosePrinter:
-        ChoosePrinter();
-        break;
+    case kCommandChoosePrinter: ChoosePrinter(); break;
     case kCommandAddProfile:
         if (mMainWindow && mConnection && !mMainWindow->DoAddProfile()) {
-            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                                     &mBundle);
             ChoosePrinter();
         }
         break;
@@ -353,21 +338,14 @@ OSStatus TesselApp::HandleCommandEvent(uint32_t kind, uint32_t command, QAction*
         if (mMainWindow && mConnection)
             mMainWindow->DoDeleteProfile();
         break;
-    case kCommandHelp:
-        DoHelp();
-        break;
-    case kHICommandAbout:
-        DoAboutBox();
-        break;
-    case kCommandPreferences:
-        break;
+    case kCommandHelp: DoHelp(); break;
+    case kHICommandAbout: DoAboutBox(); break;
+    case kCommandPreferences: break;
     case kHICommandQuit:
         SetDone();
         QuitApplicationEventLoop();
         break;
-    default:
-        status = kEventNotHandledErr;
-        break;
+    default: status = kEventNotHandledErr; break;
     }
     --mCommandDepth;
     // Files handed over while the command ran wait for it to end.
@@ -386,7 +364,8 @@ void TesselApp::DoHelp()
 void TesselApp::DoAboutBox()
 {
     TesselInfo info(&mBundle);
-    CarbonAlert alert(CarbonAlert::kAlertPlainAlert, QStringLiteral("AboutTitle"), info.GetBundleInfoString(), &mBundle);
+    CarbonAlert alert(CarbonAlert::kAlertPlainAlert, QStringLiteral("AboutTitle"), info.GetBundleInfoString(),
+                      &mBundle);
     alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
     alert.Show();
     ProgressDialogReset();

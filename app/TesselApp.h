@@ -3,8 +3,8 @@
 #include "toolkit/CarbonApplication.h"
 #include "toolkit/CarbonEvents.h"
 
-#include <QObject>
 #include <QMenuBar>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>

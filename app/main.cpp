@@ -12,10 +12,7 @@
 
 namespace {
 
-void Print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
+void Print(FILE* stream, const QString& text) { std::fputs(text.toLocal8Bit().constData(), stream); }
 
 } // namespace
 
@@ -23,17 +20,14 @@ int main(int argc, char** argv)
 {
     LaunchOptions launch = ParseLaunchOptions(argc, argv);
     switch (launch.action) {
-    case LaunchOptions::kHelp:
-        Print(stdout, LaunchUsage());
-        return 0;
+    case LaunchOptions::kHelp: Print(stdout, LaunchUsage()); return 0;
     case LaunchOptions::kVersion:
         Print(stdout, QStringLiteral("tessel %1\n").arg(QStringLiteral(TESSEL_VERSION)));
         return 0;
     case LaunchOptions::kError:
         Print(stderr, QStringLiteral("tessel: %1\nTry 'tessel --help'.\n").arg(launch.error));
         return 1;
-    case LaunchOptions::kRun:
-        break;
+    case LaunchOptions::kRun: break;
     }
 
     // A program already running takes this launch's files or quit request.
@@ -47,16 +41,14 @@ int main(int argc, char** argv)
         request.activate = !launch.quit && !launch.openDocuments;
         QString error;
         switch (SendHandOff(socketPath.value(), request, &error)) {
-        case HandOffDelivery::kDelivered:
-            return 0;
+        case HandOffDelivery::kDelivered: return 0;
         case HandOffDelivery::kRefused:
             // Whoever listens there is not to be trusted, and the path is
             // taken: this launch runs on its own.
             Print(stderr, QStringLiteral("tessel: not handing over: %1\n").arg(error));
-            socketPath = Failure{error};
+            socketPath = Failure {error};
             break;
-        case HandOffDelivery::kNoRunningProgram:
-            break;
+        case HandOffDelivery::kNoRunningProgram: break;
         }
     }
     if (launch.quit)

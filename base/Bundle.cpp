@@ -29,17 +29,14 @@ QString ChooseLanguage(const QString& dir, const QStringList& uiLanguages)
 
 } // namespace
 
-QString ExecutableDir()
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
+QString ExecutableDir() { return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath(); }
 
 Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages)
-    : mResourceDir(QDir::cleanPath(resourceDir))
-    , mLanguage(ChooseLanguage(mResourceDir, uiLanguages.isEmpty() ? QLocale().uiLanguages() : uiLanguages))
-    , mInfo(ReadJsonObject(ResourcePath(QStringLiteral("Info.json"))))
-    , mInfoOverrides(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/InfoPlist.json"))))
-    , mStrings(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/Localizable.json"))))
+    : mResourceDir(QDir::cleanPath(resourceDir)),
+      mLanguage(ChooseLanguage(mResourceDir, uiLanguages.isEmpty() ? QLocale().uiLanguages() : uiLanguages)),
+      mInfo(ReadJsonObject(ResourcePath(QStringLiteral("Info.json")))),
+      mInfoOverrides(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/InfoPlist.json")))),
+      mStrings(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/Localizable.json"))))
 {
 }
 
@@ -49,15 +46,9 @@ const Bundle& Bundle::Main()
     return sMain;
 }
 
-QString Bundle::ResourcePath(const QString& name) const
-{
-    return mResourceDir + QLatin1Char('/') + name;
-}
+QString Bundle::ResourcePath(const QString& name) const { return mResourceDir + QLatin1Char('/') + name; }
 
-QString Bundle::Identifier() const
-{
-    return mInfo.value(QStringLiteral("CFBundleIdentifier")).toString();
-}
+QString Bundle::Identifier() const { return mInfo.value(QStringLiteral("CFBundleIdentifier")).toString(); }
 
 std::optional<QJsonValue> Bundle::GetValueForInfoDictionaryKey(const QString& key) const
 {

@@ -6,17 +6,11 @@
 namespace {
 
 // The platform's short-integer conversion: the value truncated to signed 16 bits.
-uint16_t ToUInt16(const QJsonValue& value)
-{
-    return static_cast<uint16_t>(static_cast<int16_t>(value.toInteger(0)));
-}
+uint16_t ToUInt16(const QJsonValue& value) { return static_cast<uint16_t>(static_cast<int16_t>(value.toInteger(0))); }
 
 } // namespace
 
-PropertyList::PropertyList(const Bundle* bundle)
-    : mBundle(bundle ? bundle : &Bundle::Main())
-{
-}
+PropertyList::PropertyList(const Bundle* bundle) : mBundle(bundle ? bundle : &Bundle::Main()) {}
 
 PropertyList::~PropertyList() = default;
 
@@ -28,10 +22,7 @@ QString PropertyList::Localize(const QString& found) const
     return value && value->isString() ? value->toString() : found;
 }
 
-QString PropertyList::GetBundleInfoString()
-{
-    return GetString(QStringLiteral("CFBundleGetInfoString"));
-}
+QString PropertyList::GetBundleInfoString() { return GetString(QStringLiteral("CFBundleGetInfoString")); }
 
 QJsonArray PropertyList::GetArray()
 {
@@ -40,60 +31,33 @@ QJsonArray PropertyList::GetArray()
     return *mCachedArray;
 }
 
-QJsonArray PropertyList::GetArray(const QString& key)
-{
-    return mBundle->InfoDictionary().value(key).toArray();
-}
+QJsonArray PropertyList::GetArray(const QString& key) { return mBundle->InfoDictionary().value(key).toArray(); }
 
-uint16_t PropertyList::GetArrayCount()
-{
-    return static_cast<uint16_t>(GetArray().size());
-}
+uint16_t PropertyList::GetArrayCount() { return static_cast<uint16_t>(GetArray().size()); }
 
-uint16_t PropertyList::GetArrayCount(const QString& key)
-{
-    return static_cast<uint16_t>(GetArray(key).size());
-}
+uint16_t PropertyList::GetArrayCount(const QString& key) { return static_cast<uint16_t>(GetArray(key).size()); }
 
-QJsonObject PropertyList::GetDictionary(int index)
-{
-    return GetArray().at(index).toObject();
-}
+QJsonObject PropertyList::GetDictionary(int index) { return GetArray().at(index).toObject(); }
 
 QString PropertyList::GetString(int index, const QString& key)
 {
     return Localize(GetDictionary(index).value(key).toString());
 }
 
-uint32_t PropertyList::GetOSType(int index, const QString& key)
-{
-    return GetOSTypeFromString(GetString(index, key));
-}
+uint32_t PropertyList::GetOSType(int index, const QString& key) { return GetOSTypeFromString(GetString(index, key)); }
 
-QJsonValue PropertyList::GetCFNumber(int index, const QString& key)
-{
-    return GetDictionary(index).value(key);
-}
+QJsonValue PropertyList::GetCFNumber(int index, const QString& key) { return GetDictionary(index).value(key); }
 
 uint32_t PropertyList::GetUInt32(int index, const QString& key)
 {
     return static_cast<uint32_t>(GetCFNumber(index, key).toInteger(0));
 }
 
-uint16_t PropertyList::GetUInt16(int index, const QString& key)
-{
-    return ToUInt16(GetCFNumber(index, key));
-}
+uint16_t PropertyList::GetUInt16(int index, const QString& key) { return ToUInt16(GetCFNumber(index, key)); }
 
-QJsonValue PropertyList::GetCFBoolean(int index, const QString& key)
-{
-    return GetDictionary(index).value(key);
-}
+QJsonValue PropertyList::GetCFBoolean(int index, const QString& key) { return GetDictionary(index).value(key); }
 
-bool PropertyList::GetBoolean(int index, const QString& key)
-{
-    return GetCFBoolean(index, key).toBool(false);
-}
+bool PropertyList::GetBoolean(int index, const QString& key) { return GetCFBoolean(index, key).toBool(false); }
 
 QJsonObject PropertyList::GetDictionary()
 {
@@ -102,20 +66,11 @@ QJsonObject PropertyList::GetDictionary()
     return *mCachedDictionary;
 }
 
-QString PropertyList::GetString(const QString& key)
-{
-    return Localize(GetDictionary().value(key).toString());
-}
+QString PropertyList::GetString(const QString& key) { return Localize(GetDictionary().value(key).toString()); }
 
-uint16_t PropertyList::GetUInt16(const QString& key)
-{
-    return ToUInt16(GetDictionary().value(key));
-}
+uint16_t PropertyList::GetUInt16(const QString& key) { return ToUInt16(GetDictionary().value(key)); }
 
-QString PropertyList::GetStringFromArray(int index)
-{
-    return Localize(GetArray().at(index).toString());
-}
+QString PropertyList::GetStringFromArray(int index) { return Localize(GetArray().at(index).toString()); }
 
 QString PropertyList::GetStringFromArray(const QString& key, int index)
 {

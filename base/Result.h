@@ -21,13 +21,29 @@ public:
     bool ok() const { return std::holds_alternative<T>(mState); }
     explicit operator bool() const { return ok(); }
 
-    const T& value() const& { assert(ok()); return std::get<T>(mState); }
-    T& value() & { assert(ok()); return std::get<T>(mState); }
-    T&& value() && { assert(ok()); return std::get<T>(std::move(mState)); }
+    const T& value() const&
+    {
+        assert(ok());
+        return std::get<T>(mState);
+    }
+    T& value() &
+    {
+        assert(ok());
+        return std::get<T>(mState);
+    }
+    T&& value() &&
+    {
+        assert(ok());
+        return std::get<T>(std::move(mState));
+    }
     const T& operator*() const& { return value(); }
     const T* operator->() const { return &value(); }
 
-    const QString& reason() const { assert(!ok()); return std::get<Failure>(mState).reason; }
+    const QString& reason() const
+    {
+        assert(!ok());
+        return std::get<Failure>(mState).reason;
+    }
 
 private:
     std::variant<T, Failure> mState;

@@ -16,10 +16,7 @@ const QString kPrinterPaths = QStringLiteral("ZanPrinterPaths");
 const QString kMaxProfileID = QStringLiteral("ZanMaxProfileID");
 } // namespace
 
-QJsonObject TesselInfo::GetDictionary()
-{
-    return GetBundle().InfoDictionary();
-}
+QJsonObject TesselInfo::GetDictionary() { return GetBundle().InfoDictionary(); }
 
 QStringList TesselInfo::CopyJTabNames()
 {

@@ -122,7 +122,8 @@ private:
     // Tabs and line ends would break the line format.
     static std::string Clean(std::string text)
     {
-        std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
         return text;
     }
 

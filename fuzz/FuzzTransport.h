@@ -28,10 +28,7 @@ private:
 // by the death timer at the latest.
 class FuzzTransport final : public PrinterConnection {
 public:
-    FuzzTransport(FuzzClock& clock, const uint8_t* data, size_t size)
-        : mClock(clock), mData(data), mSize(size)
-    {
-    }
+    FuzzTransport(FuzzClock& clock, const uint8_t* data, size_t size) : mClock(clock), mData(data), mSize(size) {}
 
     int32_t Read(char* buffer, uint32_t maximum) override
     {

@@ -7,11 +7,8 @@ std::unique_ptr<PrinterConnection> CreatePrinterConnection(ConnectionChoice& cho
 {
     PrinterConnectInfo info;
     switch (chooser.GetConnectionType(&info)) {
-    case kConnectionTCP:
-        return std::make_unique<PrinterConnectionTCP>(info);
-    case kConnectionUSB:
-        return std::make_unique<PrinterConnectionUSB>(info);
-    default:
-        return nullptr;
+    case kConnectionTCP: return std::make_unique<PrinterConnectionTCP>(info);
+    case kConnectionUSB: return std::make_unique<PrinterConnectionUSB>(info);
+    default: return nullptr;
     }
 }

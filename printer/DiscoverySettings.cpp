@@ -61,9 +61,9 @@ Result<QByteArray> StoredCommunity(const QSettings& preferences)
         return value.toString().toUtf8();
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
-    return Failure{QStringLiteral("discovery: the community in %1 cannot be read as one text; "
-                                  "write it between double quotes")
-                       .arg(preferences.fileName())};
+    return Failure {QStringLiteral("discovery: the community in %1 cannot be read as one text; "
+                                   "write it between double quotes")
+                        .arg(preferences.fileName())};
 }
 
 } // namespace
@@ -74,10 +74,10 @@ Result<uint32_t> ParseDiscoveryAddress(const QString& text)
 {
     // inet_pton takes nothing but four dotted decimal octets: no host names
     // (no lookup just to broadcast) and no shorthand forms.
-    in_addr address{};
+    in_addr address {};
     const QByteArray bytes = text.trimmed().toLatin1();
     if (bytes.isEmpty() || ::inet_pton(AF_INET, bytes.constData(), &address) != 1)
-        return Failure{QStringLiteral("discovery: address \"%1\" is not a dotted IPv4 address").arg(text)};
+        return Failure {QStringLiteral("discovery: address \"%1\" is not a dotted IPv4 address").arg(text)};
     return address.s_addr;
 }
 
@@ -86,16 +86,16 @@ Result<uint16_t> ParseDiscoveryPort(const QString& text)
     bool ok = false;
     const uint port = text.trimmed().toUInt(&ok, 10);
     if (!ok || port == 0 || port > 65535)
-        return Failure{QStringLiteral("discovery: port \"%1\" is not a number from 1 to 65535").arg(text)};
+        return Failure {QStringLiteral("discovery: port \"%1\" is not a number from 1 to 65535").arg(text)};
     return static_cast<uint16_t>(port);
 }
 
 Result<QByteArray> CheckDiscoveryCommunity(const QByteArray& community)
 {
     if (community.size() > kMaxCommunityLength)
-        return Failure{QStringLiteral("discovery: the community is longer than %1 bytes").arg(kMaxCommunityLength)};
+        return Failure {QStringLiteral("discovery: the community is longer than %1 bytes").arg(kMaxCommunityLength)};
     if (community.contains('\0'))
-        return Failure{QStringLiteral("discovery: the community holds a zero byte")};
+        return Failure {QStringLiteral("discovery: the community holds a zero byte")};
     return community;
 }
 
@@ -114,18 +114,18 @@ Result<DiscoverySettings> LoadDiscoverySettings()
     } else if (preferences.contains(QLatin1String(kDiscoveryCommunityKey))) {
         const Result<QByteArray> stored = StoredCommunity(preferences);
         if (!stored)
-            return Failure{stored.reason()};
+            return Failure {stored.reason()};
         community = *stored;
     }
 
     const Result<uint32_t> parsedAddress = ParseDiscoveryAddress(address);
     if (!parsedAddress)
-        return Failure{parsedAddress.reason()};
+        return Failure {parsedAddress.reason()};
     const Result<uint16_t> parsedPort = ParseDiscoveryPort(port);
     if (!parsedPort)
-        return Failure{parsedPort.reason()};
+        return Failure {parsedPort.reason()};
     const Result<QByteArray> checkedCommunity = CheckDiscoveryCommunity(community);
     if (!checkedCommunity)
-        return Failure{checkedCommunity.reason()};
-    return DiscoverySettings{*checkedCommunity, DiscoveryTarget{*parsedAddress, *parsedPort}};
+        return Failure {checkedCommunity.reason()};
+    return DiscoverySettings {*checkedCommunity, DiscoveryTarget {*parsedAddress, *parsedPort}};
 }

@@ -36,10 +36,7 @@ QByteArray Normalized(const QByteArray& line)
 
 } // namespace
 
-bool IsEchoOf(const QByteArray& line, const QByteArray& command)
-{
-    return Normalized(line) == Normalized(command);
-}
+bool IsEchoOf(const QByteArray& line, const QByteArray& command) { return Normalized(line) == Normalized(command); }
 
 bool IsStatusLine(const QByteArray& line)
 {
@@ -48,8 +45,7 @@ bool IsStatusLine(const QByteArray& line)
     return words == kStatus || words.startsWith(kStatus + ' ');
 }
 
-PJLAnswerReader::PJLAnswerReader(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
-                                 const QByteArray& request)
+PJLAnswerReader::PJLAnswerReader(QByteArray& reply, PJLAnswer answer, const QByteArray& echo, const QByteArray& request)
     : mReply(reply), mAnswer(answer), mEcho(echo), mRequest(request),
       mState(echo.isEmpty() ? State::kSkipLine : State::kMatchEcho)
 {
@@ -61,20 +57,17 @@ PJLAnswerReader::ReadRequest PJLAnswerReader::NextRead() const
     const uint32_t bufferSize = PrinterConnection::kReadBufferSize;
     const uint32_t textSize = PrinterConnection::kTextReadSize;
     switch (mState) {
-    case State::kSkipLine:
-        return {textSize, true, kLineFeed};
+    case State::kSkipLine: return {textSize, true, kLineFeed};
     case State::kMatchEcho:
         // Never past the end of a complete echo, whatever the bytes turn out
         // to be: a match that restarts needs the whole echo again.
         return {std::min<uint32_t>(uint32_t(mEcho.size()) - mMatched, bufferSize), true, kLineFeed};
     case State::kLength:
-    case State::kBody:
-        return {std::min(mWanted, bufferSize), false, 0};
+    case State::kBody: return {std::min(mWanted, bufferSize), false, 0};
     case State::kSkipStatus:
     case State::kText:
     case State::kDone:
-    case State::kFailed:
-        break;
+    case State::kFailed: break;
     }
     return {textSize, true, kFormFeed};
 }
@@ -200,8 +193,7 @@ void PJLAnswerReader::Feed(const char* bytes, uint32_t count)
             break;
         }
         case State::kDone:
-        case State::kFailed:
-            break;
+        case State::kFailed: break;
         }
         // Everything outside a body counts against one limit, whatever state
         // it was read in.

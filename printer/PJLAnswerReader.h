@@ -36,8 +36,8 @@ public:
     enum class State : uint8_t { kSkipLine, kSkipStatus, kMatchEcho, kLength, kBody, kText, kDone, kFailed };
 
     struct ReadRequest {
-        uint32_t size;    // 1 or more
-        bool delimited;   // stop after the first delimiter byte
+        uint32_t size; // 1 or more
+        bool delimited; // stop after the first delimiter byte
         char delimiter;
     };
 

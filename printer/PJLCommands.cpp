@@ -39,24 +39,20 @@ QByteArray PJLEchoCommand(uint32_t tickCount)
 
 QByteArray PJLCatalogueCommand(uint16_t highestID)
 {
-    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=" + QByteArray::number(highestID) +
-                "\"");
+    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=" + QByteArray::number(highestID)
+                + "\"");
 }
 
 QByteArray ProfileIDCheckKindWord(ZanType kind)
 {
     switch (kind) {
-    case kZanTypeRGB:
-        return "RGB";
-    case kZanTypePrinter:
-        return "PRINTER";
-    case kZanTypeCMYKSim:
-        return "CMYK";
+    case kZanTypeRGB: return "RGB";
+    case kZanTypePrinter: return "PRINTER";
+    case kZanTypeCMYKSim: return "CMYK";
     case kZanTypeCMYKLink:
         // Not the "LINKED" of the catalogue heads and the directory.
         return "LINK";
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -66,8 +62,8 @@ QByteArray PJLProfileIDCheckCommand(ZanType kind, int32_t profileID)
     if (word.isEmpty())
         return {};
     const QByteArray number = QByteArray::number(profileID);
-    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=" + word + " Start=" + number +
-                " End=" + number + "\"");
+    return Line("ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=" + word + " Start=" + number
+                + " End=" + number + "\"");
 }
 
 QByteArray ProfileParentDirectory() { return Layout().parent; }

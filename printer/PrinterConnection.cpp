@@ -87,14 +87,9 @@ std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnection(Co
 {
     std::unique_ptr<PrinterConnection> connection;
     switch (type) {
-    case kConnectionTCP:
-        connection = std::make_unique<PrinterConnectionTCP>(info);
-        break;
-    case kConnectionUSB:
-        connection = std::make_unique<PrinterConnectionUSB>(info);
-        break;
-    default:
-        return nullptr;
+    case kConnectionTCP: connection = std::make_unique<PrinterConnectionTCP>(info); break;
+    case kConnectionUSB: connection = std::make_unique<PrinterConnectionUSB>(info); break;
+    default: return nullptr;
     }
     if (!connection->PrinterAvailable())
         return nullptr;
@@ -104,12 +99,9 @@ std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnection(Co
 std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnectionForDiscovery(ConnectionType type)
 {
     switch (type) {
-    case kConnectionTCP:
-        return std::make_unique<PrinterConnectionTCP>();
-    case kConnectionUSB:
-        return std::make_unique<PrinterConnectionUSB>();
-    default:
-        return nullptr;
+    case kConnectionTCP: return std::make_unique<PrinterConnectionTCP>();
+    case kConnectionUSB: return std::make_unique<PrinterConnectionUSB>();
+    default: return nullptr;
     }
 }
 
@@ -419,8 +411,7 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray&
 {
     if (ProtocolLogEnabled())
         mLogHead = bytes.left(ProtocolLog::kHeadBytes);
-    return DownloadBlock(name, bytes.size(),
-                         [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
+    return DownloadBlock(name, bytes.size(), [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
 }
 
 int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,

@@ -27,14 +27,14 @@ struct PrinterConnectInfo {
 
 // The shape of an answer, as DoPJLCommand and GetPJLResponse are told it.
 enum class PJLAnswer : uint8_t {
-    kText,   // text up to the form feed
+    kText, // text up to the form feed
     kBinary, // a 4-byte big-endian length, that many body bytes, then text up to the form feed
 };
 
 // Where the answer starts.
 enum class PJLEcho : uint8_t {
     kSkipLine, // after the first LF (the printer's echo of the command line)
-    kMatch,    // after the printer has echoed the exact command text
+    kMatch, // after the printer has echoed the exact command text
 };
 
 // What a number check could tell. kUnknown (no link, time-out, an answer that
@@ -49,15 +49,15 @@ enum class ProfileIDUse : uint8_t {
 // The outcome of UploadProfile: which file failed, with its status.
 struct UploadResult {
     enum Step : uint8_t {
-        kNone,    // both files went out
+        kNone, // both files went out
         kProfile, // the profile file failed; its info file was not sent
-        kInfo,    // the profile went out, its info file failed; the profile
-                  // file was removed again
+        kInfo, // the profile went out, its info file failed; the profile
+               // file was removed again
         kRemoval, // as kInfo, but removing the profile file failed too: it
                   // may still be on the printer, in no catalogue
     };
     Step failedStep = kNone;
-    int32_t status = kPrinterOK;        // of the step that failed first
+    int32_t status = kPrinterOK; // of the step that failed first
     int32_t removalStatus = kPrinterOK; // of the removal, for kRemoval
 
     bool ok() const { return failedStep == kNone; }

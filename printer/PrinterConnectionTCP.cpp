@@ -40,10 +40,7 @@ PrinterConnectionTCP::~PrinterConnectionTCP()
 
 ConnectionType PrinterConnectionTCP::GetConnectionType() const { return kConnectionTCP; }
 
-QString PrinterConnectionTCP::CopyTransportName()
-{
-    return Bundle::Main().CopyLocalizedString(QStringLiteral("TCP"));
-}
+QString PrinterConnectionTCP::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("TCP")); }
 
 QString PrinterConnectionTCP::CopyAdditionalNameInfo() { return QStringLiteral("(%1)").arg(mAddressString); }
 

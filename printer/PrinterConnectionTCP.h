@@ -76,7 +76,7 @@ public:
 
     // Discovery (the printer list of the last GetPrinterCount).
     struct listEntry {
-        QByteArray name;                  // the display name, UTF-8
+        QByteArray name; // the display name, UTF-8
         std::array<uint8_t, 4> ipAddress; // where the answer came from, first octet first
     };
     void clearPrinterList();

@@ -50,7 +50,7 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
     ProtocolLog::Request(target, request);
     const int32_t status =
         RunDiscoveryRound(*mDiscoveryEndpoint, settings->target, descriptions, [this](const DiscoveredPrinter& found) {
-            mPrinterList.push_back(std::make_unique<listEntry>(listEntry{found.name, found.ipAddress}));
+            mPrinterList.push_back(std::make_unique<listEntry>(listEntry {found.name, found.ipAddress}));
             const auto& ip = found.ipAddress;
             ProtocolLog::Answer(QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.'
                                     + QByteArray::number(ip[2]) + '.' + QByteArray::number(ip[3]),
@@ -76,7 +76,7 @@ int32_t PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConne
         return kPrinterIndexPastEnd;
     const auto& ip = mPrinterList[index]->ipAddress;
     info.address = QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.' + QByteArray::number(ip[2]) + '.'
-                   + QByteArray::number(ip[3]);
+        + QByteArray::number(ip[3]);
     return kPrinterOK;
 }
 

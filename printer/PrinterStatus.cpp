@@ -5,9 +5,8 @@
 QString PrinterStatusToString(int32_t status)
 {
     switch (status) {
-#define TESSEL_PRINTER_STATUS_CASE(name, value, text) \
-    case value:                                       \
-        return QStringLiteral(#name " (%1): " text).arg(value);
+#define TESSEL_PRINTER_STATUS_CASE(name, value, text)                                                                  \
+    case value: return QStringLiteral(#name " (%1): " text).arg(value);
         TESSEL_PRINTER_STATUS_LIST(TESSEL_PRINTER_STATUS_CASE)
 #undef TESSEL_PRINTER_STATUS_CASE
     }
@@ -17,31 +16,22 @@ QString PrinterStatusToString(int32_t status)
 int32_t PrinterStatusFromErrno(int error)
 {
     switch (error) {
-    case ECONNREFUSED:
-        return kPrinterConnectionRefused;
+    case ECONNREFUSED: return kPrinterConnectionRefused;
     case ECONNRESET:
-    case ECONNABORTED:
-        return kPrinterConnectionReset;
+    case ECONNABORTED: return kPrinterConnectionReset;
     case EPIPE:
-    case ESHUTDOWN:
-        return kPrinterClosedByPeer;
-    case ETIMEDOUT:
-        return kPrinterTimedOut;
+    case ESHUTDOWN: return kPrinterClosedByPeer;
+    case ETIMEDOUT: return kPrinterTimedOut;
     case ENETUNREACH:
-    case ENETDOWN:
-        return kPrinterNetworkUnreachable;
+    case ENETDOWN: return kPrinterNetworkUnreachable;
     case EHOSTUNREACH:
-    case EHOSTDOWN:
-        return kPrinterHostUnreachable;
-    case ENOTCONN:
-        return kPrinterNotConnected;
+    case EHOSTDOWN: return kPrinterHostUnreachable;
+    case ENOTCONN: return kPrinterNotConnected;
     case EMFILE:
     case ENFILE:
     case ENOBUFS:
     case ENOMEM:
-    case EAFNOSUPPORT:
-        return kPrinterSystemError;
-    default:
-        return kPrinterIOError;
+    case EAFNOSUPPORT: return kPrinterSystemError;
+    default: return kPrinterIOError;
     }
 }

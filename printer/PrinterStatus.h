@@ -9,46 +9,46 @@
 // status seen in a trace means the same everywhere.
 //
 // One list, one line per status: X(name, value, text).
-#define TESSEL_PRINTER_STATUS_LIST(X)                                                           \
-    /* The operation succeeded. */                                                              \
-    X(kPrinterOK, 0, "ok")                                                                      \
-    /* A profile kind outside the four known ones; nothing was sent. */                         \
-    X(kPrinterBadKind, -1, "unknown profile kind")                                              \
-    /* An index past the end of a printer enumeration. */                                       \
-    X(kPrinterIndexPastEnd, -43, "index past the end of the printer list")                      \
-    /* The address text could not be resolved to an IPv4 address. */                            \
-    X(kPrinterLookupFailed, -3170, "the printer's address could not be resolved")               \
-    /* A socket could not be made or set up (descriptors exhausted, no IPv4). */                \
-    X(kPrinterSystemError, -3157, "the transport could not be set up")                          \
-    /* A file name or pattern holds a quote or a control character that would */               \
-    /* break out of its PJL command; nothing was sent. */                                       \
-    X(kPrinterBadArgument, -3221, "a name that cannot go into a PJL command")                   \
-    /* A UDP receive found nothing queued; discovery polls again. */                            \
-    X(kPrinterNoData, -3162, "no data queued")                                                  \
-    /* The printer closed its end of the link, in order or not. */                              \
-    X(kPrinterClosedByPeer, -3158, "the printer closed the link")                               \
-    /* Sending or receiving failed for another reason of the system's. */                       \
-    X(kPrinterIOError, -3204, "input/output error on the link")                                 \
-    /* No route to the network of the address. */                                               \
-    X(kPrinterNetworkUnreachable, -3250, "the network is unreachable")                          \
-    /* The printer reset the link. */                                                           \
-    X(kPrinterConnectionReset, -3253, "the printer reset the link")                             \
-    /* An answer longer than any real one: a text part past 4 MiB or a body */                  \
-    /* announced past 16 MiB (PrinterConnection::kAnswerTextLimit, kAnswerBodyLimit). */         \
-    X(kPrinterAnswerTooLong, -3239, "the printer's answer is longer than any real one")         \
-    /* Read or Write without an open link. */                                                   \
-    X(kPrinterNotConnected, -3256, "no link is open")                                           \
-    /* The printer stayed silent for 20 seconds (the death timer expired). */                   \
-    X(kPrinterTimedOut, -3259, "the printer did not answer in time")                            \
-    /* Nothing listens on the printer's port. */                                                \
-    X(kPrinterConnectionRefused, -3260, "the printer refused the connection")                   \
-    /* No route to the host itself. */                                                          \
-    X(kPrinterHostUnreachable, -3264, "the printer's host is unreachable")                      \
-    /* What the printer sent is not the answer to the request: neither its echo nor */          \
-    /* an unsolicited status block. */                                                          \
-    X(kPrinterUnexpectedAnswer, -3269, "the printer's answer is not the answer to the request") \
-    /* An answer still unfinished when its overall time ran out */                              \
-    /* (PrinterConnection::kAnswerDeadlineTicks), however steadily its bytes came. */           \
+#define TESSEL_PRINTER_STATUS_LIST(X)                                                                                  \
+    /* The operation succeeded. */                                                                                     \
+    X(kPrinterOK, 0, "ok")                                                                                             \
+    /* A profile kind outside the four known ones; nothing was sent. */                                                \
+    X(kPrinterBadKind, -1, "unknown profile kind")                                                                     \
+    /* An index past the end of a printer enumeration. */                                                              \
+    X(kPrinterIndexPastEnd, -43, "index past the end of the printer list")                                             \
+    /* The address text could not be resolved to an IPv4 address. */                                                   \
+    X(kPrinterLookupFailed, -3170, "the printer's address could not be resolved")                                      \
+    /* A socket could not be made or set up (descriptors exhausted, no IPv4). */                                       \
+    X(kPrinterSystemError, -3157, "the transport could not be set up")                                                 \
+    /* A file name or pattern holds a quote or a control character that would */                                       \
+    /* break out of its PJL command; nothing was sent. */                                                              \
+    X(kPrinterBadArgument, -3221, "a name that cannot go into a PJL command")                                          \
+    /* A UDP receive found nothing queued; discovery polls again. */                                                   \
+    X(kPrinterNoData, -3162, "no data queued")                                                                         \
+    /* The printer closed its end of the link, in order or not. */                                                     \
+    X(kPrinterClosedByPeer, -3158, "the printer closed the link")                                                      \
+    /* Sending or receiving failed for another reason of the system's. */                                              \
+    X(kPrinterIOError, -3204, "input/output error on the link")                                                        \
+    /* No route to the network of the address. */                                                                      \
+    X(kPrinterNetworkUnreachable, -3250, "the network is unreachable")                                                 \
+    /* The printer reset the link. */                                                                                  \
+    X(kPrinterConnectionReset, -3253, "the printer reset the link")                                                    \
+    /* An answer longer than any real one: a text part past 4 MiB or a body */                                         \
+    /* announced past 16 MiB (PrinterConnection::kAnswerTextLimit, kAnswerBodyLimit). */                               \
+    X(kPrinterAnswerTooLong, -3239, "the printer's answer is longer than any real one")                                \
+    /* Read or Write without an open link. */                                                                          \
+    X(kPrinterNotConnected, -3256, "no link is open")                                                                  \
+    /* The printer stayed silent for 20 seconds (the death timer expired). */                                          \
+    X(kPrinterTimedOut, -3259, "the printer did not answer in time")                                                   \
+    /* Nothing listens on the printer's port. */                                                                       \
+    X(kPrinterConnectionRefused, -3260, "the printer refused the connection")                                          \
+    /* No route to the host itself. */                                                                                 \
+    X(kPrinterHostUnreachable, -3264, "the printer's host is unreachable")                                             \
+    /* What the printer sent is not the answer to the request: neither its echo nor */                                 \
+    /* an unsolicited status block. */                                                                                 \
+    X(kPrinterUnexpectedAnswer, -3269, "the printer's answer is not the answer to the request")                        \
+    /* An answer still unfinished when its overall time ran out */                                                     \
+    /* (PrinterConnection::kAnswerDeadlineTicks), however steadily its bytes came. */                                  \
     X(kPrinterAnswerTooSlow, -3270, "the printer's answer took longer than any real one")
 
 enum PrinterStatus : int32_t {

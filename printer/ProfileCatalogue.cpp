@@ -24,8 +24,8 @@ constexpr std::u16string_view kFileNameKey = u"FileName="sv;
 // An inline, case-sensitive prefix test; the catalogue has thousands of lines.
 bool StartsWith(QStringView line, std::u16string_view head)
 {
-    return size_t(line.size()) >= head.size() &&
-           std::char_traits<char16_t>::compare(line.utf16(), head.data(), head.size()) == 0;
+    return size_t(line.size()) >= head.size()
+        && std::char_traits<char16_t>::compare(line.utf16(), head.data(), head.size()) == 0;
 }
 
 // The offset of the first line end (IsCatalogueLineEnd: LF, CR, U+2028,

@@ -45,7 +45,8 @@ private:
 int32_t ReadSome(PrinterConnection& connection, SilenceTimer& timer, char* buffer, uint32_t maximum, bool delimited)
 {
     for (;;) {
-        const int32_t got = delimited ? connection.ReadThrough(buffer, maximum, '\n') : connection.Read(buffer, maximum);
+        const int32_t got =
+            delimited ? connection.ReadThrough(buffer, maximum, '\n') : connection.Read(buffer, maximum);
         if (got > 0) {
             timer.Rearm();
             return int32_t(std::min<uint32_t>(uint32_t(got), maximum));
@@ -62,7 +63,8 @@ int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArr
 {
     char buffer[PrinterConnection::kReadBufferSize];
     while (count > 0) {
-        const int32_t got = ReadSome(connection, timer, buffer, uint32_t(std::min<qsizetype>(count, sizeof buffer)), false);
+        const int32_t got =
+            ReadSome(connection, timer, buffer, uint32_t(std::min<qsizetype>(count, sizeof buffer)), false);
         if (got < 0)
             return got;
         into.append(buffer, got);
@@ -198,8 +200,8 @@ std::optional<uint64_t> ListedFileSize(const QByteArray& listing, const QByteArr
         return std::nullopt;
     for (QByteArray line : listing.split('\n')) {
         line = line.trimmed();
-        if (!line.startsWith(fileName) || line.size() == fileName.size() || (line[fileName.size()] != ' '
-                                                                              && line[fileName.size()] != '\t'))
+        if (!line.startsWith(fileName) || line.size() == fileName.size()
+            || (line[fileName.size()] != ' ' && line[fileName.size()] != '\t'))
             continue;
         const QByteArray fields = ' ' + line.mid(fileName.size()).simplified().toUpper();
         if (!fields.contains(" TYPE=FILE"))
@@ -255,8 +257,7 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
 QString StoredProfile::Explanation() const
 {
     switch (outcome) {
-    case kRead:
-        return QStringLiteral("read back");
+    case kRead: return QStringLiteral("read back");
     case kNoAnswer:
         return QStringLiteral("reading %1 back failed: %2").arg(QString::fromUtf8(name), PrinterStatusToString(status));
     case kNotListed:
@@ -265,8 +266,8 @@ QString StoredProfile::Explanation() const
             : QStringLiteral("the printer does not list the file %1 (it said: %2)")
                   .arg(QString::fromUtf8(name), printerSaid);
     case kRefused:
-        return QStringLiteral("the printer refused to read %1 back (it said: %2)").arg(QString::fromUtf8(name),
-                                                                                      printerSaid);
+        return QStringLiteral("the printer refused to read %1 back (it said: %2)")
+            .arg(QString::fromUtf8(name), printerSaid);
     case kNotAProfile:
         return QStringLiteral("what the printer sent for %1 is not the stored profile: %2")
             .arg(QString::fromUtf8(name), problem);
@@ -342,9 +343,8 @@ StoredProfile ProfileReadback::Read(ZanType kind, uint32_t profileID)
         return result;
     }
     if (facts->header.size != *listed) {
-        result.problem = QStringLiteral("its header states %1 bytes, the printer lists %2")
-                             .arg(facts->header.size)
-                             .arg(*listed);
+        result.problem =
+            QStringLiteral("its header states %1 bytes, the printer lists %2").arg(facts->header.size).arg(*listed);
         return result;
     }
     result.outcome = StoredProfile::kRead;

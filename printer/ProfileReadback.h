@@ -32,9 +32,9 @@ QByteArray ExchangeBytePairs(const QByteArray& bytes);
 
 // What one FSUPLOAD exchange gave.
 struct PJLUploadReply {
-    int32_t status = 0;   // of the link: 0, or a negative printer status
-    QByteArray data;      // the bytes as the printer sent them
-    QByteArray refusal;   // the printer's error text instead of data ("FILEERROR=3"), else empty
+    int32_t status = 0; // of the link: 0, or a negative printer status
+    QByteArray data; // the bytes as the printer sent them
+    QByteArray refusal; // the printer's error text instead of data ("FILEERROR=3"), else empty
 };
 
 // One FSUPLOAD exchange on the connection: UEL, the command, the printer's
@@ -47,19 +47,19 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
 // The outcome of reading one stored profile back.
 struct StoredProfile {
     enum Outcome : uint8_t {
-        kRead,        // bytes hold the profile as it was uploaded
-        kNoAnswer,    // the link failed or the printer stayed silent (status)
-        kNotListed,   // the kind's directory does not list the file (printerSaid: its answer)
-        kRefused,     // the printer answered the read with an error (printerSaid)
+        kRead, // bytes hold the profile as it was uploaded
+        kNoAnswer, // the link failed or the printer stayed silent (status)
+        kNotListed, // the kind's directory does not list the file (printerSaid: its answer)
+        kRefused, // the printer answered the read with an error (printerSaid)
         kNotAProfile, // what came back is no valid profile of the listed size (problem)
     };
     Outcome outcome = kNoAnswer;
     int32_t status = 0;
-    QByteArray name;       // the printer-side file name
+    QByteArray name; // the printer-side file name
     uint64_t listedSize = 0;
-    QString printerSaid;   // the printer's words, as plain text
-    QString problem;       // what is wrong with what came back
-    QByteArray bytes;      // in file order; empty unless kRead
+    QString printerSaid; // the printer's words, as plain text
+    QString problem; // what is wrong with what came back
+    QByteArray bytes; // in file order; empty unless kRead
 
     bool ok() const { return outcome == kRead; }
     // "the printer did not answer (...)", "the printer refused: FILEERROR=3", ...

@@ -77,8 +77,7 @@ const char* ToString(WorkflowOutcome outcome)
 }
 
 ProfileWorkflow::ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader)
-    : mConnection(connection)
-    , mReader(reader ? std::move(reader) : CatalogueReader(ReadAfresh))
+    : mConnection(connection), mReader(reader ? std::move(reader) : CatalogueReader(ReadAfresh))
 {
 }
 
@@ -144,8 +143,7 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
             return endWith(WorkflowOutcome::kDeleteFailed);
         break;
     }
-    case ProfileIDUse::kFree:
-        break;
+    case ProfileIDUse::kFree: break;
     }
 
     // A download is never answered, and a printer may take it all and keep

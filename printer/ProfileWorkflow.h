@@ -16,16 +16,16 @@ class ProfileList;
 // what its user sees through one table of its own: the main window into an
 // alert (windows/StatusAlerts.h), tesselctl into its exit status and message.
 enum class WorkflowOutcome : uint8_t {
-    kDone,               // the printer took it, and its catalogue says so
-    kProfileNotUsable,   // not an ICC profile of a kind the printers store
-    kVersionRefused,     // an ICC version outside the printer's range
-    kFileUnreadable,     // the file no longer holds the bytes its header states
+    kDone, // the printer took it, and its catalogue says so
+    kProfileNotUsable, // not an ICC profile of a kind the printers store
+    kVersionRefused, // an ICC version outside the printer's range
+    kFileUnreadable, // the file no longer holds the bytes its header states
     kPrinterUnavailable, // no link, no answer, or a number check left unanswered
-    kNumberUsed,         // the number is taken and the caller chose not to replace it
-    kDeleteFailed,       // the printer did not take the deletion
-    kUploadFailed,       // the printer did not take (or kept only part of) the profile or its info file
-    kListUnavailable,    // sent, but the catalogue could not be read afterwards
-    kCommentFailed,      // the profile is no longer stored, or its new info file did not take
+    kNumberUsed, // the number is taken and the caller chose not to replace it
+    kDeleteFailed, // the printer did not take the deletion
+    kUploadFailed, // the printer did not take (or kept only part of) the profile or its info file
+    kListUnavailable, // sent, but the catalogue could not be read afterwards
+    kCommentFailed, // the profile is no longer stored, or its new info file did not take
     kUploadFailedFileLeft, // as kUploadFailed, and the profile file it kept could not be removed
 };
 

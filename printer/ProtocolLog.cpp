@@ -9,7 +9,7 @@
 
 namespace {
 
-std::atomic<ProtocolLogSink*> gSink{nullptr};
+std::atomic<ProtocolLogSink*> gSink {nullptr};
 QMutex gLock;
 
 void Emit(const QByteArray& peer, QChar direction, const QString& text)
@@ -36,7 +36,8 @@ QString Summary(const char* what, qsizetype size, const QByteArray& head)
 {
     QString text = QStringLiteral("%1 %2 bytes").arg(QLatin1String(what)).arg(size);
     if (!head.isEmpty())
-        text += QStringLiteral(": ") + ProtocolLog::Hex(head) + (size > head.size() ? QStringLiteral(" ...") : QString());
+        text +=
+            QStringLiteral(": ") + ProtocolLog::Hex(head) + (size > head.size() ? QStringLiteral(" ...") : QString());
     return text;
 }
 
@@ -112,7 +113,8 @@ void Answer(const QByteArray& peer, const QByteArray& answerText, qsizetype body
 void Failure(const QByteArray& peer, const QByteArray& commandLine, int32_t status)
 {
     if (ProtocolLogEnabled())
-        Emit(peer, QLatin1Char('!'), Visible(WithoutLineEnd(commandLine)) + QStringLiteral(": ") + PrinterStatusToString(status));
+        Emit(peer, QLatin1Char('!'),
+             Visible(WithoutLineEnd(commandLine)) + QStringLiteral(": ") + PrinterStatusToString(status));
 }
 
 void Note(const QByteArray& peer, const QString& text)

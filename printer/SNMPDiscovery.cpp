@@ -35,7 +35,10 @@ bool DescriptionMatches(const QByteArray& description, const QStringList& descri
     return false;
 }
 
-int MillisecondsFor(int32_t ticks) { return static_cast<int>((int64_t{ticks} * 1000 + kTicksPerSecond - 1) / kTicksPerSecond); }
+int MillisecondsFor(int32_t ticks)
+{
+    return static_cast<int>((int64_t {ticks} * 1000 + kTicksPerSecond - 1) / kTicksPerSecond);
+}
 
 } // namespace
 
@@ -53,7 +56,8 @@ bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::
     char value[kTextCapacity];
     for (int32_t index = 0;; ++index) {
         int32_t requestID = 0;
-        const int32_t tag = SNMPResponseParse(datagram, length, index, &requestID, name, sizeof name, value, sizeof value);
+        const int32_t tag =
+            SNMPResponseParse(datagram, length, index, &requestID, name, sizeof name, value, sizeof value);
         if (tag < 0)
             break;
         // Only answers to our own request count; anything else on our port
@@ -78,12 +82,8 @@ bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::
     printer->ipAddress = source;
     printer->name = vendor;
     if (!systemName.isEmpty())
-        printer->name += QStringLiteral(" (%1.%2.%3.%4)")
-                             .arg(source[0])
-                             .arg(source[1])
-                             .arg(source[2])
-                             .arg(source[3])
-                             .toUtf8();
+        printer->name +=
+            QStringLiteral(" (%1.%2.%3.%4)").arg(source[0]).arg(source[1]).arg(source[2]).arg(source[3]).toUtf8();
     return true;
 }
 

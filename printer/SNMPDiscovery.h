@@ -23,7 +23,7 @@ inline constexpr int32_t kDiscoveryRequestCapacity = 2048;
 inline constexpr int32_t kDiscoveryReceiveCapacity = 4096;
 
 struct DiscoveredPrinter {
-    QByteArray name;                  // display name, UTF-8 as the printer sent it
+    QByteArray name; // display name, UTF-8 as the printer sent it
     std::array<uint8_t, 4> ipAddress; // first octet first
 };
 
@@ -37,7 +37,7 @@ bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::
 
 struct DiscoveryTarget {
     uint32_t address; // network byte order
-    uint16_t port;    // host order
+    uint16_t port; // host order
 };
 
 // Sends one request (built with the codec's current community) to target and

@@ -151,7 +151,7 @@ bool Enter(Cursor& cursor, int32_t tag, ItemHeader* header, bool anyTag = false)
 // The item's content as a cursor of its own; the outer cursor moves past it.
 Cursor Take(Cursor& cursor, const ItemHeader& header)
 {
-    Cursor inner{cursor.pos, cursor.pos + header.length};
+    Cursor inner {cursor.pos, cursor.pos + header.length};
     cursor.pos = inner.end;
     return inner;
 }
@@ -197,7 +197,7 @@ int32_t SNMPResponseParse(const uint8_t* message, int32_t length, int32_t index,
 {
     if (message == nullptr || length <= 0 || index < 0)
         return -1;
-    Cursor datagram{message, message + length};
+    Cursor datagram {message, message + length};
     ItemHeader header;
 
     if (!Enter(datagram, kSNMPTagSequence, &header))
@@ -262,8 +262,7 @@ int32_t SNMPResponseParse(const uint8_t* message, int32_t length, int32_t index,
             std::memcpy(value, &number, sizeof number);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return binding.value.tag;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
 #include <unistd.h>
@@ -47,7 +47,8 @@ int32_t TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddre
     if (result != 0 || !found)
         return kPrinterLookupFailed;
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) || entry->ai_addrlen > sizeof(sockaddr_storage))
+        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
+            || entry->ai_addrlen > sizeof(sockaddr_storage))
             continue;
         TcpAddress address;
         std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);

@@ -18,7 +18,7 @@ int32_t UdpSocket::Open()
 
     // Linux refuses a send to a broadcast address unless asked first.
     int one = 1;
-    sockaddr_in local{};
+    sockaddr_in local {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = 0;
@@ -42,7 +42,7 @@ int32_t UdpSocket::SendTo(uint32_t address, uint16_t port, const uint8_t* data, 
 {
     if (mFd < 0)
         return kPrinterNotConnected;
-    sockaddr_in peer{};
+    sockaddr_in peer {};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = address;
     peer.sin_port = htons(port);
@@ -64,10 +64,11 @@ int32_t UdpSocket::ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource*
     if (mFd < 0)
         return kPrinterNotConnected;
     for (;;) {
-        sockaddr_in peer{};
+        sockaddr_in peer {};
         socklen_t peerLength = sizeof peer;
         // MSG_TRUNC: the size of the whole datagram, so a cut one shows.
-        const ssize_t size = ::recvfrom(mFd, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        const ssize_t size =
+            ::recvfrom(mFd, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (size >= 0) {
             if (source != nullptr) {
                 std::memcpy(source->address.data(), &peer.sin_addr.s_addr, 4);
@@ -91,7 +92,7 @@ int32_t UdpSocket::WaitReadable(int milliseconds)
 {
     if (mFd < 0)
         return kPrinterNotConnected;
-    pollfd entry{mFd, POLLIN, 0};
+    pollfd entry {mFd, POLLIN, 0};
     const int ready = ::poll(&entry, 1, milliseconds < 0 ? 0 : milliseconds);
     if (ready < 0 && errno != EINTR)
         return PrinterStatusFromErrno(errno);

@@ -8,7 +8,7 @@
 // Where a datagram came from: the IPv4 address first octet first, and the
 // port in host order.
 struct DatagramSource {
-    std::array<uint8_t, 4> address{};
+    std::array<uint8_t, 4> address {};
     uint16_t port = 0;
 };
 

@@ -33,8 +33,8 @@ QString ColorProfile::BuildPrinterPath(const char* suffix) const
     if (!IsKnownZanType(mZanType))
         return {};
     TesselInfo info(mBundle);
-    return info.GetPrinterPath(0) + info.GetPrinterPath(mZanType + 1) + QLatin1Char('\\')
-        + QString::number(mProfileID) + QLatin1String(suffix);
+    return info.GetPrinterPath(0) + info.GetPrinterPath(mZanType + 1) + QLatin1Char('\\') + QString::number(mProfileID)
+        + QLatin1String(suffix);
 }
 
 QByteArray ColorProfile::GetName() const
@@ -59,7 +59,8 @@ QString ColorProfile::CopyInfoDownloadString() const
     text.reserve(4096);
     text += QLatin1Char('[') + info.GetDownloadInfo(mZanType) + QString::number(mProfileID) + QLatin1Char(']') + crlf;
     text += QStringLiteral("SymbolSet=%1").arg(GetSymbolSet()) + crlf;
-    text += QStringLiteral("Path=") + info.GetPrinterPath(0) + info.GetPrinterPath(mZanType + 1) + QLatin1Char('\\') + crlf;
+    text +=
+        QStringLiteral("Path=") + info.GetPrinterPath(0) + info.GetPrinterPath(mZanType + 1) + QLatin1Char('\\') + crlf;
     // The profile's own creation date, not the day of the upload.
     text += QStringLiteral("Date=%1%2%3")
                 .arg(mCreationDate.year, 4, 10, QLatin1Char('0'))

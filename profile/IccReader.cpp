@@ -38,7 +38,7 @@ bool Holds(QByteArrayView bytes, uint64_t offset, uint64_t length)
 Result<uint32_t> HeaderWord(QByteArrayView header, qsizetype offset, const char* field)
 {
     if (!Holds(header, offset, 4))
-        return Failure{QStringLiteral("ICC: header: too short for the %1").arg(QLatin1String(field))};
+        return Failure {QStringLiteral("ICC: header: too short for the %1").arg(QLatin1String(field))};
     return BigEndian32(header, offset);
 }
 
@@ -74,7 +74,7 @@ QString DecodeUtf16BigEndian(QByteArrayView bytes)
 Result<QString> DecodeTextDescription(QByteArrayView element)
 {
     if (element.size() < 12)
-        return Failure{QStringLiteral("ICC: 'desc' element of %1 bytes is too short").arg(element.size())};
+        return Failure {QStringLiteral("ICC: 'desc' element of %1 bytes is too short").arg(element.size())};
     const uint64_t count = BigEndian32(element, 8);
     const qsizetype available = element.size() - 12;
     return Decode8Bit(element.sliced(12, qsizetype(std::min<uint64_t>(count, uint64_t(available)))));
@@ -84,7 +84,7 @@ Result<QString> DecodeTextDescription(QByteArrayView element)
 Result<QString> DecodeText(QByteArrayView element)
 {
     if (element.size() < 8)
-        return Failure{QStringLiteral("ICC: 'text' element of %1 bytes is too short").arg(element.size())};
+        return Failure {QStringLiteral("ICC: 'text' element of %1 bytes is too short").arg(element.size())};
     return Decode8Bit(element.sliced(8));
 }
 
@@ -92,7 +92,7 @@ Result<QString> DecodeMultiLocalized(QByteArrayView element, const QString& lang
 {
     auto records = ParseMlucRecords(element);
     if (!records)
-        return Failure{records.reason()};
+        return Failure {records.reason()};
     const int chosen = ChooseMlucRecord(*records, language, country);
     if (chosen < 0)
         return QString(QLatin1String(""));
@@ -157,7 +157,8 @@ Result<QString> ReadTagText(cmsHPROFILE profile, uint32_t signature, const QStri
     QByteArray element(std::max(size, 0), '\0');
     const cmsInt32Number read = size > 0 ? cmsReadRawTag(profile, tag, element.data(), cmsUInt32Number(size)) : 0;
     if (read <= 0)
-        return Failure{QStringLiteral("ICC: tag '%1': Little CMS cannot read its element").arg(FourCharCodeToString(signature))};
+        return Failure {
+            QStringLiteral("ICC: tag '%1': Little CMS cannot read its element").arg(FourCharCodeToString(signature))};
     element.truncate(read);
     return DecodeTagText(element, language, country);
 }
@@ -171,12 +172,12 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
 {
     QByteArray header(kIccHeaderSize, Qt::Uninitialized);
     if (fileSize < uint64_t(kIccHeaderSize) || !source(0, header.data(), size_t(kIccHeaderSize)))
-        return Failure{QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(fileSize)};
+        return Failure {QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(fileSize)};
     if (BigEndian32(header, 36) != FourCharCode("acsp"))
-        return Failure{QStringLiteral("ICC: header: no profile signature 'acsp' at byte 36")};
+        return Failure {QStringLiteral("ICC: header: no profile signature 'acsp' at byte 36")};
     auto parsed = ParseIccHeader(header, qint64(std::min<uint64_t>(fileSize, uint64_t(INT64_MAX))));
     if (!parsed)
-        return Failure{parsed.reason()};
+        return Failure {parsed.reason()};
 
     // The tag table, as far as the profile holds it (ParseTagTable says
     // when it does not). A count no profile has is refused before its
@@ -186,31 +187,32 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
     if (countEnd <= parsed->size) {
         table.resize(countEnd);
         if (!source(kIccHeaderSize, table.data() + kIccHeaderSize, 4))
-            return Failure{QStringLiteral("ICC: tag table: cannot be read")};
+            return Failure {QStringLiteral("ICC: tag table: cannot be read")};
         const uint32_t count = BigEndian32(table, kIccHeaderSize);
         if (count > kIccTagLimit)
-            return Failure{QStringLiteral("ICC: tag table: %1 entries, more than a profile holds (%2)")
-                               .arg(count).arg(kIccTagLimit)};
+            return Failure {QStringLiteral("ICC: tag table: %1 entries, more than a profile holds (%2)")
+                                .arg(count)
+                                .arg(kIccTagLimit)};
         const uint64_t tableEnd = std::min<uint64_t>(countEnd + uint64_t(count) * 12, parsed->size);
         table.resize(qsizetype(tableEnd));
         if (!source(countEnd, table.data() + countEnd, size_t(tableEnd - countEnd)))
-            return Failure{QStringLiteral("ICC: tag table: cannot be read")};
+            return Failure {QStringLiteral("ICC: tag table: cannot be read")};
     }
     auto tags = ParseTagTable(table, parsed->size);
     if (!tags)
-        return Failure{tags.reason()};
+        return Failure {tags.reason()};
 
     SourceStream stream(source, parsed->size);
     ProfileHandle handle(cmsOpenProfileFromIOhandlerTHR(nullptr, &stream.io));
     if (!handle)
-        return Failure{QStringLiteral("ICC: Little CMS does not open the file as a profile")};
+        return Failure {QStringLiteral("ICC: Little CMS does not open the file as a profile")};
     auto description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
     if (!description)
-        return Failure{description.reason()};
+        return Failure {description.reason()};
     auto copyright = ReadTagText(handle.get(), FourCharCode("cprt"), language, country);
     if (!copyright)
-        return Failure{copyright.reason()};
-    return IccFileFacts{*parsed, *description, *copyright};
+        return Failure {copyright.reason()};
+    return IccFileFacts {*parsed, *description, *copyright};
 }
 
 // A file opened for reading only when it is a regular file: opening never
@@ -284,9 +286,9 @@ Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
         return size;
     // The header and the tag count are the least a profile holds.
     if (*size < kIccHeaderSize + 4)
-        return Failure{QStringLiteral("ICC: header: size %1 is too small for a profile").arg(*size)};
+        return Failure {QStringLiteral("ICC: header: size %1 is too small for a profile").arg(*size)};
     if (qint64(*size) > fileSize)
-        return Failure{QStringLiteral("ICC: header: size %1 exceeds the file's %2 bytes").arg(*size).arg(fileSize)};
+        return Failure {QStringLiteral("ICC: header: size %1 exceeds the file's %2 bytes").arg(*size).arg(fileSize)};
     return size;
 }
 
@@ -306,21 +308,22 @@ Result<uint32_t> ParseColorSpace(QByteArrayView header) { return HeaderWord(head
 Result<ProfileDateTime> ParseCreationDate(QByteArrayView header)
 {
     if (!Holds(header, 24, 12))
-        return Failure{QStringLiteral("ICC: header: too short for the creation date")};
-    return ProfileDateTime{BigEndian16(header, 24), BigEndian16(header, 26), BigEndian16(header, 28),
-                           BigEndian16(header, 30), BigEndian16(header, 32), BigEndian16(header, 34)};
+        return Failure {QStringLiteral("ICC: header: too short for the creation date")};
+    return ProfileDateTime {BigEndian16(header, 24), BigEndian16(header, 26), BigEndian16(header, 28),
+                            BigEndian16(header, 30), BigEndian16(header, 32), BigEndian16(header, 34)};
 }
 
 Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize)
 {
     if (header.size() < kIccHeaderSize)
-        return Failure{QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(header.size())};
+        return Failure {
+            QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(header.size())};
     auto size = ParseProfileSize(header, fileSize);
     if (!size)
-        return Failure{size.reason()};
+        return Failure {size.reason()};
     // The remaining fields cannot fail on a whole header.
-    return IccHeader{*size, *ParseProfileVersion(header), *ParseDeviceClass(header), *ParseColorSpace(header),
-                     *ParseCreationDate(header)};
+    return IccHeader {*size, *ParseProfileVersion(header), *ParseDeviceClass(header), *ParseColorSpace(header),
+                      *ParseCreationDate(header)};
 }
 
 Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView profile)
@@ -336,22 +339,24 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
         return offset <= profileSize && length <= profileSize - offset;
     };
     if (!Holds(profile, kIccHeaderSize, 4))
-        return Failure{QStringLiteral("ICC: tag table: no tag count after the header")};
+        return Failure {QStringLiteral("ICC: tag table: no tag count after the header")};
     const uint32_t count = BigEndian32(profile, kIccHeaderSize);
     if (!Holds(profile, kIccHeaderSize + 4, uint64_t(count) * 12))
-        return Failure{QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profileSize)};
+        return Failure {
+            QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profileSize)};
 
     std::vector<IccTagEntry> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const qsizetype at = kIccHeaderSize + 4 + qsizetype(i) * 12;
-        const IccTagEntry entry{BigEndian32(profile, at), BigEndian32(profile, at + 4), BigEndian32(profile, at + 8)};
+        const IccTagEntry entry {BigEndian32(profile, at), BigEndian32(profile, at + 4), BigEndian32(profile, at + 8)};
         if (!inProfile(entry.offset, entry.size))
-            return Failure{QStringLiteral("ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
-                               .arg(FourCharCodeToString(entry.signature))
-                               .arg(entry.offset)
-                               .arg(entry.size)
-                               .arg(profileSize)};
+            return Failure {
+                QStringLiteral("ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
+                    .arg(FourCharCodeToString(entry.signature))
+                    .arg(entry.offset)
+                    .arg(entry.size)
+                    .arg(profileSize)};
         entries.push_back(entry);
     }
     return entries;
@@ -360,15 +365,17 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
 Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element)
 {
     if (element.size() < 16)
-        return Failure{QStringLiteral("ICC: 'mluc' element of %1 bytes is too short").arg(element.size())};
+        return Failure {QStringLiteral("ICC: 'mluc' element of %1 bytes is too short").arg(element.size())};
     const uint32_t count = BigEndian32(element, 8);
     const uint32_t recordSize = BigEndian32(element, 12);
     // A record holds at least language, country, length and offset.
     if (count > 0 && recordSize < 12)
-        return Failure{QStringLiteral("ICC: 'mluc' record size %1 is too small").arg(recordSize)};
+        return Failure {QStringLiteral("ICC: 'mluc' record size %1 is too small").arg(recordSize)};
     if (!Holds(element, 16, uint64_t(count) * recordSize))
-        return Failure{QStringLiteral("ICC: 'mluc' %1 records of %2 bytes do not fit the element's %3 bytes")
-                           .arg(count).arg(recordSize).arg(element.size())};
+        return Failure {QStringLiteral("ICC: 'mluc' %1 records of %2 bytes do not fit the element's %3 bytes")
+                            .arg(count)
+                            .arg(recordSize)
+                            .arg(element.size())};
 
     std::vector<MlucRecord> records;
     records.reserve(count);
@@ -380,8 +387,12 @@ Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element)
         record.length = BigEndian32(element, at + 4);
         record.offset = BigEndian32(element, at + 8);
         if (!Holds(element, record.offset, record.length))
-            return Failure{QStringLiteral("ICC: 'mluc' record %1 points at %2 bytes from %3, outside the element's %4 bytes")
-                               .arg(i).arg(record.length).arg(record.offset).arg(element.size())};
+            return Failure {
+                QStringLiteral("ICC: 'mluc' record %1 points at %2 bytes from %3, outside the element's %4 bytes")
+                    .arg(i)
+                    .arg(record.length)
+                    .arg(record.offset)
+                    .arg(element.size())};
         records.push_back(record);
     }
     return records;
@@ -408,16 +419,12 @@ int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& lang
 Result<QString> DecodeTagText(QByteArrayView element, const QString& language, const QString& country)
 {
     if (element.size() < 4)
-        return Failure{QStringLiteral("ICC: tag element of %1 bytes has no type").arg(element.size())};
+        return Failure {QStringLiteral("ICC: tag element of %1 bytes has no type").arg(element.size())};
     switch (BigEndian32(element, 0)) {
-    case FourCharCode("desc"):
-        return DecodeTextDescription(element);
-    case FourCharCode("text"):
-        return DecodeText(element);
-    case FourCharCode("mluc"):
-        return DecodeMultiLocalized(element, language, country);
-    default:
-        return QString(kUnknownType);
+    case FourCharCode("desc"): return DecodeTextDescription(element);
+    case FourCharCode("text"): return DecodeText(element);
+    case FourCharCode("mluc"): return DecodeMultiLocalized(element, language, country);
+    default: return QString(kUnknownType);
     }
 }
 
@@ -436,12 +443,13 @@ Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)
 {
     const RegularFile file(path);
     if (!file.IsOpen())
-        return Failure{file.Error()};
+        return Failure {file.Error()};
     if (file.Size() < size)
-        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
+        return Failure {
+            QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (!file.ReadAt(0, bytes.data(), size))
-        return Failure{QStringLiteral("ICC: %1 no longer holds the profile's %2 bytes").arg(path).arg(size)};
+        return Failure {QStringLiteral("ICC: %1 no longer holds the profile's %2 bytes").arg(path).arg(size)};
     return bytes;
 }
 
@@ -449,7 +457,7 @@ Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, c
 {
     const RegularFile file(path);
     if (!file.IsOpen())
-        return Failure{file.Error()};
+        return Failure {file.Error()};
     const ByteSource source = [&file](uint64_t offset, char* into, size_t length) {
         return file.ReadAt(offset, into, length);
     };
@@ -460,13 +468,15 @@ Result<std::shared_ptr<const IccFileMapping>> IccFileMapping::Map(const QString&
 {
     const RegularFile file(path);
     if (!file.IsOpen())
-        return Failure{file.Error()};
+        return Failure {file.Error()};
     if (size == 0 || file.Size() < size)
-        return Failure{QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
+        return Failure {
+            QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
     // Populated at once: the upload reads every page in order anyway.
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(), 0);
     if (data == MAP_FAILED)
-        return Failure{QStringLiteral("ICC: cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        return Failure {
+            QStringLiteral("ICC: cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
     ::madvise(data, size, MADV_SEQUENTIAL);
     return std::shared_ptr<const IccFileMapping>(new IccFileMapping(data, size, file.Device(), file.Inode()));
 }

@@ -57,7 +57,7 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
 // One record of a multi-localised Unicode element.
 struct MlucRecord {
     QByteArray language; // two bytes, "en"
-    QByteArray country;  // two bytes, "US"
+    QByteArray country; // two bytes, "US"
     uint32_t length = 0; // of the string, in bytes
     uint32_t offset = 0; // of the string, from the start of the element
 };
@@ -115,7 +115,9 @@ public:
 
 private:
     IccFileMapping(void* data, uint32_t size, uint64_t device, uint64_t inode)
-        : mData(data), mSize(size), mDevice(device), mInode(inode) {}
+        : mData(data), mSize(size), mDevice(device), mInode(inode)
+    {
+    }
     void* mData;
     uint32_t mSize;
     uint64_t mDevice;

@@ -87,7 +87,7 @@ std::optional<ProfileGamut> ComputeProfileGamut(QByteArrayView bytes)
             samples.push_back(device);
         }
     }
-    const std::array<double, 4> paper = cmyk ? std::array<double, 4>{0, 0, 0, 0} : std::array<double, 4>{1, 1, 1, 0};
+    const std::array<double, 4> paper = cmyk ? std::array<double, 4> {0, 0, 0, 0} : std::array<double, 4> {1, 1, 1, 0};
     samples.push_back(paper);
 
     // Each sample in the transform's own layout: three or four doubles.
@@ -104,7 +104,8 @@ std::optional<ProfileGamut> ComputeProfileGamut(QByteArrayView bytes)
         gamut.outline.push_back(Chromaticity(output[i]));
     gamut.white = Chromaticity(output.back());
     // Red, green, blue sit at corners 0, 2, 4; cyan, magenta, yellow at 3, 5, 1.
-    const std::array<size_t, 3> primaryCorners = cmyk ? std::array<size_t, 3>{3, 5, 1} : std::array<size_t, 3>{0, 2, 4};
+    const std::array<size_t, 3> primaryCorners =
+        cmyk ? std::array<size_t, 3> {3, 5, 1} : std::array<size_t, 3> {0, 2, 4};
     for (const size_t corner : primaryCorners)
         gamut.primaries.push_back(gamut.outline[corner * kStepsPerEdge]);
     return gamut;
@@ -114,15 +115,13 @@ const std::vector<QPointF>& SpectralLocus()
 {
     // CIE 1931 2° chromaticities of the spectral colours, every 5 to 10 nm.
     static const std::vector<QPointF> sLocus = {
-        {0.1741, 0.0050}, {0.1733, 0.0048}, {0.1714, 0.0051}, {0.1689, 0.0069}, {0.1644, 0.0109},
-        {0.1566, 0.0177}, {0.1440, 0.0297}, {0.1241, 0.0578}, {0.1096, 0.0868}, {0.0913, 0.1327},
-        {0.0687, 0.2007}, {0.0454, 0.2950}, {0.0235, 0.4127}, {0.0082, 0.5384}, {0.0039, 0.6548},
-        {0.0139, 0.7502}, {0.0389, 0.8120}, {0.0743, 0.8338}, {0.1142, 0.8262}, {0.1547, 0.8059},
-        {0.1929, 0.7816}, {0.2296, 0.7543}, {0.2658, 0.7243}, {0.3016, 0.6923}, {0.3373, 0.6589},
-        {0.3731, 0.6245}, {0.4087, 0.5896}, {0.4441, 0.5547}, {0.4788, 0.5202}, {0.5125, 0.4866},
-        {0.5448, 0.4544}, {0.5752, 0.4242}, {0.6029, 0.3965}, {0.6270, 0.3725}, {0.6482, 0.3514},
-        {0.6658, 0.3340}, {0.6915, 0.3083}, {0.7079, 0.2920}, {0.7190, 0.2809}, {0.7260, 0.2740},
-        {0.7300, 0.2700}, {0.7347, 0.2653},
+        {0.1741, 0.0050}, {0.1733, 0.0048}, {0.1714, 0.0051}, {0.1689, 0.0069}, {0.1644, 0.0109}, {0.1566, 0.0177},
+        {0.1440, 0.0297}, {0.1241, 0.0578}, {0.1096, 0.0868}, {0.0913, 0.1327}, {0.0687, 0.2007}, {0.0454, 0.2950},
+        {0.0235, 0.4127}, {0.0082, 0.5384}, {0.0039, 0.6548}, {0.0139, 0.7502}, {0.0389, 0.8120}, {0.0743, 0.8338},
+        {0.1142, 0.8262}, {0.1547, 0.8059}, {0.1929, 0.7816}, {0.2296, 0.7543}, {0.2658, 0.7243}, {0.3016, 0.6923},
+        {0.3373, 0.6589}, {0.3731, 0.6245}, {0.4087, 0.5896}, {0.4441, 0.5547}, {0.4788, 0.5202}, {0.5125, 0.4866},
+        {0.5448, 0.4544}, {0.5752, 0.4242}, {0.6029, 0.3965}, {0.6270, 0.3725}, {0.6482, 0.3514}, {0.6658, 0.3340},
+        {0.6915, 0.3083}, {0.7079, 0.2920}, {0.7190, 0.2809}, {0.7260, 0.2740}, {0.7300, 0.2700}, {0.7347, 0.2653},
     };
     return sLocus;
 }

@@ -48,7 +48,7 @@ ColorProfile* ProfileList::GetProfile(int index) const
 
 ProfileList::IDFlags ProfileList::GetProfileIDList(ZanType kind) const
 {
-    IDFlags used{};
+    IDFlags used {};
     for (const ColorProfile* profile : mProfiles) {
         if (profile && profile->GetZanType() == kind && profile->GetProfileID() < used.size())
             used[profile->GetProfileID()] = 1;

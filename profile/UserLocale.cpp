@@ -46,29 +46,15 @@ const UserLocale& CurrentUserLocale()
     return sSystem;
 }
 
-void SetUserLocale(const UserLocale* locale)
-{
-    gUserLocale = locale;
-}
+void SetUserLocale(const UserLocale* locale) { gUserLocale = locale; }
 
-ScopedUserLocale::ScopedUserLocale(UserLocale locale)
-    : mLocale(std::move(locale))
-    , mPrevious(gUserLocale)
+ScopedUserLocale::ScopedUserLocale(UserLocale locale) : mLocale(std::move(locale)), mPrevious(gUserLocale)
 {
     SetUserLocale(&mLocale);
 }
 
-ScopedUserLocale::~ScopedUserLocale()
-{
-    SetUserLocale(mPrevious);
-}
+ScopedUserLocale::~ScopedUserLocale() { SetUserLocale(mPrevious); }
 
-QString GetSystemLanguage()
-{
-    return CurrentUserLocale().language;
-}
+QString GetSystemLanguage() { return CurrentUserLocale().language; }
 
-QString GetSystemCountryCode()
-{
-    return CurrentUserLocale().country;
-}
+QString GetSystemCountryCode() { return CurrentUserLocale().country; }

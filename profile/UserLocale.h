@@ -8,8 +8,8 @@
 // locale that formats dates, and whether the primary UI language is Japanese
 // (which decides the symbol set of the printer's info file).
 struct UserLocale {
-    QString language;   // the whole code, "en" or "fil"
-    QString country;    // two letters, "GB"; empty when the locale names no region
+    QString language; // the whole code, "en" or "fil"
+    QString country; // two letters, "GB"; empty when the locale names no region
     QLocale dateLocale;
     bool japanese = false;
 };

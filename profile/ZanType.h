@@ -7,16 +7,13 @@
 // outside 0 to 3 means that no kind is known (names are then not built and
 // display code shows the "any other" entry of "ZanTypes").
 enum ZanType : uint8_t {
-    kZanTypeRGB = 0,      // RGB source profile, "rgb"
-    kZanTypePrinter = 1,  // printer (output) profile, "printer"
-    kZanTypeCMYKSim = 2,  // CMYK simulation profile, "cmyk"
+    kZanTypeRGB = 0, // RGB source profile, "rgb"
+    kZanTypePrinter = 1, // printer (output) profile, "printer"
+    kZanTypeCMYKSim = 2, // CMYK simulation profile, "cmyk"
     kZanTypeCMYKLink = 3, // CMYK device-link profile, "linked"
 
     // What a new record reports until its kind is set or derived.
     kZanTypeNone = 0xFF,
 };
 
-constexpr bool IsKnownZanType(ZanType kind)
-{
-    return static_cast<uint8_t>(kind) <= kZanTypeCMYKLink;
-}
+constexpr bool IsKnownZanType(ZanType kind) { return static_cast<uint8_t>(kind) <= kZanTypeCMYKLink; }

@@ -15,7 +15,7 @@ const QByteArray kUEL = QByteArrayLiteral("\x1b%-12345X");
 constexpr qsizetype kLineLimit = 16 * 1024;
 
 struct Token {
-    QByteArray key;   // upper case
+    QByteArray key; // upper case
     QByteArray value; // as sent, quotes removed
 };
 
@@ -159,10 +159,7 @@ bool PJLSession::Feed(const char* data, size_t length)
     return true;
 }
 
-void PJLSession::Answer(const QByteArray& echo, const QByteArray& text)
-{
-    mAnswer(echo + text + '\f');
-}
+void PJLSession::Answer(const QByteArray& echo, const QByteArray& text) { mAnswer(echo + text + '\f'); }
 
 void PJLSession::AnswerBinary(const QByteArray& echo, const QByteArray& body)
 {
@@ -194,8 +191,8 @@ bool PJLSession::BeginDownload(const QByteArray& line)
     if (!mDownload)
         return false;
     mDataRemaining = bytes;
-    mKeepRemaining = mSettings.profileKeepBytes && name->value.endsWith("_Pro_icc") ? *mSettings.profileKeepBytes
-                                                                                     : UINT64_MAX;
+    mKeepRemaining =
+        mSettings.profileKeepBytes && name->value.endsWith("_Pro_icc") ? *mSettings.profileKeepBytes : UINT64_MAX;
     if (bytes == 0) {
         mDownload->Finish();
         mDownload.reset();
@@ -280,17 +277,16 @@ void PJLSession::HandleLine(const QByteArray& line)
         bool sizeOk = false;
         const qsizetype from = offset ? offset->value.toLongLong(&offsetOk) : 0;
         const qsizetype count = size ? size->value.toLongLong(&sizeOk) : 0;
-        const QByteArray stored = name && mSettings.fileSystem && mSettings.fileReads
-            ? PrinterFormOfFile(mStore, name->value) : QByteArray();
+        const QByteArray stored =
+            name && mSettings.fileSystem && mSettings.fileReads ? PrinterFormOfFile(mStore, name->value) : QByteArray();
         if (stored.isNull() || !offsetOk || !sizeOk || from < 0 || count < 0 || from > stored.size()) {
             Answer(line, "FILEERROR=3\r\n");
             return;
         }
         const QByteArray data = stored.mid(from, count);
-        const QByteArray echo = data.size() == count
-            ? line
-            : "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + name->value + "\" OFFSET=" + QByteArray::number(from)
-                + " SIZE=" + QByteArray::number(data.size()) + "\r\n";
+        const QByteArray echo = data.size() == count ? line
+                                                     : "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + name->value
+                + "\" OFFSET=" + QByteArray::number(from) + " SIZE=" + QByteArray::number(data.size()) + "\r\n";
         mAnswer(echo + data);
     } else if (command == "FSMKDIR" || command == "FSDELETE" || command == "ZANWILDFSDELETE") {
         const Token* name = Find(tokens, "NAME");

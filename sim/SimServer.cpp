@@ -25,7 +25,8 @@ SimServer::~SimServer()
 
 namespace {
 // What printers send on their own when their state changes, at any time.
-const QByteArray kStatusBlock = QByteArrayLiteral("@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f");
+const QByteArray kStatusBlock =
+    QByteArrayLiteral("@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f");
 } // namespace
 
 bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
@@ -39,7 +40,8 @@ bool SimServer::Listen(const QByteArray& address, uint16_t port, QString& error)
     const QByteArray service = QByteArray::number(port);
     const int lookup = getaddrinfo(address.constData(), service.constData(), &hints, &found);
     if (lookup != 0 || !found) {
-        error = QStringLiteral("cannot resolve %1: %2").arg(QString::fromUtf8(address), QString::fromUtf8(gai_strerror(lookup)));
+        error = QStringLiteral("cannot resolve %1: %2")
+                    .arg(QString::fromUtf8(address), QString::fromUtf8(gai_strerror(lookup)));
         return false;
     }
     sockaddr_storage where {};
@@ -70,7 +72,7 @@ bool SimServer::ListenOnFreeLoopback(uint16_t port, QByteArray& address, QString
     QRandomGenerator& random = *QRandomGenerator::system();
     for (int attempt = 0; attempt < 64; ++attempt) {
         address = "127." + QByteArray::number(random.bounded(1, 255)) + '.' + QByteArray::number(random.bounded(0, 256))
-                  + '.' + QByteArray::number(random.bounded(1, 255));
+            + '.' + QByteArray::number(random.bounded(1, 255));
         if (Listen(address, port, error))
             return true;
         if (mListener >= 0)

@@ -11,13 +11,13 @@
 // The ways the simulated printer misbehaves. Byte counts are per link: each
 // new connection starts again from 0.
 struct SimFaults {
-    bool silent = false;                 // reads everything, never answers
-    std::optional<uint64_t> stopAfter;   // sends this many answer bytes, then falls silent
-    std::optional<uint64_t> closeAfter;  // sends this many answer bytes, then closes the link
-    int slowMilliseconds = 0;            // pause before every answer byte
-    QByteArray stale;                    // sent before every answer, as if left from an earlier one
-    bool unsolicitedStatus = false;      // a USTATUS block when the link opens and before every answer
-    bool endlessText = false;            // every answer: its echo line, then text without end
+    bool silent = false; // reads everything, never answers
+    std::optional<uint64_t> stopAfter; // sends this many answer bytes, then falls silent
+    std::optional<uint64_t> closeAfter; // sends this many answer bytes, then closes the link
+    int slowMilliseconds = 0; // pause before every answer byte
+    QByteArray stale; // sent before every answer, as if left from an earlier one
+    bool unsolicitedStatus = false; // a USTATUS block when the link opens and before every answer
+    bool endlessText = false; // every answer: its echo line, then text without end
 };
 
 // The printer's TCP side: one listening socket, links served one after

@@ -77,8 +77,7 @@ bool IsAcceptableComponent(const QString& part)
 
 } // namespace
 
-SimStore::SimStore(const QString& root, std::optional<uint64_t> freeBytes)
-    : mRoot(QDir(root).absolutePath())
+SimStore::SimStore(const QString& root, std::optional<uint64_t> freeBytes) : mRoot(QDir(root).absolutePath())
 {
     QDir().mkpath(mRoot);
     if (freeBytes)
@@ -139,8 +138,7 @@ uint64_t SimStore::FreeBytes() const
     return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-SimStore::Download::Download(const QString& path, Form form)
-    : mPath(path), mForm(form)
+SimStore::Download::Download(const QString& path, Form form) : mPath(path), mForm(form)
 {
     const QFileInfo info(path);
     mFile.setFileTemplate(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
@@ -157,12 +155,8 @@ void SimStore::Download::Write(const char* data, size_t length)
     if (mFailed || length == 0)
         return;
     switch (mForm) {
-    case Form::kRaw:
-        mFailed = mFile.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length);
-        break;
-    case Form::kUtf16BigEndian:
-        mText.append(data, static_cast<qsizetype>(length));
-        break;
+    case Form::kRaw: mFailed = mFile.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length); break;
+    case Form::kUtf16BigEndian: mText.append(data, static_cast<qsizetype>(length)); break;
     case Form::kPairSwapped: {
         // The client sends byte 1 before byte 0, byte 3 before byte 2, ...;
         // a pair may be split across two reads. The pairs are put back into

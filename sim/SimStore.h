@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QTemporaryFile>
 #include <QString>
+#include <QTemporaryFile>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -90,14 +90,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A PJL colour printer on a TCP port, for tests and demonstrations."));
+    parser.setApplicationDescription(
+        QStringLiteral("A PJL colour printer on a TCP port, for tests and demonstrations."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("address"),
          QStringLiteral("Address to listen on (default 127.0.0.1); \"auto\" takes a free loopback address and names it "
                         "on the ready line."),
-         QStringLiteral("ADDRESS"),
-         QStringLiteral("127.0.0.1")},
+         QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("port"), QStringLiteral("Port to listen on (default 9100; 0 picks a free one)."),
          QStringLiteral("PORT"), QStringLiteral("9100")},
         {QStringLiteral("store"), QStringLiteral("Folder that holds the printer's files."), QStringLiteral("DIR")},
@@ -128,7 +128,8 @@ int main(int argc, char** argv)
         {QStringLiteral("short-profiles"),
          QStringLiteral("Take profile downloads in full but store only their first N bytes."), QStringLiteral("N")},
         {QStringLiteral("icc-versions"),
-         QStringLiteral("ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
+         QStringLiteral(
+             "ICC versions accepted, as MMmm-MMmm in hexadecimal (default 0200-0440), or 0 for none stated."),
          QStringLiteral("RANGE")},
         {QStringLiteral("free-bytes"),
          QStringLiteral("Free space at start (default: the folder's real free space); larger uploads are refused."),

@@ -19,14 +19,10 @@ CarbonAlert::Responder& CurrentResponder()
 const char kButtonProperty[] = "alertButton";
 } // namespace
 
-CarbonAlert::CarbonAlert(const Bundle* bundle)
-    : mBundle(bundle)
-{
-    Initialize();
-}
+CarbonAlert::CarbonAlert(const Bundle* bundle) : mBundle(bundle) { Initialize(); }
 
 CarbonAlert::CarbonAlert(int16_t alertType, const QString& messageKey, const QString& explanationKey,
-    const Bundle* bundle)
+                         const Bundle* bundle)
     : CarbonAlert(bundle)
 {
     SetAlertType(alertType);
@@ -55,7 +51,10 @@ void CarbonAlert::SetAlertType(int16_t alertType) { mAlertType = alertType; }
 void CarbonAlert::SetPosition(uint16_t position) { mPosition = position; }
 void CarbonAlert::SetErrorString(const QString& key) { mMessage = GetLocalizedPString(key); }
 void CarbonAlert::SetExplanationString(const QString& key) { mExplanation = GetLocalizedPString(key); }
-void CarbonAlert::SetDefaultButtonText(const QString& key) { mDefaultText = ButtonText::Text(GetLocalizedPString(key)); }
+void CarbonAlert::SetDefaultButtonText(const QString& key)
+{
+    mDefaultText = ButtonText::Text(GetLocalizedPString(key));
+}
 void CarbonAlert::SetCancelButtonText(const QString& key) { mCancelText = ButtonText::Text(GetLocalizedPString(key)); }
 void CarbonAlert::SetOtherButtonText(const QString& key) { mOtherText = ButtonText::Text(GetLocalizedPString(key)); }
 void CarbonAlert::SetDefaultButtonText(const ButtonText& title) { mDefaultText = title; }
@@ -84,13 +83,13 @@ QString CarbonAlert::GetButtonTitle(int16_t button) const
 {
     const ButtonText& text = Button(button);
     switch (text.kind) {
-    case ButtonText::kText:
-        return text.text;
+    case ButtonText::kText: return text.text;
     case ButtonText::kStandard:
         // The titles QMessageBox gives its standard buttons.
-        return button == 1 ? QMessageBox::tr("OK") : button == 2 ? QMessageBox::tr("Cancel") : QMessageBox::tr("Don't Save");
-    case ButtonText::kNone:
-        break;
+        return button == 1 ? QMessageBox::tr("OK")
+            : button == 2  ? QMessageBox::tr("Cancel")
+                           : QMessageBox::tr("Don't Save");
+    case ButtonText::kNone: break;
     }
     return {};
 }

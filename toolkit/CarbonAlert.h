@@ -34,7 +34,7 @@ public:
     // bundle null means the main bundle.
     explicit CarbonAlert(const Bundle* bundle = nullptr);
     CarbonAlert(int16_t alertType, const QString& messageKey, const QString& explanationKey,
-        const Bundle* bundle = nullptr);
+                const Bundle* bundle = nullptr);
     virtual ~CarbonAlert();
 
     virtual void SetAlertType(int16_t alertType);
@@ -58,8 +58,7 @@ public:
     virtual QString GetLocalizedPString(const QString& key) const;
 
     // A stop alert with an OK button, shown and gone before this returns.
-    static void ErrorDialog(const QString& messageKey, const QString& explanationKey,
-        const Bundle* bundle = nullptr);
+    static void ErrorDialog(const QString& messageKey, const QString& explanationKey, const Bundle* bundle = nullptr);
 
     int16_t GetAlertType() const { return mAlertType; }
     const QString& GetMessage() const { return mMessage; }

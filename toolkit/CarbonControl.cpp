@@ -28,9 +28,7 @@ namespace {
 // Hands the key presses of one widget to the control that asked for them.
 class KeyForwarder final : public QObject {
 public:
-    KeyForwarder(QWidget* widget, CarbonControl* control)
-        : QObject(widget)
-        , mControl(control)
+    KeyForwarder(QWidget* widget, CarbonControl* control) : QObject(widget), mControl(control)
     {
         widget->installEventFilter(this);
     }
@@ -156,9 +154,7 @@ protected:
 private:
     static constexpr const char* kName = "_carbonTruncation";
 
-    explicit TruncationKeeper(QWidget* widget)
-        : QObject(widget)
-        , mWidget(widget)
+    explicit TruncationKeeper(QWidget* widget) : QObject(widget), mWidget(widget)
     {
         setObjectName(QLatin1String(kName));
         widget->installEventFilter(this);
@@ -199,23 +195,15 @@ void SetChecked(QAbstractButton* button, bool checked)
 
 } // namespace
 
-CarbonControl::CarbonControl(CarbonWindow* window, ControlID id)
-    : mWindow(window)
-    , mID(id)
-{
-    Lookup();
-}
+CarbonControl::CarbonControl(CarbonWindow* window, ControlID id) : mWindow(window), mID(id) { Lookup(); }
 
 CarbonControl::CarbonControl(CarbonWindow* window, uint32_t signature, int32_t number)
-    : CarbonControl(window, ControlID{signature, number})
+    : CarbonControl(window, ControlID {signature, number})
 {
 }
 
 CarbonControl::CarbonControl(const CarbonControl& other)
-    : mWindow(other.mWindow)
-    , mControl(other.mControl)
-    , mID(other.mID)
-    , mValid(other.mValid)
+    : mWindow(other.mWindow), mControl(other.mControl), mID(other.mID), mValid(other.mValid)
 {
 }
 
@@ -297,10 +285,7 @@ void CarbonControl::SetTitle(const QString& title)
 
 void CarbonControl::SetTitle(uint32_t number) { SetTitle(QString::number(number)); }
 
-QString CarbonControl::CopyText()
-{
-    return WidgetText(mControl);
-}
+QString CarbonControl::CopyText() { return WidgetText(mControl); }
 
 void CarbonControl::SetText(int32_t number, bool redraw) { SetText(QString::number(number), redraw); }
 

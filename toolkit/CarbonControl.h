@@ -91,7 +91,10 @@ public:
 
     // The control as a given widget class; null when it is something else.
     template <class T>
-    T* As() const { return qobject_cast<T*>(mControl.data()); }
+    T* As() const
+    {
+        return qobject_cast<T*>(mControl.data());
+    }
 
     // True while a toolkit setter changes a widget, so that the signal the
     // change raises is not taken for the user's hit.
@@ -107,7 +110,6 @@ public:
     }
 
 protected:
-
 private:
     void Lookup();
     void ReportMissing() const;

@@ -9,13 +9,11 @@
 #include <QSettings>
 
 CarbonControlPreferences::CarbonControlPreferences(const Bundle& bundle, QWidget* window)
-    : mApplicationID(bundle.Identifier())
-    , mWindow(window)
+    : mApplicationID(bundle.Identifier()), mWindow(window)
 {
 }
 
-CarbonControlPreferences::CarbonControlPreferences(QWidget* window)
-    : CarbonControlPreferences(Bundle::Main(), window)
+CarbonControlPreferences::CarbonControlPreferences(QWidget* window) : CarbonControlPreferences(Bundle::Main(), window)
 {
 }
 
@@ -85,10 +83,7 @@ void CarbonControlPreferences::LoadWindowPreferences(const QString& topKey, cons
     window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
-void CarbonControlPreferences::SavePreference(const QString& key, int32_t value)
-{
-    Settings().setValue(key, value);
-}
+void CarbonControlPreferences::SavePreference(const QString& key, int32_t value) { Settings().setValue(key, value); }
 
 void CarbonControlPreferences::SavePreferenceString(const QString& key, const QString& value)
 {
@@ -127,7 +122,8 @@ bool CarbonControlPreferences::SynchronizePrefs()
     return false;
 }
 
-void CarbonControlPreferences::SetControlValueFromPrefs(CarbonControl& control, int32_t defaultValue, const QString& key)
+void CarbonControlPreferences::SetControlValueFromPrefs(CarbonControl& control, int32_t defaultValue,
+                                                        const QString& key)
 {
     control.SetValue(LoadPreference(defaultValue, key));
 }

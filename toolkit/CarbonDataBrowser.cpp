@@ -16,16 +16,12 @@ const Bundle& BundleOf(CarbonWindow* window)
     return window && window->GetBundle() ? *window->GetBundle() : Bundle::Main();
 }
 
-QWidget* WidgetOf(CarbonWindow* window)
-{
-    return window ? window->GetWindowRef() : nullptr;
-}
+QWidget* WidgetOf(CarbonWindow* window) { return window ? window->GetWindowRef() : nullptr; }
 
 } // namespace
 
 CarbonDataBrowser::CarbonDataBrowser(CarbonWindow* window, uint32_t signature, int32_t number)
-    : CarbonControl(window, signature, number)
-    , CarbonControlPreferences(WidgetOf(window))
+    : CarbonControl(window, signature, number), CarbonControlPreferences(WidgetOf(window))
 {
     QTreeView* view = GetView();
     mModel = new DataBrowserModel(this, view);
@@ -59,10 +55,7 @@ CarbonDataBrowser::~CarbonDataBrowser()
     mStorage = nullptr;
 }
 
-QTreeView* CarbonDataBrowser::GetView() const
-{
-    return As<QTreeView>();
-}
+QTreeView* CarbonDataBrowser::GetView() const { return As<QTreeView>(); }
 
 void CarbonDataBrowser::ReadColumnsFromView()
 {
@@ -118,11 +111,11 @@ void CarbonDataBrowser::InstallCallbacks()
         return;
     mCallbacksInstalled = true;
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, mModel,
-        [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            SelectionChanged(selected, deselected);
-        });
+                     [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                         SelectionChanged(selected, deselected);
+                     });
     QObject::connect(view, &QAbstractItemView::doubleClicked, mModel,
-        [this](const QModelIndex& index) { DoubleClicked(index); });
+                     [this](const QModelIndex& index) { DoubleClicked(index); });
 
     const bool sorts = HasComparisonCallback();
     view->setSortingEnabled(sorts);
@@ -142,10 +135,7 @@ void CarbonDataBrowser::SetStorage(CarbonDataBrowserStorage* storage, bool owns)
         mStorage->SetOwner(this);
 }
 
-bool CarbonDataBrowser::HasStorage()
-{
-    return mStorage != nullptr;
-}
+bool CarbonDataBrowser::HasStorage() { return mStorage != nullptr; }
 
 OSStatus CarbonDataBrowser::AddItems(const std::vector<DataBrowserItemID>& items)
 {
@@ -154,20 +144,11 @@ OSStatus CarbonDataBrowser::AddItems(const std::vector<DataBrowserItemID>& items
     return mModel->Append(items) ? kNoErr : kParamErr;
 }
 
-OSStatus CarbonDataBrowser::AddItem(DataBrowserItemID item)
-{
-    return AddItems({item});
-}
+OSStatus CarbonDataBrowser::AddItem(DataBrowserItemID item) { return AddItems({item}); }
 
-OSStatus CarbonDataBrowser::AddItem()
-{
-    return AddItems({1});
-}
+OSStatus CarbonDataBrowser::AddItem() { return AddItems({1}); }
 
-OSStatus CarbonDataBrowser::RemoveItem(DataBrowserItemID item)
-{
-    return RemoveItems({item});
-}
+OSStatus CarbonDataBrowser::RemoveItem(DataBrowserItemID item) { return RemoveItems({item}); }
 
 OSStatus CarbonDataBrowser::RemoveItems(const std::vector<DataBrowserItemID>& items)
 {
@@ -214,15 +195,9 @@ void CarbonDataBrowser::ReleaseAllItems()
     }
 }
 
-OSStatus CarbonDataBrowser::RemoveAllItems()
-{
-    return RemoveItems({});
-}
+OSStatus CarbonDataBrowser::RemoveAllItems() { return RemoveItems({}); }
 
-OSStatus CarbonDataBrowser::RemoveSelectedItem()
-{
-    return RemoveItem(GetSelectedItem());
-}
+OSStatus CarbonDataBrowser::RemoveSelectedItem() { return RemoveItem(GetSelectedItem()); }
 
 OSStatus CarbonDataBrowser::SetSelectedItem(DataBrowserItemID item)
 {
@@ -289,10 +264,7 @@ DataBrowserItemID CarbonDataBrowser::GetSelectedItem()
     return items.empty() ? kDataBrowserNoItem : items.front();
 }
 
-bool CarbonDataBrowser::ItemIsSelected()
-{
-    return false;
-}
+bool CarbonDataBrowser::ItemIsSelected() { return false; }
 
 uint32_t CarbonDataBrowser::CountItems(DataBrowserItemState state)
 {
@@ -301,20 +273,14 @@ uint32_t CarbonDataBrowser::CountItems(DataBrowserItemState state)
     const uint32_t all = static_cast<uint32_t>(mModel->Items().size());
     const uint32_t selected = static_cast<uint32_t>(SelectedItems().size());
     switch (state) {
-    case kDataBrowserItemAnyState:
-        return all;
-    case kDataBrowserItemIsSelected:
-        return selected;
-    case kDataBrowserItemNoState:
-        return all - selected;
+    case kDataBrowserItemAnyState: return all;
+    case kDataBrowserItemIsSelected: return selected;
+    case kDataBrowserItemNoState: return all - selected;
     }
     return 0;
 }
 
-uint32_t CarbonDataBrowser::CountSelectedItems()
-{
-    return CountItems(kDataBrowserItemIsSelected);
-}
+uint32_t CarbonDataBrowser::CountSelectedItems() { return CountItems(kDataBrowserItemIsSelected); }
 
 std::optional<QString> CarbonDataBrowser::GetString(DataBrowserItemID item, DataBrowserPropertyID property)
 {
@@ -330,17 +296,11 @@ std::optional<QString> CarbonDataBrowser::GetItemData(DataBrowserItemID item, Da
     return GetString(item, property);
 }
 
-bool CarbonDataBrowser::CheckDataBrowser()
-{
-    return true;
-}
+bool CarbonDataBrowser::CheckDataBrowser() { return true; }
 
 void CarbonDataBrowser::DrawFrame() {}
 
-bool CarbonDataBrowser::Compare(DataBrowserItemID, DataBrowserItemID, DataBrowserPropertyID)
-{
-    return false;
-}
+bool CarbonDataBrowser::Compare(DataBrowserItemID, DataBrowserItemID, DataBrowserPropertyID) { return false; }
 
 uint16_t CarbonDataBrowser::GetColumnWidth(DataBrowserPropertyID property) const
 {
@@ -364,7 +324,8 @@ void CarbonDataBrowser::SaveColumnWithToPrefs(DataBrowserPropertyID property, co
     SavePreference(key, GetColumnWidth(property));
 }
 
-void CarbonDataBrowser::SetColumnWidthFromPrefs(DataBrowserPropertyID property, const QString& key, uint16_t defaultWidth)
+void CarbonDataBrowser::SetColumnWidthFromPrefs(DataBrowserPropertyID property, const QString& key,
+                                                uint16_t defaultWidth)
 {
     const int32_t stored = LoadPreference(key);
     SetColumnWidth(property, stored == -1 ? defaultWidth : static_cast<uint16_t>(stored));

@@ -31,10 +31,7 @@ CarbonEditText::BeepFunction gBeep = nullptr;
 
 } // namespace
 
-void CarbonEditText::SetBeepFunction(BeepFunction beep)
-{
-    gBeep = beep;
-}
+void CarbonEditText::SetBeepFunction(BeepFunction beep) { gBeep = beep; }
 
 void CarbonEditText::Beep()
 {
@@ -67,15 +64,9 @@ void CarbonEditText::Initialize()
     }
 }
 
-void CarbonEditText::SetMaxCharacters(int32_t maximum)
-{
-    mMaxCharacters = maximum;
-}
+void CarbonEditText::SetMaxCharacters(int32_t maximum) { mMaxCharacters = maximum; }
 
-int32_t CarbonEditText::GetCharacterCount()
-{
-    return static_cast<int32_t>(CopyText().size());
-}
+int32_t CarbonEditText::GetCharacterCount() { return static_cast<int32_t>(CopyText().size()); }
 
 OSStatus CarbonEditText::HandleEvent(QEvent* event)
 {
@@ -138,10 +129,7 @@ void CarbonEditText::Validate()
     field->setCursorPosition(std::min(cursor, int(cut)));
 }
 
-void CarbonEditText::ValueChanged()
-{
-    SendCommandToWindow(GetWindow(), GetID().signature);
-}
+void CarbonEditText::ValueChanged() { SendCommandToWindow(GetWindow(), GetID().signature); }
 
 int32_t CarbonEditText::GetValue()
 {
@@ -168,7 +156,4 @@ int32_t CarbonEditText::GetValue()
     return static_cast<int32_t>(value);
 }
 
-void CarbonEditText::SetValue(int32_t value)
-{
-    SetText(value, true);
-}
+void CarbonEditText::SetValue(int32_t value) { SetText(value, true); }

@@ -18,7 +18,7 @@ ControlID GetControlID(const QWidget* widget)
     if (!HasControlID(widget))
         return {};
     return {GetOSTypeFromString(widget->property(kSignatureProperty).toString()),
-        widget->property(kNumberProperty).toInt()};
+            widget->property(kNumberProperty).toInt()};
 }
 
 uint32_t GetCommandID(const QObject* object)
@@ -35,10 +35,7 @@ void SetCommandID(QObject* object, uint32_t command)
 }
 
 ControlHitEvent::ControlHitEvent(QWidget* control, ControlID id, int16_t part)
-    : QEvent(StaticType())
-    , mControl(control)
-    , mID(id)
-    , mPart(part)
+    : QEvent(StaticType()), mControl(control), mID(id), mPart(part)
 {
 }
 
@@ -49,10 +46,7 @@ QEvent::Type ControlHitEvent::StaticType()
 }
 
 CommandEvent::CommandEvent(uint32_t kind, uint32_t command, QAction* item)
-    : QEvent(StaticType())
-    , mKind(kind)
-    , mCommand(command)
-    , mItem(item)
+    : QEvent(StaticType()), mKind(kind), mCommand(command), mItem(item)
 {
 }
 

@@ -23,25 +23,13 @@ CarbonHelpButton::CarbonHelpButton(CarbonWindow* window, uint32_t signature, int
 
 CarbonHelpButton::~CarbonHelpButton() = default;
 
-void CarbonHelpButton::Initialize()
-{
-    RegisterForControlEvents(kHelpButtonEvents);
-}
+void CarbonHelpButton::Initialize() { RegisterForControlEvents(kHelpButtonEvents); }
 
-void CarbonHelpButton::SetHelpBookName(const QString& name)
-{
-    sHelpBookName = name;
-}
+void CarbonHelpButton::SetHelpBookName(const QString& name) { sHelpBookName = name; }
 
-const QString& CarbonHelpButton::GetHelpBookName()
-{
-    return sHelpBookName;
-}
+const QString& CarbonHelpButton::GetHelpBookName() { return sHelpBookName; }
 
-void CarbonHelpButton::SetHelpPageName(const QString& name)
-{
-    mHelpPageName = name;
-}
+void CarbonHelpButton::SetHelpPageName(const QString& name) { mHelpPageName = name; }
 
 OSStatus CarbonHelpButton::HandleItemHit(QWidget*, ControlID, int16_t)
 {
@@ -56,11 +44,12 @@ bool CarbonHelpButton::GotoPage(const Bundle& bundle, const QString& page)
     // not the file exists, so a missing page is caught here.
     // The page in the language of the string tables (help/ja/...), else the
     // English one at the top of the folder.
-    QFileInfo file(bundle.ResourcePath(QStringLiteral("%1/%2/%3").arg(QLatin1String(kHelpFolder), bundle.Language(), page)));
+    QFileInfo file(
+        bundle.ResourcePath(QStringLiteral("%1/%2/%3").arg(QLatin1String(kHelpFolder), bundle.Language(), page)));
     if (bundle.Language() == QLatin1String("en") || !file.isFile())
         file = QFileInfo(bundle.ResourcePath(QStringLiteral("%1/%2").arg(QLatin1String(kHelpFolder), page)));
-    const bool opened = !page.isEmpty() && file.isFile()
-        && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+    const bool opened =
+        !page.isEmpty() && file.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
     if (!opened)
         CarbonAlert::ErrorDialog(QStringLiteral("NoHelpError"), QStringLiteral("NoHelpDesc"), &bundle);
     return opened;

@@ -18,8 +18,7 @@ constexpr int kNoDialogResult = -0x7FFF;
 // behind our back can never be answered, so its run ends.
 class ModalRunWatcher final : public QObject {
 public:
-    ModalRunWatcher(CarbonModalDialog* dialog, QWidget* window)
-        : mDialog(dialog)
+    ModalRunWatcher(CarbonModalDialog* dialog, QWidget* window) : mDialog(dialog)
     {
         window->installEventFilter(this);
         dialog->mWatcher = this;
@@ -49,16 +48,14 @@ private:
 };
 
 CarbonModalDialog::CarbonModalDialog(const Bundle& bundle, const QString& nibName, const QString& windowName,
-    QWidget* parentWindow)
-    : CarbonWindow(bundle, nibName, windowName)
-    , mParentWindow(parentWindow)
+                                     QWidget* parentWindow)
+    : CarbonWindow(bundle, nibName, windowName), mParentWindow(parentWindow)
 {
     MakeModal();
 }
 
 CarbonModalDialog::CarbonModalDialog(QWidget* window, QWidget* parentWindow)
-    : CarbonWindow(window)
-    , mParentWindow(parentWindow)
+    : CarbonWindow(window), mParentWindow(parentWindow)
 {
     MakeModal();
 }
@@ -90,33 +87,23 @@ void CarbonModalDialog::MakeModal()
 bool CarbonModalDialog::UpdateCommandStatus(uint32_t command, QAction& item)
 {
     switch (command) {
-    case kHICommandQuit:
-        item.setEnabled(true);
-        return true;
+    case kHICommandQuit: item.setEnabled(true); return true;
     case kHICommandClose:
-    case kHICommandAbout:
-        item.setEnabled(false);
-        return true;
-    default:
-        return false;
+    case kHICommandAbout: item.setEnabled(false); return true;
+    default: return false;
     }
 }
 
 bool CarbonModalDialog::HandleCommand(uint32_t command)
 {
     switch (command) {
-    case kHICommandOK:
-        AcceptOK();
-        return true;
-    case kHICommandCancel:
-        Cancel();
-        return true;
+    case kHICommandOK: AcceptOK(); return true;
+    case kHICommandCancel: Cancel(); return true;
     case kHICommandQuit:
         Cancel();
         // Not taken, so that the application still quits.
         return CarbonWindow::HandleCommand(command);
-    default:
-        return CarbonWindow::HandleCommand(command);
+    default: return CarbonWindow::HandleCommand(command);
     }
 }
 
@@ -154,10 +141,13 @@ void CarbonModalDialog::HiddenWhileRunning()
             Cancel();
         if (mLoop) {
             // Refused: back on screen once Qt has finished hiding it.
-            QMetaObject::invokeMethod(GetWindowRef(), [window = QPointer<QWidget>(GetWindowRef())] {
-                if (window)
-                    window->show();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                GetWindowRef(),
+                [window = QPointer<QWidget>(GetWindowRef())] {
+                    if (window)
+                        window->show();
+                },
+                Qt::QueuedConnection);
         }
         return;
     }

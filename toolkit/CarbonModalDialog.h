@@ -19,8 +19,7 @@
 class CarbonModalDialog : public CarbonWindow {
 public:
     // parentWindow may be null; subclasses position the dialog over it.
-    CarbonModalDialog(const Bundle& bundle, const QString& nibName, const QString& windowName,
-        QWidget* parentWindow);
+    CarbonModalDialog(const Bundle& bundle, const QString& nibName, const QString& windowName, QWidget* parentWindow);
     explicit CarbonModalDialog(QWidget* window, QWidget* parentWindow = nullptr);
     ~CarbonModalDialog() override;
 

@@ -22,10 +22,7 @@ CarbonPopup::CarbonPopup(CarbonWindow* window, uint32_t signature, int32_t numbe
 
 CarbonPopup::~CarbonPopup() = default;
 
-QComboBox* CarbonPopup::Menu() const
-{
-    return As<QComboBox>();
-}
+QComboBox* CarbonPopup::Menu() const { return As<QComboBox>(); }
 
 void CarbonPopup::SetValue(int32_t value)
 {
@@ -33,10 +30,7 @@ void CarbonPopup::SetValue(int32_t value)
     CarbonControl::SetValue(value);
 }
 
-int16_t CarbonPopup::GetMaxValue()
-{
-    return static_cast<int16_t>(CountItems());
-}
+int16_t CarbonPopup::GetMaxValue() { return static_cast<int16_t>(CountItems()); }
 
 OSStatus CarbonPopup::HandleItemHit(QWidget*, ControlID, int16_t)
 {
@@ -82,10 +76,7 @@ void CarbonPopup::InsertItemAt(const QString& text, int16_t afterItem, bool)
     ChangeControl([&] { menu->insertItem(std::clamp<int>(afterItem, 0, menu->count()), text); });
 }
 
-void CarbonPopup::DeleteItem(int16_t item)
-{
-    DeleteItems(item, 1);
-}
+void CarbonPopup::DeleteItem(int16_t item) { DeleteItems(item, 1); }
 
 void CarbonPopup::DeleteItems(int16_t first, int16_t count)
 {
@@ -98,22 +89,13 @@ void CarbonPopup::DeleteItems(int16_t first, int16_t count)
     });
 }
 
-void CarbonPopup::DeleteAllItems()
-{
-    DeleteItems(1, static_cast<int16_t>(CountItems()));
-}
+void CarbonPopup::DeleteAllItems() { DeleteItems(1, static_cast<int16_t>(CountItems())); }
 
 void CarbonPopup::UpdateMaximum() {}
 
-void CarbonPopup::EnableItem(int16_t item)
-{
-    SetItemEnabled(item, true);
-}
+void CarbonPopup::EnableItem(int16_t item) { SetItemEnabled(item, true); }
 
-void CarbonPopup::DisableItem(int16_t item)
-{
-    SetItemEnabled(item, false);
-}
+void CarbonPopup::DisableItem(int16_t item) { SetItemEnabled(item, false); }
 
 void CarbonPopup::SetItemEnabled(int16_t item, bool enabled)
 {

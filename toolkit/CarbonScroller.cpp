@@ -9,7 +9,7 @@ CarbonScroller::CarbonScroller(CarbonWindow* window, uint32_t signature, int32_t
 {
     if (auto* slider = As<QAbstractSlider>()) {
         mActions = QObject::connect(slider, &QAbstractSlider::actionTriggered, slider,
-            [this](int action) { SliderAction(action); });
+                                    [this](int action) { SliderAction(action); });
     }
 }
 

@@ -25,14 +25,14 @@ void CarbonTabs::Initialize(const QStringList& titles)
     RegisterForControlEvents(kTabEvents);
     const uint32_t signature = GetID().signature;
     for (int32_t number = 1;; ++number) {
-        if (!GetWindow() || !GetWindow()->FindControl(ControlID{signature, number}))
+        if (!GetWindow() || !GetWindow()->FindControl(ControlID {signature, number}))
             break;
         mPanes.emplace_back(GetWindow(), signature, number);
         // A tab widget's pages are its own to show and hide.
         if (!As<QTabWidget>())
             mPanes.back().Hide();
         if (!titles.isEmpty())
-            JapaneseTabKludge(ControlID{signature, number}, titles);
+            JapaneseTabKludge(ControlID {signature, number}, titles);
     }
     SetValue(1);
 }

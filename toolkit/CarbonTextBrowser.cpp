@@ -21,25 +21,13 @@ CarbonTextBrowser::~CarbonTextBrowser()
     ReleaseAllItems();
 }
 
-uint32_t CarbonTextBrowser::GetColumnType(DataBrowserPropertyID)
-{
-    return kDataBrowserTextType;
-}
+uint32_t CarbonTextBrowser::GetColumnType(DataBrowserPropertyID) { return kDataBrowserTextType; }
 
-void CarbonTextBrowser::ItemSelected(DataBrowserItemID)
-{
-    SendCommand(kTextBrowserSelected);
-}
+void CarbonTextBrowser::ItemSelected(DataBrowserItemID) { SendCommand(kTextBrowserSelected); }
 
-void CarbonTextBrowser::ItemDeselected(DataBrowserItemID)
-{
-    SendCommand(kTextBrowserDeselected);
-}
+void CarbonTextBrowser::ItemDeselected(DataBrowserItemID) { SendCommand(kTextBrowserDeselected); }
 
-void CarbonTextBrowser::ItemDoubleClicked(DataBrowserItemID)
-{
-    SendCommand(kTextBrowserDoubleClicked);
-}
+void CarbonTextBrowser::ItemDoubleClicked(DataBrowserItemID) { SendCommand(kTextBrowserDoubleClicked); }
 
 void CarbonTextBrowser::ItemDeleted(DataBrowserItemID item)
 {
@@ -48,10 +36,7 @@ void CarbonTextBrowser::ItemDeleted(DataBrowserItemID item)
         mStorage->RemoveItem(item);
 }
 
-bool CarbonTextBrowser::HasComparisonCallback()
-{
-    return true;
-}
+bool CarbonTextBrowser::HasComparisonCallback() { return true; }
 
 bool CarbonTextBrowser::Compare(DataBrowserItemID a, DataBrowserItemID b, DataBrowserPropertyID property)
 {
@@ -62,10 +47,7 @@ bool CarbonTextBrowser::Compare(DataBrowserItemID a, DataBrowserItemID b, DataBr
     return CompareStrings(*first, *second, kCompareLocalized | kCompareCaseInsensitive) < 0;
 }
 
-CarbonDataBrowserStorage* CarbonTextBrowser::Storage()
-{
-    return mStorage;
-}
+CarbonDataBrowserStorage* CarbonTextBrowser::Storage() { return mStorage; }
 
 void CarbonTextBrowser::Refresh()
 {
@@ -76,7 +58,4 @@ void CarbonTextBrowser::Refresh()
 
 void CarbonTextBrowser::LoadPreferences() {}
 
-bool CarbonTextBrowser::SavePreferences()
-{
-    return true;
-}
+bool CarbonTextBrowser::SavePreferences() { return true; }

@@ -10,10 +10,7 @@ std::optional<QString> CarbonTextBrowserStorage::GetString(DataBrowserItemID ite
     return *reinterpret_cast<const QString*>(item);
 }
 
-void CarbonTextBrowserStorage::RemoveItem(DataBrowserItemID item)
-{
-    delete reinterpret_cast<QString*>(item);
-}
+void CarbonTextBrowserStorage::RemoveItem(DataBrowserItemID item) { delete reinterpret_cast<QString*>(item); }
 
 DataBrowserItemID CarbonTextBrowserStorage::CreateItem(const QString& text)
 {

@@ -59,10 +59,7 @@ protected:
 // HandleEvent, and holds back deletion of the widget while it is in use.
 class WindowEventRouter final : public QObject {
 public:
-    WindowEventRouter(CarbonWindow* owner, QWidget* window)
-        : QObject(window)
-        , mOwner(owner)
-        , mWindow(window)
+    WindowEventRouter(CarbonWindow* owner, QWidget* window) : QObject(window), mOwner(owner), mWindow(window)
     {
         mBoundsTimer.setSingleShot(true);
         mBoundsTimer.setInterval(0);
@@ -119,9 +116,8 @@ private:
 };
 
 CarbonWindow::CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
-    WindowOwnership ownership)
-    : mBundle(&bundle)
-    , mOwnership(ownership)
+                           WindowOwnership ownership)
+    : mBundle(&bundle), mOwnership(ownership)
 {
     Result<QWidget*> loaded = LoadWindowFromNib(bundle, nibName, windowName);
     if (!loaded) {
@@ -133,9 +129,7 @@ CarbonWindow::CarbonWindow(const Bundle& bundle, const QString& nibName, const Q
     InitWithPlatformWindow(loaded.value());
 }
 
-CarbonWindow::CarbonWindow(QWidget* window, WindowOwnership ownership)
-    : mBundle(&Bundle::Main())
-    , mOwnership(ownership)
+CarbonWindow::CarbonWindow(QWidget* window, WindowOwnership ownership) : mBundle(&Bundle::Main()), mOwnership(ownership)
 {
     InitWithPlatformWindow(window);
 }
@@ -189,8 +183,8 @@ void CarbonWindow::Show()
     // The first control that takes the keyboard from Tab gets the focus.
     QWidget* candidate = mWindow->nextInFocusChain();
     while (candidate && candidate != mWindow) {
-        if (candidate->isVisibleTo(mWindow) && candidate->isEnabled()
-            && (candidate->focusPolicy() & Qt::TabFocus) && candidate->window() == mWindow) {
+        if (candidate->isVisibleTo(mWindow) && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)
+            && candidate->window() == mWindow) {
             candidate->setFocus(Qt::TabFocusReason);
             break;
         }
@@ -210,10 +204,7 @@ void CarbonWindow::Minimize()
         mWindow->showMinimized();
 }
 
-uint32_t CarbonWindow::GetClickCount() const
-{
-    return mClickCount;
-}
+uint32_t CarbonWindow::GetClickCount() const { return mClickCount; }
 
 void CarbonWindow::Draw() {}
 void CarbonWindow::Activated() {}
@@ -240,11 +231,8 @@ bool CarbonWindow::HandleCommand(uint32_t command)
         if (mWindow)
             mWindow->close();
         return true;
-    case kHICommandMinimizeWindow:
-        Minimize();
-        return true;
-    default:
-        return false;
+    case kHICommandMinimizeWindow: Minimize(); return true;
+    default: return false;
     }
 }
 
@@ -287,12 +275,8 @@ OSStatus CarbonWindow::HandleEvent(QEvent* event)
         mRouter->PassOn(event);
         Draw();
         return kNoErr;
-    case QEvent::Move:
-        mRouter->NoteBoundsChange(false);
-        return kEventNotHandledErr;
-    case QEvent::Resize:
-        mRouter->NoteBoundsChange(true);
-        return kEventNotHandledErr;
+    case QEvent::Move: mRouter->NoteBoundsChange(false); return kEventNotHandledErr;
+    case QEvent::Resize: mRouter->NoteBoundsChange(true); return kEventNotHandledErr;
     case QEvent::KeyPress: {
         // Escape is the Cancel button's key, as Return is the default button's.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -301,8 +285,7 @@ OSStatus CarbonWindow::HandleEvent(QEvent* event)
             return kNoErr;
         return kEventNotHandledErr;
     }
-    default:
-        return kEventNotHandledErr;
+    default: return kEventNotHandledErr;
     }
 }
 
@@ -321,7 +304,8 @@ void CarbonWindow::Reposition(QWidget* parentWindow, WindowPositionMethod method
     if (!mWindow)
         return;
     QWidget* parent = parentWindow ? parentWindow->window() : nullptr;
-    const bool onParent = parent && (method == kWindowCenterOnParentWindow || method == kWindowAlertPositionOnParentWindow);
+    const bool onParent =
+        parent && (method == kWindowCenterOnParentWindow || method == kWindowAlertPositionOnParentWindow);
     QRect area;
     if (onParent) {
         area = parent->frameGeometry();
@@ -408,10 +392,7 @@ OSStatus SendCommandToWindow(CarbonWindow* window, uint32_t command)
     return kEventNotHandledErr;
 }
 
-OSStatus SendHICommand(uint32_t command)
-{
-    return SendCommandToWindow(GetFrontWindow(), command);
-}
+OSStatus SendHICommand(uint32_t command) { return SendCommandToWindow(GetFrontWindow(), command); }
 
 bool UpdateCommandStatusFor(uint32_t command, QAction& item)
 {

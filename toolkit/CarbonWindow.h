@@ -48,7 +48,7 @@ enum class WindowOwnership {
 class CarbonWindow {
 public:
     CarbonWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
-        WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator);
+                 WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator);
     // A window over a widget built in code; takes ownership of the widget.
     explicit CarbonWindow(QWidget* window, WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator);
     CarbonWindow(const CarbonWindow&) = delete;

@@ -6,8 +6,7 @@
 #include <unordered_set>
 
 DataBrowserModel::DataBrowserModel(CarbonDataBrowser* browser, QObject* parent)
-    : QAbstractTableModel(parent)
-    , mBrowser(browser)
+    : QAbstractTableModel(parent), mBrowser(browser)
 {
 }
 
@@ -111,8 +110,7 @@ QVariant DataBrowserModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !mBrowser || !index.isValid() || index.column() >= mColumns.size())
         return {};
-    const std::optional<QString> text
-        = mBrowser->GetItemData(ItemAt(index.row()), mColumns[index.column()].property);
+    const std::optional<QString> text = mBrowser->GetItemData(ItemAt(index.row()), mColumns[index.column()].property);
     if (!text)
         return {};
     return *text;
@@ -126,8 +124,7 @@ QVariant DataBrowserModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 DataBrowserSortModel::DataBrowserSortModel(DataBrowserModel* source, QObject* parent)
-    : QSortFilterProxyModel(parent)
-    , mSource(source)
+    : QSortFilterProxyModel(parent), mSource(source)
 {
     setSourceModel(source);
     // Rows come and go, their texts never change while shown.
@@ -140,5 +137,5 @@ bool DataBrowserSortModel::lessThan(const QModelIndex& left, const QModelIndex& 
     if (!browser || left.column() < 0 || left.column() >= mSource->Columns().size())
         return false;
     return browser->Compare(mSource->ItemAt(left.row()), mSource->ItemAt(right.row()),
-        mSource->Columns()[left.column()].property);
+                            mSource->Columns()[left.column()].property);
 }

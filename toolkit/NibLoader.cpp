@@ -12,18 +12,18 @@ Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowNa
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("nib: cannot open %1: %2").arg(path, file.errorString())};
+        return Failure {QStringLiteral("nib: cannot open %1: %2").arg(path, file.errorString())};
 
     QUiLoader loader;
     // Icons and other files named by the .ui resolve beside it.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
     QWidget* widget = loader.load(&file);
     if (!widget)
-        return Failure{QStringLiteral("nib: %1: %2").arg(path, loader.errorString())};
+        return Failure {QStringLiteral("nib: %1: %2").arg(path, loader.errorString())};
     if (widget->objectName() != windowName) {
         const QString found = widget->objectName();
         delete widget;
-        return Failure{QStringLiteral("nib: %1 holds window \"%2\", not \"%3\"").arg(path, found, windowName)};
+        return Failure {QStringLiteral("nib: %1 holds window \"%2\", not \"%3\"").arg(path, found, windowName)};
     }
     return widget;
 }

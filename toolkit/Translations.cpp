@@ -43,17 +43,16 @@ bool InstallTranslations(const Bundle& bundle, const QString& qtTranslationsDir)
     if (language == QLatin1String("en"))
         return true;
 
-    const QString qtDir = qtTranslationsDir.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : qtTranslationsDir;
+    const QString qtDir =
+        qtTranslationsDir.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : qtTranslationsDir;
     bool complete = Install(qtDir, QStringLiteral("qtbase_") + language);
 
     const QDir ours(bundle.ResourcePath(QStringLiteral("translations")));
-    const QStringList files = ours.entryList({QStringLiteral("*_") + language + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        ours.entryList({QStringLiteral("*_") + language + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
     for (const QString& file : files)
         complete = Install(ours.path(), file) && complete;
     return complete;
 }
 
-bool InstallTranslations()
-{
-    return InstallTranslations(Bundle::Main());
-}
+bool InstallTranslations() { return InstallTranslations(Bundle::Main()); }

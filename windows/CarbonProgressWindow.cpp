@@ -6,12 +6,9 @@
 #include <QProgressBar>
 
 CarbonProgressWindow::CarbonProgressWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
-    : CarbonBaseWindow(bundle, nibName, windowName)
-    , CarbonControlPreferences(bundle, GetWindowRef())
-    , mBundle(bundle)
-    , mDescription(this, FourCharCode("Desc"), 0)
-    , mCancelButton(this, FourCharCode("Canc"), 0)
-    , mProgressBar(this, FourCharCode("Prog"), 0)
+    : CarbonBaseWindow(bundle, nibName, windowName), CarbonControlPreferences(bundle, GetWindowRef()), mBundle(bundle),
+      mDescription(this, FourCharCode("Desc"), 0), mCancelButton(this, FourCharCode("Canc"), 0),
+      mProgressBar(this, FourCharCode("Prog"), 0)
 {
     if (QWidget* window = GetWindowRef()) {
         // No close box: the window is not the user's to close.

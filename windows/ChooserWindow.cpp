@@ -43,16 +43,11 @@ void SetControlID(QWidget* widget, const char* signature, int number)
 
 ChooserWindow::ChooserWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
                              QWidget* parentWindow)
-    : CarbonModalDialog(bundle, nibName, windowName, parentWindow)
-    , CarbonControlPreferences(bundle, GetWindowRef())
-    , mBundle(bundle)
-    , mButtonsLabelled(LabelButtons())
-    , mTabs(this, kTabsSignature, TabTitles(bundle))
-    , mAddress(this, kAddressSignature, 0)
-    , mNetworkBrowser(this, kNetworkListSignature, 0)
-    , mUSBBrowser(this, kUSBListSignature, 0)
-    , mChooseButton(this, kChooseSignature, 0)
-    , mHelpButton(this, kHelpSignature, 0)
+    : CarbonModalDialog(bundle, nibName, windowName, parentWindow), CarbonControlPreferences(bundle, GetWindowRef()),
+      mBundle(bundle), mButtonsLabelled(LabelButtons()), mTabs(this, kTabsSignature, TabTitles(bundle)),
+      mAddress(this, kAddressSignature, 0), mNetworkBrowser(this, kNetworkListSignature, 0),
+      mUSBBrowser(this, kUSBListSignature, 0), mChooseButton(this, kChooseSignature, 0),
+      mHelpButton(this, kHelpSignature, 0)
 {
     mNetworkBrowser.FinishCreateSelf();
     mUSBBrowser.FinishCreateSelf();
@@ -66,10 +61,7 @@ ChooserWindow::ChooserWindow(const Bundle& bundle, const QString& nibName, const
     Reposition(parentWindow, kWindowAlertPositionOnParentWindow);
 }
 
-ChooserWindow::~ChooserWindow()
-{
-    SavePreferences();
-}
+ChooserWindow::~ChooserWindow() { SavePreferences(); }
 
 bool ChooserWindow::LabelButtons()
 {
@@ -126,8 +118,7 @@ bool ChooserWindow::HandleCommand(uint32_t command)
             mChecked = false;
         }
         return true;
-    case kTextBrowserDeleted:
-        return true;
+    case kTextBrowserDeleted: return true;
     case kAddressSignature:
         if (mAddress.CopyText().isEmpty())
             mChooseButton.Disable();
@@ -135,8 +126,7 @@ bool ChooserWindow::HandleCommand(uint32_t command)
             mChooseButton.Enable();
         mNetworkBrowser.UnselectAll();
         return true;
-    default:
-        return CarbonModalDialog::HandleCommand(command);
+    default: return CarbonModalDialog::HandleCommand(command);
     }
 }
 
@@ -163,7 +153,8 @@ bool ChooserWindow::CanCloseOK()
             return false;
         }
     } else if (tab == kUSBTab && mUSBBrowser.CountSelectedItems() != 1) {
-        CarbonAlert::ErrorDialog(QStringLiteral("GeneralFailure"), QStringLiteral("GeneralFailureSuggestion"), &mBundle);
+        CarbonAlert::ErrorDialog(QStringLiteral("GeneralFailure"), QStringLiteral("GeneralFailureSuggestion"),
+                                 &mBundle);
         return false;
     }
 

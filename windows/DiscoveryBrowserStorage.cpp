@@ -42,7 +42,7 @@ void DiscoveryBrowserStorage::SynchronizeOwner()
 
     DataBrowserItemID first = kDataBrowserNoItem;
     for (uint32_t index = 0; index < count; ++index) {
-        auto* record = new DiscoveryItem{index, mConnection->CopyPrinterName(index)};
+        auto* record = new DiscoveryItem {index, mConnection->CopyPrinterName(index)};
         const auto item = reinterpret_cast<DataBrowserItemID>(record);
         if (mOwner->AddItem(item) != kNoErr) {
             delete record;
@@ -64,10 +64,7 @@ std::optional<QString> DiscoveryBrowserStorage::GetString(DataBrowserItemID item
     return reinterpret_cast<const DiscoveryItem*>(item)->name;
 }
 
-void DiscoveryBrowserStorage::RemoveItem(DataBrowserItemID item)
-{
-    delete reinterpret_cast<DiscoveryItem*>(item);
-}
+void DiscoveryBrowserStorage::RemoveItem(DataBrowserItemID item) { delete reinterpret_cast<DiscoveryItem*>(item); }
 
 int32_t DiscoveryBrowserStorage::GetConnectInfo(DataBrowserItemID item, PrinterConnectInfo& info)
 {

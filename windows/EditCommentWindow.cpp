@@ -7,10 +7,8 @@
 #include <QLineEdit>
 
 EditCommentWindow::EditCommentWindow(const Bundle& bundle, QWidget* parentWindow)
-    : CarbonModalDialog(bundle, QStringLiteral("EditComment"), QStringLiteral("EditComment"), parentWindow)
-    , mBundle(bundle)
-    , mProfile(this, FourCharCode("prof"), 0)
-    , mComment(this, FourCharCode("comm"), 0)
+    : CarbonModalDialog(bundle, QStringLiteral("EditComment"), QStringLiteral("EditComment"), parentWindow),
+      mBundle(bundle), mProfile(this, FourCharCode("prof"), 0), mComment(this, FourCharCode("comm"), 0)
 {
     mComment.SetMaxCharacters(kCommentLimit);
     if (QWidget* field = mComment.GetControlRef())

@@ -30,21 +30,13 @@ int16_t ItemOfKind(ZanType kind) { return static_cast<int16_t>(kind) + 1; }
 
 EditProfileWindow::EditProfileWindow(const Bundle& bundle, const QString& nibName, const QString& windowName,
                                      QWidget* parentWindow)
-    : CarbonModalDialog(bundle, nibName, windowName, parentWindow)
-    , CarbonControlPreferences(bundle, GetWindowRef())
-    , mComment(this, kComment, 0)
-    , mKindMenu(this, kKindMenu, 0)
-    , mPageScroller(this, kPageScroller, 0)
-    , mPrinterName(this, FourCharCode("info"), 0)
-    , mChangePrinter(this, FourCharCode("chgp"), 0)
-    , mHelpButton(this, FourCharCode("help"), 0)
-    , mFileName(this, FourCharCode("name"), 0)
-    , mDate(this, FourCharCode("date"), 0)
-    , mDescription(this, FourCharCode("desc"), 0)
-    , mCopyright(this, FourCharCode("copy"), 0)
-    , mColorSpace(this, FourCharCode("spac"), 0)
-    , mDeviceClass(this, FourCharCode("clas"), 0)
-    , mSize(this, FourCharCode("size"), 0)
+    : CarbonModalDialog(bundle, nibName, windowName, parentWindow), CarbonControlPreferences(bundle, GetWindowRef()),
+      mComment(this, kComment, 0), mKindMenu(this, kKindMenu, 0), mPageScroller(this, kPageScroller, 0),
+      mPrinterName(this, FourCharCode("info"), 0), mChangePrinter(this, FourCharCode("chgp"), 0),
+      mHelpButton(this, FourCharCode("help"), 0), mFileName(this, FourCharCode("name"), 0),
+      mDate(this, FourCharCode("date"), 0), mDescription(this, FourCharCode("desc"), 0),
+      mCopyright(this, FourCharCode("copy"), 0), mColorSpace(this, FourCharCode("spac"), 0),
+      mDeviceClass(this, FourCharCode("clas"), 0), mSize(this, FourCharCode("size"), 0)
 {
     mComment.SetMaxCharacters(kCommentLimit);
     if (QWidget* field = mComment.GetControlRef())
@@ -78,17 +70,15 @@ EditProfileWindow::EditProfileWindow(const Bundle& bundle, const QString& nibNam
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
             ok->setDefault(true);
         QObject::connect(box, &QDialogButtonBox::accepted, box, [this] { SendCommandToWindow(this, kHICommandOK); });
-        QObject::connect(box, &QDialogButtonBox::rejected, box, [this] { SendCommandToWindow(this, kHICommandCancel); });
+        QObject::connect(box, &QDialogButtonBox::rejected, box,
+                         [this] { SendCommandToWindow(this, kHICommandCancel); });
     }
     Reposition(parentWindow, kWindowAlertPositionOnParentWindow);
     UpdateProfileIDList();
     UpdateProfileIDButtons();
 }
 
-EditProfileWindow::~EditProfileWindow()
-{
-    SavePreferences();
-}
+EditProfileWindow::~EditProfileWindow() { SavePreferences(); }
 
 void EditProfileWindow::LoadPreferences()
 {
@@ -113,10 +103,7 @@ bool EditProfileWindow::HandleCommand(uint32_t command)
     return CarbonModalDialog::HandleCommand(command);
 }
 
-void EditProfileWindow::SetProfileList(std::shared_ptr<const ProfileList> list)
-{
-    mProfileList = std::move(list);
-}
+void EditProfileWindow::SetProfileList(std::shared_ptr<const ProfileList> list) { mProfileList = std::move(list); }
 
 void EditProfileWindow::SetProfileInfo(const ColorProfile& profile)
 {

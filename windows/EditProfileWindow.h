@@ -90,7 +90,7 @@ private:
 
     uint32_t mFirstNumber = 1;
     std::shared_ptr<const ProfileList> mProfileList;
-    std::array<uint8_t, 256> mUsed{};
+    std::array<uint8_t, 256> mUsed {};
     std::set<std::pair<ZanType, uint32_t>> mBlocked;
     uint32_t mChosenNumber = 1;
     uint32_t mMaximumNumber = 0;

@@ -53,9 +53,8 @@ void PrinterLogRecord::Keep(const QString& line)
 }
 
 PrinterLogWindow::PrinterLogWindow(const Bundle& bundle, PrinterLogRecord& record)
-    : CarbonBaseWindow(bundle, QStringLiteral("PrinterLog"), QStringLiteral("PrinterLog"))
-    , mBundle(bundle)
-    , mRecord(record)
+    : CarbonBaseWindow(bundle, QStringLiteral("PrinterLog"), QStringLiteral("PrinterLog")), mBundle(bundle),
+      mRecord(record)
 {
     SetSaveChooser(nullptr);
     auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0}));

@@ -31,10 +31,7 @@ const Column kColumns[] = {
 // Paints the browser's empty text over the view's empty viewport.
 class EmptyListPainter final : public QObject {
 public:
-    EmptyListPainter(QAbstractItemView* view, const QString* text)
-        : QObject(view->viewport())
-        , mView(view)
-        , mText(text)
+    EmptyListPainter(QAbstractItemView* view, const QString* text) : QObject(view->viewport()), mView(view), mText(text)
     {
         view->viewport()->installEventFilter(this);
     }
@@ -42,8 +39,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || mText->isEmpty() || !mView->model()
-            || mView->model()->rowCount() != 0)
+        if (event->type() != QEvent::Paint || mText->isEmpty() || !mView->model() || mView->model()->rowCount() != 0)
             return false;
         auto* viewport = static_cast<QWidget*>(watched);
         QPainter painter(viewport);
@@ -176,10 +172,7 @@ void ProfileBrowser::Clear()
     RemoveAllItems();
 }
 
-ProfileBrowserStorage* ProfileBrowser::Storage()
-{
-    return dynamic_cast<ProfileBrowserStorage*>(mStorage);
-}
+ProfileBrowserStorage* ProfileBrowser::Storage() { return dynamic_cast<ProfileBrowserStorage*>(mStorage); }
 
 void ProfileBrowser::SetFiltering(bool rgb, bool printer, bool cmykSim, bool cmykLink)
 {

@@ -4,8 +4,7 @@
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonDataBrowser.h"
 
-ProfileBrowserStorage::ProfileBrowserStorage(std::shared_ptr<const ProfileList> list)
-    : mList(std::move(list))
+ProfileBrowserStorage::ProfileBrowserStorage(std::shared_ptr<const ProfileList> list) : mList(std::move(list))
 {
     if (!mList)
         return;

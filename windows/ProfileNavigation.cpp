@@ -34,8 +34,7 @@ const QString kIccMimeType = QStringLiteral("application/vnd.iccprofile");
 class ProfileEntryFilter final : public QSortFilterProxyModel {
 public:
     ProfileEntryFilter(const ProfileNavigation& navigation, QObject* parent)
-        : QSortFilterProxyModel(parent)
-        , mNavigation(navigation)
+        : QSortFilterProxyModel(parent), mNavigation(navigation)
     {
     }
 
@@ -61,8 +60,7 @@ private:
 class ProfileFileDialog final : public QFileDialog {
 public:
     ProfileFileDialog(QWidget* parent, std::function<bool(const QString&)> accepts)
-        : QFileDialog(parent)
-        , mAccepts(std::move(accepts))
+        : QFileDialog(parent), mAccepts(std::move(accepts))
     {
     }
 
@@ -88,10 +86,7 @@ private:
 // own updates (a typed name, a change of folder) would make of it.
 class ChooseGuard final : public QObject {
 public:
-    ChooseGuard(QPushButton* button, const bool& allowed)
-        : QObject(button)
-        , mButton(button)
-        , mAllowed(allowed)
+    ChooseGuard(QPushButton* button, const bool& allowed) : QObject(button), mButton(button), mAllowed(allowed)
     {
         button->installEventFilter(this);
     }
@@ -111,21 +106,14 @@ private:
 
 } // namespace
 
-ProfileNavigation::ProfileNavigation(QWidget* parentWindow)
-    : ProfileNavigation(parentWindow, Bundle::Main())
-{
-}
+ProfileNavigation::ProfileNavigation(QWidget* parentWindow) : ProfileNavigation(parentWindow, Bundle::Main()) {}
 
 ProfileNavigation::ProfileNavigation(QWidget* parentWindow, const Bundle& bundle)
-    : mBundle(bundle)
-    , mParentWindow(parentWindow)
+    : mBundle(bundle), mParentWindow(parentWindow)
 {
 }
 
-ProfileNavigation::~ProfileNavigation()
-{
-    delete mDialog.data();
-}
+ProfileNavigation::~ProfileNavigation() { delete mDialog.data(); }
 
 void ProfileNavigation::SetSupportProfileVersion(uint32_t minimum, uint32_t maximum)
 {
@@ -280,10 +268,7 @@ void ProfileNavigation::SelectionChanged()
     }
 }
 
-bool ProfileNavigation::PreviewVisible() const
-{
-    return mPreview && mPreview->isVisible();
-}
+bool ProfileNavigation::PreviewVisible() const { return mPreview && mPreview->isVisible(); }
 
 bool ProfileNavigation::DoDialog()
 {

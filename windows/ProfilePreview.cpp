@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -81,9 +81,7 @@ bool LooksLikeProfileFile(const QString& path)
     return looks;
 }
 
-ProfilePreview::ProfilePreview(const Bundle& bundle, QWidget* parent)
-    : QWidget(parent)
-    , mBundle(bundle)
+ProfilePreview::ProfilePreview(const Bundle& bundle, QWidget* parent) : QWidget(parent), mBundle(bundle)
 {
     setObjectName(QStringLiteral("profilePreview"));
     setAccessibleName(TesselInfo(&bundle).GetLabel(1));
@@ -121,12 +119,9 @@ void ProfilePreview::SetFile(const QString& path)
             QString size = info.GetLabel(7);
             size.replace(QStringLiteral("%d"), QLocale().toString(qulonglong(profile.GetSize())));
             mTexts = {
-                {info.GetLabel(1), profile.GetDescription()},
-                {info.GetLabel(2), size},
-                {info.GetLabel(3), profile.GetDate()},
-                {info.GetLabel(4), profile.GetColorSpace()},
-                {info.GetLabel(5), profile.GetDeviceClass()},
-                {info.GetLabel(6), profile.GetCopyright()},
+                {info.GetLabel(1), profile.GetDescription()}, {info.GetLabel(2), size},
+                {info.GetLabel(3), profile.GetDate()},        {info.GetLabel(4), profile.GetColorSpace()},
+                {info.GetLabel(5), profile.GetDeviceClass()}, {info.GetLabel(6), profile.GetCopyright()},
             };
             mIcon = FileIcon(path);
             if (profile.GetColorSpaceSignature() == 0x52474220 /* 'RGB ' */

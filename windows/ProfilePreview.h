@@ -39,8 +39,8 @@ public:
     // Where things go in a preview area.
     struct Layout {
         QRect textBlock; // the bottom 160 pixels inside the margins
-        QRect icon;      // empty when the room above the text block is 64 or less
-        QRect diagram;   // empty when no room is left for it
+        QRect icon; // empty when the room above the text block is 64 or less
+        QRect diagram; // empty when no room is left for it
     };
     // textHeight is the text block's height: 160, or what TextBlockHeight asks.
     static Layout ComputeLayout(const QRect& area, int textHeight = kTextBlockHeight);

@@ -21,10 +21,7 @@ void RemoveAtApplicationEnd()
 }
 } // namespace
 
-ProgressWindowSink::ProgressWindowSink(const Bundle& bundle)
-    : mBundle(bundle)
-{
-}
+ProgressWindowSink::ProgressWindowSink(const Bundle& bundle) : mBundle(bundle) {}
 
 ProgressWindowSink::~ProgressWindowSink()
 {
@@ -35,7 +32,8 @@ ProgressWindowSink::~ProgressWindowSink()
 CarbonProgressWindow* ProgressWindowSink::GetProgressDialog()
 {
     if (!mWindow) {
-        mWindow = std::make_unique<CarbonProgressWindow>(mBundle, QStringLiteral("Progress"), QStringLiteral("ProgressDialog"));
+        mWindow = std::make_unique<CarbonProgressWindow>(mBundle, QStringLiteral("Progress"),
+                                                         QStringLiteral("ProgressDialog"));
         mWindow->Hide();
         mWindow->SetProgressValue(0);
         mWindow->SetProgressMax(-1, false);
@@ -87,10 +85,7 @@ void InstallProgressWindow()
     SetProgressSink(gProgressSink.get());
 }
 
-void RemoveProgressWindow()
-{
-    gProgressSink.reset();
-}
+void RemoveProgressWindow() { gProgressSink.reset(); }
 
 CarbonProgressWindow* GetProgressDialog()
 {

@@ -6,7 +6,7 @@
 std::optional<AlertKeys> AlertKeysFor(WorkflowOutcome outcome)
 {
     auto keys = [](const char* title, const char* description) {
-        return AlertKeys{QString::fromLatin1(title), QString::fromLatin1(description)};
+        return AlertKeys {QString::fromLatin1(title), QString::fromLatin1(description)};
     };
     switch (outcome) {
     case WorkflowOutcome::kDone: return std::nullopt;

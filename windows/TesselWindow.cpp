@@ -11,17 +11,17 @@
 #include "toolkit/CarbonAlert.h"
 #include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
-#include "windows/ProfileBrowserStorage.h"
 #include "windows/PrinterLogWindow.h"
+#include "windows/ProfileBrowserStorage.h"
 #include "windows/ProfileNavigation.h"
 #include "windows/StatusAlerts.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <QRegularExpression>
 
 namespace {
 
@@ -65,8 +65,7 @@ QString ChooseWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t ver
     return path;
 }
 
-QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t versionMin,
-                                        uint32_t versionMax)
+QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t versionMin, uint32_t versionMax)
 {
     ProfileNavigation navigation(parent, bundle);
     navigation.SetSupportProfileVersion(versionMin, versionMax);
@@ -79,19 +78,12 @@ QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, u
 } // namespace
 
 TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
-    : CarbonBaseWindow(bundle, nibName, windowName)
-    , CarbonControlPreferences(bundle, GetWindowRef())
-    , mBundle(bundle)
-    , mPrinterName(this, FourCharCode("pnam"), 0)
-    , mAvailableSpace(this, FourCharCode("aval"), 0)
-    , mProfileBrowser(this, FourCharCode("prfl"), 0)
-    , mShowRGBProfiles(this, kFilterBox, 0)
-    , mShowPrinterProfiles(this, kFilterBox, 1)
-    , mShowCMYKSimProfiles(this, kFilterBox, 2)
-    , mShowCMYKLinkProfiles(this, kFilterBox, 3)
-    , mDeleteButton(this, kDeleteProfile, 0)
-    , mHelpButton(this, FourCharCode("help"), 0)
-    , mLogRecord(std::make_unique<PrinterLogRecord>())
+    : CarbonBaseWindow(bundle, nibName, windowName), CarbonControlPreferences(bundle, GetWindowRef()), mBundle(bundle),
+      mPrinterName(this, FourCharCode("pnam"), 0), mAvailableSpace(this, FourCharCode("aval"), 0),
+      mProfileBrowser(this, FourCharCode("prfl"), 0), mShowRGBProfiles(this, kFilterBox, 0),
+      mShowPrinterProfiles(this, kFilterBox, 1), mShowCMYKSimProfiles(this, kFilterBox, 2),
+      mShowCMYKLinkProfiles(this, kFilterBox, 3), mDeleteButton(this, kDeleteProfile, 0),
+      mHelpButton(this, FourCharCode("help"), 0), mLogRecord(std::make_unique<PrinterLogRecord>())
 {
     SetFileChooser(nullptr);
     SetFilesChooser(nullptr);
@@ -153,11 +145,8 @@ bool TesselWindow::UpdateCommandStatus(uint32_t command, QAction& item)
         // A comment belongs to one selected profile.
         item.setEnabled(mConnection && !Busy() && !mShowHideLocked && mProfileBrowser.CountSelectedItems() != 0);
         return true;
-    case kAddProfiles:
-        item.setEnabled(mConnection && !Busy() && !mShowHideLocked);
-        return true;
-    default:
-        return false;
+    case kAddProfiles: item.setEnabled(mConnection && !Busy() && !mShowHideLocked); return true;
+    default: return false;
     }
 }
 
@@ -167,12 +156,8 @@ bool TesselWindow::HandleCommand(uint32_t command)
 {
     ProgressDialogReset();
     switch (command) {
-    case kSelectionChanged:
-        UpdateDeleteButton();
-        return true;
-    case kHICommandClose:
-        Close();
-        return true;
+    case kSelectionChanged: UpdateDeleteButton(); return true;
+    case kHICommandClose: Close(); return true;
     case kRefreshButton:
         // A menu item may carry the button's code (F5).
         RefreshWithAlert();
@@ -182,9 +167,7 @@ bool TesselWindow::HandleCommand(uint32_t command)
         if (!Busy())
             DoDeleteProfile();
         return true;
-    case kPrinterLog:
-        ShowPrinterLog();
-        return true;
+    case kPrinterLog: ShowPrinterLog(); return true;
     case kEditComment:
         if (!Busy() && !mShowHideLocked)
             DoEditComment();
@@ -193,8 +176,7 @@ bool TesselWindow::HandleCommand(uint32_t command)
         if (!Busy() && !mShowHideLocked)
             DoAddProfiles();
         return true;
-    default:
-        return CarbonBaseWindow::HandleCommand(command);
+    default: return CarbonBaseWindow::HandleCommand(command);
     }
 }
 
@@ -249,8 +231,7 @@ OSStatus TesselWindow::HandleEvent(QEvent* event)
         QTimer::singleShot(0, GetWindowRef(), [this, paths] { mFilesDropped(paths); });
         return kNoErr;
     }
-    default:
-        return CarbonBaseWindow::HandleEvent(event);
+    default: return CarbonBaseWindow::HandleEvent(event);
     }
 }
 
@@ -276,8 +257,9 @@ void TesselWindow::SetPrinterName(const QString& text)
 {
     mPrinterName.SetText(text);
     if (QWidget* window = GetWindowRef()) {
-        window->setWindowTitle(text.isEmpty() ? mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitleEmpty"))
-                                              : mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitle")).arg(text));
+        window->setWindowTitle(text.isEmpty()
+                                   ? mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitleEmpty"))
+                                   : mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitle")).arg(text));
     }
 }
 
@@ -308,10 +290,7 @@ QString TesselWindow::FormatAvailableSpace(uint64_t bytes, const Bundle& bundle)
                           QString::number(shown, 'f', match.captured(1).toInt()));
 }
 
-void TesselWindow::SetAvailableSpace(uint64_t bytes)
-{
-    mAvailableSpace.SetText(FormatAvailableSpace(bytes, mBundle));
-}
+void TesselWindow::SetAvailableSpace(uint64_t bytes) { mAvailableSpace.SetText(FormatAvailableSpace(bytes, mBundle)); }
 
 void TesselWindow::SetProfileList(std::shared_ptr<ProfileList> list)
 {
@@ -404,7 +383,8 @@ void TesselWindow::RefreshWithAlert()
         return;
     if (!Refresh()) {
         ProgressDialogReset();
-        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &mBundle);
+        CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                                 &mBundle);
     }
 }
 
@@ -445,8 +425,8 @@ bool TesselWindow::DoAddProfiles()
         mConnection->PrinterSupportICCProfiles();
     }
     ProgressDialogReset();
-    const QStringList paths =
-        mFilesChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(), mConnection->GetSupportProfileVersionMax());
+    const QStringList paths = mFilesChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(),
+                                            mConnection->GetSupportProfileVersionMax());
     return AddProfilesInTurn(paths, false);
 }
 
@@ -472,8 +452,8 @@ bool TesselWindow::DoAddProfile()
         return true;
     mConnection->PrinterSupportICCProfiles();
     ProgressDialogReset();
-    const QString path =
-        mFileChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(), mConnection->GetSupportProfileVersionMax());
+    const QString path = mFileChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(),
+                                      mConnection->GetSupportProfileVersionMax());
     if (path.isEmpty())
         return true;
     return DoAddProfile(path, false);
@@ -551,9 +531,7 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
             // Back to the dialog, the number now blocked.
             done = false;
             break;
-        case WorkflowOutcome::kDone:
-            dialog->Hide();
-            break;
+        case WorkflowOutcome::kDone: dialog->Hide(); break;
         case WorkflowOutcome::kListUnavailable:
             // The upload went through; the application reports the list.
             dialog->Hide();
@@ -627,8 +605,8 @@ void TesselWindow::DoEditComment()
 
 void TesselWindow::DoDeleteProfile()
 {
-    CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"), QStringLiteral("DeleteDescription"),
-                      &mBundle);
+    CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"),
+                      QStringLiteral("DeleteDescription"), &mBundle);
     alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
     alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
     const int16_t button = alert.Show();

@@ -15,8 +15,7 @@ namespace {
 
 class Probe final : public QObject {
 public:
-    Probe()
-        : mName(qEnvironmentVariable("TESSEL_PAINT_PROBE"))
+    Probe() : mName(qEnvironmentVariable("TESSEL_PAINT_PROBE"))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     BenchReport report;
     const QString bin = QCoreApplication::applicationDirPath();
 
-    SimulatorProcess printer{QLatin1String(kAddress)};
+    SimulatorProcess printer {QLatin1String(kAddress)};
     if (const QString error = printer.Start(); !error.isEmpty()) {
         report.Failed("tessel start-up / minimal window", error.toStdString());
         return report.Finish();
@@ -69,8 +69,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < 12; ++i) {
         const QString kind = i % 2 ? QStringLiteral("printer") : QStringLiteral("cmyk");
         QProcess ctl;
-        ctl.start(bin + QStringLiteral("/tesselctl"), {QStringLiteral("-p"), QLatin1String(kAddress), QStringLiteral("add"),
-            QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"), QStringLiteral("--kind"), kind});
+        ctl.start(bin + QStringLiteral("/tesselctl"),
+                  {QStringLiteral("-p"), QLatin1String(kAddress), QStringLiteral("add"),
+                   QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"), QStringLiteral("--kind"),
+                   kind});
         ctl.waitForFinished(20000);
     }
 
@@ -99,17 +101,18 @@ int main(int argc, char** argv)
         const double tessel = TimeToFirstPaint(bin + QStringLiteral("/tessel"), {}, environment);
         if (minimal < 0 || tessel < 0) {
             report.Failed("tessel start-up / minimal window",
-                tessel < 0 ? "tessel showed no main window" : "the minimal program showed no window");
+                          tessel < 0 ? "tessel showed no main window" : "the minimal program showed no window");
             return report.Finish();
         }
         baseline.push_back(minimal);
         ours.push_back(tessel);
         ratios.push_back(tessel / minimal);
     }
-    std::printf("%d rounds; medians: tessel %.1f ms, minimal window %.1f ms\n", kRounds, Median(ours), Median(baseline));
+    std::printf("%d rounds; medians: tessel %.1f ms, minimal window %.1f ms\n", kRounds, Median(ours),
+                Median(baseline));
     // Judged on the median of the rounds' ratios: the machine's load moves
     // both programs of a round alike.
     report.AtMost("tessel start-up to first painted main window / minimal Qt window", Milli(Median(ours)),
-        Milli(Median(baseline)), kTarget, Median(ratios));
+                  Milli(Median(baseline)), kTarget, Median(ratios));
     return report.Finish();
 }

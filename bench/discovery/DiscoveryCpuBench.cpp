@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 double CpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -48,7 +48,7 @@ Sample SpinningWindow()
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const Sample sample = Measure([fd] {
         const auto end = Clock::now() + std::chrono::seconds(1);
-        pollfd entry{fd, POLLIN, 0};
+        pollfd entry {fd, POLLIN, 0};
         while (Clock::now() < end)
             ::poll(&entry, 1, 0);
     });
@@ -71,9 +71,9 @@ Sample DiscoveryWindow(const char* address, uint16_t port, int* found)
 // the share of one core a fully busy loop would take.
 void Report(BenchReport& report, const char* name, const Sample& discovery, const Sample& baseline, int found)
 {
-    std::printf("%-28s found %d  cpu %.4f s over %.3f s  = %.2f%% of a core  ratio to spinning %.4f  %s\n", name,
-                found, discovery.cpu, discovery.wall, 100.0 * discovery.cpu / discovery.wall,
-                discovery.cpu / baseline.cpu, discovery.cpu / discovery.wall <= 0.05 ? "(within 5%)" : "(OVER 5%)");
+    std::printf("%-28s found %d  cpu %.4f s over %.3f s  = %.2f%% of a core  ratio to spinning %.4f  %s\n", name, found,
+                discovery.cpu, discovery.wall, 100.0 * discovery.cpu / discovery.wall, discovery.cpu / baseline.cpu,
+                discovery.cpu / discovery.wall <= 0.05 ? "(within 5%)" : "(OVER 5%)");
     report.AtMost(std::string(name) + ": CPU time / window (one busy core)", Milli(1000 * discovery.cpu),
                   Milli(1000 * discovery.wall), 0.05);
 }

@@ -50,7 +50,7 @@ int AgentLimit(int wanted)
             limit = static_cast<int>(available);
         }
     };
-    rlimit processes{};
+    rlimit processes {};
     ::getrlimit(RLIMIT_NPROC, &processes);
     if (processes.rlim_cur != RLIM_INFINITY)
         cap(static_cast<long>(processes.rlim_cur / 4), "RLIMIT_NPROC / 4");
@@ -115,9 +115,9 @@ int main(int argc, char** argv)
 
     lab::TempDir config;
     const auto discoverStart = Clock::now();
-    const lab::CommandResult result = lab::Run(
-        {"ip", "netns", "exec", client, lab::BinaryPath("tesselctl"), "discover", "--json"}, 30s,
-        {"XDG_CONFIG_HOME=" + config.Path()});
+    const lab::CommandResult result =
+        lab::Run({"ip", "netns", "exec", client, lab::BinaryPath("tesselctl"), "discover", "--json"}, 30s,
+                 {"XDG_CONFIG_HOME=" + config.Path()});
     const double discoverSeconds = std::chrono::duration<double>(Clock::now() - discoverStart).count();
     if (result.status != 0) {
         report.Failed(figure, "tesselctl failed (" + std::to_string(result.status) + "): " + result.err);
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     }
     const int strangers = static_cast<int>(seen.size()) - listed;
     std::printf("discover: %.2f s; listed %d of %d agents (ratio %.3f), %d listed twice, %d missing, %d unknown\n",
-                discoverSeconds, listed, started, started ? static_cast<double>(listed) / started : 0.0, twice,
-                missing, strangers);
+                discoverSeconds, listed, started, started ? static_cast<double>(listed) / started : 0.0, twice, missing,
+                strangers);
     // Listed twice or unknown entries count against the figure.
     report.AtLeast(figure, Plain(listed - twice - strangers, "agents"), Plain(started, "agents"), 1.0);
     return report.Finish();

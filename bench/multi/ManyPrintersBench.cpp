@@ -33,7 +33,9 @@ double TimeAdd(const QStringList& printers, const QString& profile)
     QStringList arguments;
     for (const QString& printer : printers)
         arguments << "-p" << printer;
-    arguments << "add" << profile << "--id" << "1" << "--replace";
+    arguments << "add" << profile << "--id"
+              << "1"
+              << "--replace";
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;

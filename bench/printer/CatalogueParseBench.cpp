@@ -24,9 +24,10 @@ QByteArray FullCatalogue()
     QString text;
     for (const char* head : {"[RGB", "[PRINTER", "[CMYK", "[LINKED"}) {
         for (int id = 1; id <= 251; ++id) {
-            text += QStringLiteral("%1%2]\r\nFileName=Profile %2 for the press.icc\r\nComment=Proof %2, coated stock\r\n")
-                        .arg(QLatin1String(head))
-                        .arg(id);
+            text +=
+                QStringLiteral("%1%2]\r\nFileName=Profile %2 for the press.icc\r\nComment=Proof %2, coated stock\r\n")
+                    .arg(QLatin1String(head))
+                    .arg(id);
         }
     }
     QByteArray bytes;

@@ -33,7 +33,8 @@ constexpr int kRounds = 5;
 QStringList PrinterNames(int count)
 {
     const QStringList models = {QStringLiteral("Zan Color 7100"), QStringLiteral("ZAN Printer 540"),
-        QStringLiteral("zan color 3300"), QStringLiteral("Zan Proof 9000 PS"), QStringLiteral("Zan Office 220")};
+                                QStringLiteral("zan color 3300"), QStringLiteral("Zan Proof 9000 PS"),
+                                QStringLiteral("Zan Office 220")};
     QRandomGenerator random(4000);
     QStringList names;
     for (int i = 0; i < count; ++i) {
@@ -49,10 +50,7 @@ QStringList PrinterNames(int count)
 
 class NameStorage final : public CarbonTextBrowserStorage {
 public:
-    explicit NameStorage(const QStringList& names)
-        : mNames(names)
-    {
-    }
+    explicit NameStorage(const QStringList& names) : mNames(names) {}
     void SynchronizeOwner() override
     {
         for (const QString& name : mNames)
@@ -86,8 +84,8 @@ double FillOurs(const QStringList& names, int& shown)
     QWidget* widget = ListWindow(view);
     view->setProperty("controlSignature", QStringLiteral("rend"));
     view->setProperty("controlNumber", 0);
-    view->setProperty("columnProperties", QStringList{QStringLiteral("text")});
-    view->setProperty("columnTitles", QStringList{QStringLiteral("Printer")});
+    view->setProperty("columnProperties", QStringList {QStringLiteral("text")});
+    view->setProperty("columnTitles", QStringList {QStringLiteral("Printer")});
     CarbonWindow window(widget);
     CarbonTextBrowser list(&window, FourCharCode("rend"), 0);
     list.FinishCreateSelf();
@@ -149,7 +147,7 @@ int main(int argc, char** argv)
         const double oursTime = FillOurs(names, oursShown);
         if (oursShown != kRows || plainShown != kRows) {
             report.Failed("sorted list of 4000 rows / plain Qt list",
-                "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
+                          "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
             return report.Finish();
         }
         ours.push_back(oursTime);
@@ -157,7 +155,7 @@ int main(int argc, char** argv)
         ratios.push_back(oursTime / plainTime);
     }
     report.AtMost("sorted list of 4000 rows / plain Qt list", Milli(Median(ours) / 1000), Milli(Median(plain) / 1000),
-        2.0, Median(ratios));
+                  2.0, Median(ratios));
 
     const QStringList many = PrinterNames(4 * kRows);
     int manyShown = 0;
@@ -167,6 +165,7 @@ int main(int argc, char** argv)
     // The same for the plain list: what is left of the growth above is Qt's
     // sorting proxy, which both lists share.
     const double plainPerRowMany = FillPlain(many, manyShown) / many.size();
-    report.Info("plain Qt, cost of a row: 16000 rows / 4000 rows", Micro(plainPerRowMany), Micro(Median(plain) / kRows));
+    report.Info("plain Qt, cost of a row: 16000 rows / 4000 rows", Micro(plainPerRowMany),
+                Micro(Median(plain) / kRows));
     return report.Finish();
 }

@@ -47,7 +47,7 @@ namespace {
 
 const QString kSimulator = QStringLiteral("127.0.0.170");
 const char* const kRecorder = "127.0.0.171"; // forwards to the simulator
-const char* const kSink = "127.0.0.172";     // reads and drops everything
+const char* const kSink = "127.0.0.172"; // reads and drops everything
 constexpr uint16_t kPort = 9100;
 constexpr qsizetype kFileSize = 32 * 1024 * 1024;
 constexpr int kRounds = 9;
@@ -55,12 +55,18 @@ constexpr int kRounds = 9;
 QByteArray MakeProfile()
 {
     // A real profile: its header, a description and one large private tag.
-    const QByteArray small = IccBuilder().DeviceClass("mntr").ColorSpace("RGB ").Tag("desc", DescElement("Big")).Build();
+    const QByteArray small =
+        IccBuilder().DeviceClass("mntr").ColorSpace("RGB ").Tag("desc", DescElement("Big")).Build();
     QByteArray padding(kFileSize - small.size() - 12 - 8, '\0');
     for (qsizetype i = 0; i < padding.size(); ++i)
         padding[i] = static_cast<char>(i * 131 + (i >> 9));
     const QByteArray element = QByteArray("zpad\0\0\0\0", 8) + padding;
-    return IccBuilder().DeviceClass("mntr").ColorSpace("RGB ").Tag("desc", DescElement("Big")).Tag("zpad", element).Build();
+    return IccBuilder()
+        .DeviceClass("mntr")
+        .ColorSpace("RGB ")
+        .Tag("desc", DescElement("Big"))
+        .Tag("zpad", element)
+        .Build();
 }
 
 int Listen(const char* address)
@@ -121,7 +127,10 @@ public:
                     continue;
                 const int client = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client >= 0)
-                    links.emplace_back([serve, client] { serve(client); ::close(client); });
+                    links.emplace_back([serve, client] {
+                        serve(client);
+                        ::close(client);
+                    });
             }
             for (std::thread& link : links)
                 link.join();
@@ -149,7 +158,7 @@ private:
 struct RecordedLink {
     QByteArray sent;
     std::vector<std::pair<qsizetype, qsizetype>> answers; // (bytes sent before, answer bytes)
-    qsizetype bodyAt = -1;     // where in sent the profile's data stood
+    qsizetype bodyAt = -1; // where in sent the profile's data stood
     qsizetype bodySize = 0;
     qsizetype bodyMissing = 0; // still to come
     qsizetype searchedTo = 0;
@@ -237,7 +246,8 @@ public:
                 if (!bodySent && link.bodyAt <= end) {
                     bodySent = true;
                     if (link.bodyAt > at)
-                        script += "SEND " + QByteArray::number(link.bodyAt - at) + "\n" + link.sent.mid(at, link.bodyAt - at);
+                        script +=
+                            "SEND " + QByteArray::number(link.bodyAt - at) + "\n" + link.sent.mid(at, link.bodyAt - at);
                     script += "FILE " + QByteArray::number(link.bodySize) + "\n";
                     at = link.bodyAt;
                 }
@@ -344,7 +354,7 @@ int main()
     {
         Recording recording;
         Listener recorder(kRecorder, [&recording](int client) { recording.Forward(client); });
-        const Run recorded = recorder.Ok() ? add(QString::fromLatin1(kRecorder)) : Run{};
+        const Run recorded = recorder.Ok() ? add(QString::fromLatin1(kRecorder)) : Run {};
         if (recorded.status == 0)
             script = recording.Script(kFileSize);
     }
@@ -374,9 +384,11 @@ int main()
     for (int round = 0; round < kRounds; ++round) {
         const Run a = add(kSimulator);
         const Run b = RunProcess(sender, {scriptPath, file, kSimulator, QString::number(kPort)});
-        const Run c = RunProcess(sender, {scriptPath, file, QString::fromLatin1(kSink), QString::number(kPort), "--no-answers"});
+        const Run c =
+            RunProcess(sender, {scriptPath, file, QString::fromLatin1(kSink), QString::number(kPort), "--no-answers"});
         if (a.status != 0 || b.status != 0 || c.status != 0) {
-            report.Failed(throughputFigure, "a run failed (tesselctl " + std::to_string(a.status) + ", plain sender "
+            report.Failed(throughputFigure,
+                          "a run failed (tesselctl " + std::to_string(a.status) + ", plain sender "
                               + std::to_string(b.status) + ", to the sink " + std::to_string(c.status) + ")");
             return report.Finish();
         }

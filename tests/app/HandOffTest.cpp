@@ -59,7 +59,7 @@ HandOffDelivery SendWhileServing(const QString& socket, const HandOffRequest& re
 int RawConnect(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray bytes = QFile::encodeName(path);
     std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
@@ -76,7 +76,7 @@ TEST(HandOffTestRequest, FilesSurviveTheWireAndBadRequestsAreRefused)
 {
     HandOffRequest request;
     request.files = {QStringLiteral("/tmp/a profile.icc"), QStringLiteral("/tmp/new\nline%20.icc"),
-        QStringLiteral("/tmp/プロファイル.icm")};
+                     QStringLiteral("/tmp/プロファイル.icm")};
     Result<HandOffRequest> decoded = HandOffRequest::Decode(request.Encode());
     ASSERT_TRUE(decoded) << decoded.reason().toStdString();
     EXPECT_EQ(decoded->files, request.files);
@@ -118,12 +118,9 @@ TEST(HandOffTestFolder, OnlyAFolderClosedToOthersIsUsed)
         QString path;
         bool usable;
     } kCases[] = {
-        {"private folder", 0700, folder.Path(), true},
-        {"readable by the group", 0750, folder.Path(), false},
-        {"open to everyone", 0777, folder.Path(), false},
-        {"only searchable by others", 0711, folder.Path(), false},
-        {"a link to a private folder", 0700, link, false},
-        {"a file", 0700, file, false},
+        {"private folder", 0700, folder.Path(), true},     {"readable by the group", 0750, folder.Path(), false},
+        {"open to everyone", 0777, folder.Path(), false},  {"only searchable by others", 0711, folder.Path(), false},
+        {"a link to a private folder", 0700, link, false}, {"a file", 0700, file, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +148,7 @@ TEST(HandOffTestServer, DeliversFilesAndQuitAndReplacesAStaleSocket)
     // A socket left behind by a program that is gone.
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const QByteArray bytes = QFile::encodeName(folder.Socket());
         std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
@@ -163,7 +160,7 @@ TEST(HandOffTestServer, DeliversFilesAndQuitAndReplacesAStaleSocket)
     HandOffServer server;
     Result<bool> listening = server.Listen(folder.Socket());
     ASSERT_TRUE(listening) << listening.reason().toStdString();
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(folder.Socket()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "socket mode " << std::oct << (info.st_mode & 0777);
 

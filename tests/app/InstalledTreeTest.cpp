@@ -32,7 +32,8 @@ protected:
     {
         sPrefix = new QTemporaryDir;
         const Finished install = RunProgram(QStringLiteral(TESSEL_CMAKE_COMMAND),
-            {QStringLiteral("--install"), QStringLiteral(TESSEL_BINARY_DIR), QStringLiteral("--prefix"), sPrefix->path()});
+                                            {QStringLiteral("--install"), QStringLiteral(TESSEL_BINARY_DIR),
+                                             QStringLiteral("--prefix"), sPrefix->path()});
         sInstalled = install.exitCode == 0;
         sInstallLog = install.out;
     }
@@ -51,11 +52,12 @@ protected:
 
 TEST_F(InstalledTreeTest, HoldsTheProgramsResourcesAndDesktopFiles)
 {
-    for (const char* file : {"bin/tessel", "bin/tesselctl", "bin/tessel-printer-sim", "share/tessel/Info.json",
-             "share/tessel/Main.ui", "share/tessel/Menus.ui", "share/tessel/icons/document-open.svg",
-             "share/tessel/help/index.html", "share/tessel/help/ja/index.html",
-             "share/tessel/translations/Menus_ja.qm", "share/icons/hicolor/scalable/apps/org.tessel.Tessel.svg",
-             "share/applications/org.tessel.Tessel.desktop", "share/metainfo/org.tessel.Tessel.metainfo.xml"}) {
+    for (const char* file :
+         {"bin/tessel", "bin/tesselctl", "bin/tessel-printer-sim", "share/tessel/Info.json", "share/tessel/Main.ui",
+          "share/tessel/Menus.ui", "share/tessel/icons/document-open.svg", "share/tessel/help/index.html",
+          "share/tessel/help/ja/index.html", "share/tessel/translations/Menus_ja.qm",
+          "share/icons/hicolor/scalable/apps/org.tessel.Tessel.svg", "share/applications/org.tessel.Tessel.desktop",
+          "share/metainfo/org.tessel.Tessel.metainfo.xml"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(QFile::exists(Path(file)));
     }
@@ -76,7 +78,8 @@ TEST_F(InstalledTreeTest, DesktopEntryAndMetadataValidate)
     if (QStandardPaths::findExecutable(QStringLiteral("appstreamcli")).isEmpty())
         GTEST_SKIP() << "appstreamcli is not installed";
     const Finished metadata = RunProgram(QStringLiteral("appstreamcli"),
-        {QStringLiteral("validate"), QStringLiteral("--no-net"), Path("share/metainfo/org.tessel.Tessel.metainfo.xml")});
+                                         {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                          Path("share/metainfo/org.tessel.Tessel.metainfo.xml")});
     EXPECT_EQ(metadata.exitCode, 0) << metadata.out.toStdString();
 }
 
@@ -86,7 +89,8 @@ TEST_F(InstalledTreeTest, ProgramsRunFromThePrefix)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QByteArray("tessel " TESSEL_VERSION "\n"));
     // The command-line tool finds its resource folder beside it too.
-    const Finished inspect = RunProgram(Path("bin/tesselctl"), {QStringLiteral("inspect"), QStringLiteral("/usr/share/color/icc/colord/sRGB.icc")});
+    const Finished inspect = RunProgram(
+        Path("bin/tesselctl"), {QStringLiteral("inspect"), QStringLiteral("/usr/share/color/icc/colord/sRGB.icc")});
     EXPECT_EQ(inspect.exitCode, 0) << inspect.out.toStdString();
 }
 

@@ -136,7 +136,8 @@ TEST_F(TesselAppTest, CommandsOutsideTheTableAreNotHandled)
     TesselApp app(bundle);
     for (const char* command : {"zzzz", "BRSL", "ok  ", "refp"}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, GetOSTypeFromString(QLatin1String(command))), kEventNotHandledErr);
+        EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, GetOSTypeFromString(QLatin1String(command))),
+                  kEventNotHandledErr);
     }
     // Other event kinds are taken, as the command table says.
     EXPECT_EQ(app.HandleCommandEvent(7, FourCharCode("zzzz")), kNoErr);
@@ -154,9 +155,10 @@ TEST_F(TesselAppTest, AboutBoxShowsTheVersionInEveryLanguage)
         ASSERT_EQ(mAlerts.size(), 1);
         EXPECT_EQ(mAlerts.first(), bundle.CopyLocalizedString(QStringLiteral("AboutTitle")));
         EXPECT_EQ(mAlertTypes.last(), CarbonAlert::kAlertPlainAlert);
-        EXPECT_TRUE(mExplanations.first().contains(QStringLiteral(TESSEL_VERSION))) << mExplanations.first().toStdString();
+        EXPECT_TRUE(mExplanations.first().contains(QStringLiteral(TESSEL_VERSION)))
+            << mExplanations.first().toStdString();
         EXPECT_EQ(bundle.InfoDictionary().value(QStringLiteral("CFBundleShortVersionString")).toString(),
-            QStringLiteral(TESSEL_VERSION));
+                  QStringLiteral(TESSEL_VERSION));
     }
 }
 
@@ -199,7 +201,7 @@ TEST_F(TesselAppTest, HelpOpensThePagesOfTheUsersLanguage)
         EXPECT_EQ(app.HandleCommandEvent(kEventCommandProcess, FourCharCode("ahlp")), kNoErr);
         ASSERT_EQ(catcher.urls.size(), 1);
         const QString expected = QLatin1String(language) == QLatin1String("ja") ? QStringLiteral("/help/ja/index.html")
-                                                                             : QStringLiteral("/help/index.html");
+                                                                                : QStringLiteral("/help/index.html");
         EXPECT_TRUE(catcher.urls.first().path().endsWith(expected)) << catcher.urls.first().toString().toStdString();
 
         // Every page the windows name exists in this language.
@@ -207,7 +209,8 @@ TEST_F(TesselAppTest, HelpOpensThePagesOfTheUsersLanguage)
         for (int i = 1; i < info.GetHelpNameCount(); ++i) {
             const QString page = info.GetHelpName(i);
             SCOPED_TRACE(page.toStdString());
-            const QString folder = QLatin1String(language) == QLatin1String("ja") ? QStringLiteral("help/ja/") : QStringLiteral("help/");
+            const QString folder =
+                QLatin1String(language) == QLatin1String("ja") ? QStringLiteral("help/ja/") : QStringLiteral("help/");
             EXPECT_TRUE(QFile::exists(bundle.ResourcePath(folder + page)));
         }
     }

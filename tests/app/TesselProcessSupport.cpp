@@ -10,15 +10,9 @@
 
 #include <sys/stat.h>
 
-UserFolders::UserFolders()
-{
-    ::chmod(QFile::encodeName(mRuntime.path()).constData(), 0700);
-}
+UserFolders::UserFolders() { ::chmod(QFile::encodeName(mRuntime.path()).constData(), 0700); }
 
-QString UserFolders::PreferencesPath() const
-{
-    return mConfig.path() + QStringLiteral("/org.tessel.Tessel.ini");
-}
+QString UserFolders::PreferencesPath() const { return mConfig.path() + QStringLiteral("/org.tessel.Tessel.ini"); }
 
 void UserFolders::WritePreferences(const QMap<QString, QVariant>& values)
 {
@@ -69,10 +63,7 @@ QProcessEnvironment UserFolders::Environment(const QString& script) const
     return environment;
 }
 
-QString TesselPath()
-{
-    return ExecutableDir() + QStringLiteral("/tessel");
-}
+QString TesselPath() { return ExecutableDir() + QStringLiteral("/tessel"); }
 
 TesselProcess::TesselProcess(const UserFolders& user, const QStringList& arguments, const QString& script)
 {
@@ -96,23 +87,14 @@ int TesselProcess::WaitForExit(int ms)
     return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
 }
 
-bool TesselProcess::IsRunning() const
-{
-    return mProcess.state() != QProcess::NotRunning;
-}
+bool TesselProcess::IsRunning() const { return mProcess.state() != QProcess::NotRunning; }
 
-void TesselProcess::Terminate()
-{
-    mProcess.terminate();
-}
+void TesselProcess::Terminate() { mProcess.terminate(); }
 
-QByteArray TesselProcess::StandardError()
-{
-    return mProcess.readAllStandardError();
-}
+QByteArray TesselProcess::StandardError() { return mProcess.readAllStandardError(); }
 
 int RunTessel(const UserFolders& user, const QStringList& arguments, const QString& script, int ms,
-    QByteArray* standardError)
+              QByteArray* standardError)
 {
     TesselProcess process(user, arguments, script);
     const int code = process.WaitForExit(ms);

@@ -52,7 +52,7 @@ private:
 
 // Runs tessel to its end (at most ms); the exit code or -1.
 int RunTessel(const UserFolders& user, const QStringList& arguments, const QString& script = {}, int ms = 30000,
-    QByteArray* standardError = nullptr);
+              QByteArray* standardError = nullptr);
 
 // Waits until the driver's log of user holds line (at most ms).
 bool WaitForLog(const UserFolders& user, const QString& line, int ms = 20000);

@@ -2,8 +2,8 @@
 // its own preferences and runtime folder, against the simulator on loopback.
 // The test driver plugin watches their windows and answers them.
 
-#include "integration/IntegrationSupport.h"
 #include "TesselProcessSupport.h"
+#include "integration/IntegrationSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +63,11 @@ TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
     // Stored profiles make the catalogue long enough to be cut.
     for (int i = 0; i < 3; ++i) {
         const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
-        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.219"), QStringLiteral("add"), file}).exitCode, 0);
+        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.219"), QStringLiteral("add"), file}).exitCode,
+                  0);
     }
     SimulatorProcess cutOff(QStringLiteral("127.0.0.220"),
-        {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
+                            {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
     ASSERT_TRUE(cutOff.Start().isEmpty());
 
     const struct {
@@ -104,16 +105,16 @@ TEST_F(TesselProcessTest, AFailedChoiceThenCancelKeepsTheFailedAttemptsPrinter)
     StartPrinter(QStringLiteral("127.0.0.222"));
     for (int i = 0; i < 3; ++i) {
         const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
-        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.222"), QStringLiteral("add"), file}).exitCode, 0);
+        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.222"), QStringLiteral("add"), file}).exitCode,
+                  0);
     }
     SimulatorProcess cutOff(QStringLiteral("127.0.0.223"),
-        {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
+                            {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
     ASSERT_TRUE(cutOff.Start().isEmpty());
     mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.222")));
 
     // Change Printer, the cut-off printer (its list fails: one alert), then Cancel.
-    TesselProcess tessel(mUser, {},
-        QStringLiteral("Main=click:chng;Picker=type:127.0.0.223,ok;alert=then:cancel,1"));
+    TesselProcess tessel(mUser, {}, QStringLiteral("Main=click:chng;Picker=type:127.0.0.223,ok;alert=then:cancel,1"));
     ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("hidden Picker"))) << mUser.Log().join(' ').toStdString();
     const QStringList windows = mUser.Windows();
     EXPECT_EQ(windows.count(QStringLiteral("shown alert")), 1) << windows.join(' ').toStdString();

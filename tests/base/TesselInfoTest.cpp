@@ -1,5 +1,5 @@
-#include "base/Bundle.h"
 #include "base/TesselInfo.h"
+#include "base/Bundle.h"
 #include "support/TestBundle.h"
 
 #include <QFile>
@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         mScratch.WriteInfo(kInfo);
-        mScratch.WriteInfoOverrides(QStringLiteral("en"), R"({"TypeRGB": "RGB source", "AboutInfo": "About text", "TabA": "Address"})");
+        mScratch.WriteInfoOverrides(QStringLiteral("en"),
+                                    R"({"TypeRGB": "RGB source", "AboutInfo": "About text", "TabA": "Address"})");
         mScratch.WriteInfoOverrides(QStringLiteral("ja"), R"({"TypeRGB": "RGB ソース"})");
     }
     ScratchBundle mScratch;
@@ -63,8 +64,8 @@ TEST_F(TesselInfoTest, MissingOrMistypedEntriesNeverFail)
 {
     const Bundle bundle = mScratch.Make();
     TesselInfo info(&bundle);
-    EXPECT_EQ(info.GetExtensionCount(), 0);          // empty array
-    EXPECT_EQ(info.GetSysDescriptionCount(), 0);     // absent array
+    EXPECT_EQ(info.GetExtensionCount(), 0); // empty array
+    EXPECT_EQ(info.GetSysDescriptionCount(), 0); // absent array
     EXPECT_EQ(info.GetSysDescription(0), QString());
     EXPECT_EQ(info.GetArrayCount(QStringLiteral("NotAnArray")), 0);
     EXPECT_EQ(info.GetHelpNameCount(), 2);
@@ -89,7 +90,7 @@ TEST_F(TesselInfoTest, TabNamesAreAnIndependentCopy)
     const Bundle bundle = mScratch.Make();
     TesselInfo info(&bundle);
     QStringList tabs = info.CopyJTabNames();
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Address"), QStringLiteral("TabB")}));
+    EXPECT_EQ(tabs, (QStringList {QStringLiteral("Address"), QStringLiteral("TabB")}));
     tabs.clear();
     EXPECT_EQ(info.CopyJTabNames().size(), 2);
 }

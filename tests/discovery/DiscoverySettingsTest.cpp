@@ -1,5 +1,5 @@
-#include "lab/DiscoveryLab.h"
 #include "printer/DiscoverySettings.h"
+#include "lab/DiscoveryLab.h"
 
 #include <QDir>
 #include <QFile>

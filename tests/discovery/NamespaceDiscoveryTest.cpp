@@ -56,7 +56,7 @@ TEST(NamespaceDiscoveryTest, BroadcastListsExactlyTheMatchingPrinter)
     ASSERT_EQ(result.status, 0) << result.err;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(result.out));
     EXPECT_EQ(document.array(),
-              (QJsonArray{QJsonObject{{"name", "Zan C9000 (10.77.0.11)"}, {"address", "10.77.0.11"}}}))
+              (QJsonArray {QJsonObject {{"name", "Zan C9000 (10.77.0.11)"}, {"address", "10.77.0.11"}}}))
         << result.out;
 
     // Every agent saw the one broadcast request, the listed one and the others alike.

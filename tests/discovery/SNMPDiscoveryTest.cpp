@@ -1,6 +1,6 @@
+#include "printer/SNMPDiscovery.h"
 #include "printer/PrinterStatus.h"
 #include "printer/SNMP.h"
-#include "printer/SNMPDiscovery.h"
 #include "printer/UdpSocket.h"
 #include "snmp/SNMPTestMessages.h"
 #include "support/FakeTickClock.h"
@@ -16,8 +16,8 @@ namespace {
 
 using namespace snmptest;
 
-const QStringList kDescriptions{QStringLiteral("Zan Color"), QStringLiteral("ZAN Printer")};
-const std::array<uint8_t, 4> kSource{192, 168, 1, 20};
+const QStringList kDescriptions {QStringLiteral("Zan Color"), QStringLiteral("ZAN Printer")};
+const std::array<uint8_t, 4> kSource {192, 168, 1, 20};
 
 struct Examined {
     bool listed;
@@ -26,7 +26,7 @@ struct Examined {
 
 Examined Examine(const QByteArray& datagram, const QStringList& descriptions = kDescriptions)
 {
-    DiscoveredPrinter printer{};
+    DiscoveredPrinter printer {};
     const bool listed = ExamineDiscoveryAnswer(reinterpret_cast<const uint8_t*>(datagram.constData()),
                                                static_cast<int32_t>(datagram.size()), kSource, descriptions, &printer);
     if (listed) {
@@ -53,8 +53,8 @@ TEST(SNMPDiscoveryTestAnswer, WhichAnswersArePrinters)
         {"bindings in another order", Response(descr + name + vendor), true, "ABC (192.168.1.20)"},
         {"the second configured text, mid-description", PrinterAnswer("ABC", "x", "Model ZAN Printer 7"), true,
          "ABC (192.168.1.20)"},
-        {"a later vendor binding replaces the first",
-         Response(vendor + Binding(kVendorOid, Str("XYZ")) + descr), true, "XYZ"},
+        {"a later vendor binding replaces the first", Response(vendor + Binding(kVendorOid, Str("XYZ")) + descr), true,
+         "XYZ"},
         {"vendor text that is not UTF-8 is kept as sent", PrinterAnswer("AB\xff", "", "Zan Color"), true, "AB\xff"},
         {"no vendor object", Response(name + descr), false, nullptr},
         {"vendor object that is no string", Response(Binding(kVendorOid, Int("05")) + descr), false, nullptr},
@@ -103,11 +103,15 @@ public:
     {
         mArrivals.push_back({mClock.Ticks() + afterTicks, bytes, {address, port}});
     }
-    void FailAt(uint32_t afterTicks, int32_t status) { mArrivals.push_back({mClock.Ticks() + afterTicks, {}, {}, status}); }
+    void FailAt(uint32_t afterTicks, int32_t status)
+    {
+        mArrivals.push_back({mClock.Ticks() + afterTicks, {}, {}, status});
+    }
 
     int32_t SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override
     {
-        sent.push_back({address, port, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length))});
+        sent.push_back(
+            {address, port, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length))});
         return sendStatus;
     }
     int32_t ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource* source) override
@@ -161,8 +165,8 @@ protected:
     }
 
     FakeTickClock mClock;
-    ScriptedSocket mSocket{mClock};
-    const DiscoveryTarget mTarget{htonl(0x7F000063), 161};
+    ScriptedSocket mSocket {mClock};
+    const DiscoveryTarget mTarget {htonl(0x7F000063), 161};
     const QByteArray mPrinter = PrinterAnswer("ABC", "lab", "Zan Color 9000");
 };
 
@@ -189,7 +193,7 @@ TEST_F(SNMPDiscoveryTestRound, ListsAnswersOfTheWindowInArrivalOrder)
     mSocket.Arrive(5, PrinterAnswer("LaserBox", "x", "LaserBox"), {10, 0, 0, 9});
     mSocket.Arrive(20, mPrinter, {10, 0, 0, 1});
     mSocket.Arrive(30, mPrinter, {10, 0, 0, 1}); // the same printer again
-    mSocket.Arrive(31, mPrinter, {10, 0, 0, 7}, 5161);                    // not from the port we asked
+    mSocket.Arrive(31, mPrinter, {10, 0, 0, 7}, 5161); // not from the port we asked
     mSocket.Arrive(32, mPrinter + QByteArray(4096, '\0'), {10, 0, 0, 8}); // cut to the buffer
     mSocket.Arrive(59, PrinterAnswer("Last", "", "Zan Color"), {10, 0, 0, 3});
     mSocket.Arrive(90, PrinterAnswer("Late", "", "Zan Color"), {10, 0, 0, 4}); // 1.5 s after the request
@@ -199,8 +203,8 @@ TEST_F(SNMPDiscoveryTestRound, ListsAnswersOfTheWindowInArrivalOrder)
     std::vector<QByteArray> names;
     for (const auto& printer : found)
         names.push_back(printer.name);
-    EXPECT_EQ(names, (std::vector<QByteArray>{"Second", "ABC (10.0.0.1)", "ABC (10.0.0.1)", "Last"}));
-    EXPECT_EQ(found[1].ipAddress, (std::array<uint8_t, 4>{10, 0, 0, 1}));
+    EXPECT_EQ(names, (std::vector<QByteArray> {"Second", "ABC (10.0.0.1)", "ABC (10.0.0.1)", "Last"}));
+    EXPECT_EQ(found[1].ipAddress, (std::array<uint8_t, 4> {10, 0, 0, 1}));
     EXPECT_EQ(mSocket.Pending(), 1u);
 
     // The late answer is still queued when the next round starts; it is
@@ -228,8 +232,9 @@ TEST_F(SNMPDiscoveryTestRound, FailuresEndTheRoundWithTheirStatus)
     refusing.sendStatus = kPrinterNetworkUnreachable;
     found.clear();
     const uint32_t start = mClock.Ticks();
-    EXPECT_EQ(RunDiscoveryRound(refusing, mTarget, kDescriptions, [&](const DiscoveredPrinter& p) { found.push_back(p); }),
-              kPrinterNetworkUnreachable);
+    EXPECT_EQ(
+        RunDiscoveryRound(refusing, mTarget, kDescriptions, [&](const DiscoveredPrinter& p) { found.push_back(p); }),
+        kPrinterNetworkUnreachable);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(mClock.Ticks(), start) << "no window after a failed send";
 }

@@ -45,8 +45,8 @@ protected:
     {
         *port = lab::FreeUdpPort(address);
         std::string error;
-        auto agent = lab::SnmpAgent::Start(config, "udp:" + std::string(address) + ":" + std::to_string(*port), {},
-                                           &error);
+        auto agent =
+            lab::SnmpAgent::Start(config, "udp:" + std::string(address) + ":" + std::to_string(*port), {}, &error);
         EXPECT_TRUE(agent) << error;
         return agent;
     }
@@ -82,7 +82,7 @@ TEST_F(SnmpAgentDiscoveryTest, ListsTheAgentThatAnswersLikeAPrinter)
 
     // Past the end: no name, and the record stays as it was.
     EXPECT_TRUE(discovery->CopyPrinterName(1).isNull());
-    PrinterConnectInfo untouched{QByteArray("keep")};
+    PrinterConnectInfo untouched {QByteArray("keep")};
     EXPECT_EQ(discovery->GetPrinterConnectInfo(1, untouched), kPrinterIndexPastEnd);
     EXPECT_EQ(untouched.address, QByteArray("keep"));
 
@@ -168,7 +168,7 @@ TEST_F(SnmpAgentDiscoveryTest, TesselctlDiscover)
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
     ASSERT_TRUE(document.isArray()) << json.out;
     EXPECT_EQ(document.array(),
-              (QJsonArray{QJsonObject{{"name", "Zan C9000 (127.0.0.46)"}, {"address", "127.0.0.46"}}}));
+              (QJsonArray {QJsonObject {{"name", "Zan C9000 (127.0.0.46)"}, {"address", "127.0.0.46"}}}));
 
     const lab::CommandResult plain = command({});
     EXPECT_EQ(plain.status, 0) << plain.err;

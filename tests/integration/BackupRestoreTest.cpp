@@ -32,16 +32,15 @@ std::vector<Uploaded> UploadAllKinds(const QString& address, ProfileFiles& files
         {{"rgb", files.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs")}, {"--comment", "Office proofs"}},
         {{"printer", files.CmykOutput(QStringLiteral("press.icc"), "Press")}, {"--kind", "printer"}},
         {{"cmyk", files.CmykOutput(QStringLiteral("coated.icc"), "Coated")}, {"--comment", ""}},
-        {{"link", files.Write(QStringLiteral("link.icc"), IccBuilder()
-                                                               .DeviceClass("link")
-                                                               .ColorSpace("CMYK")
-                                                               .Tag("desc", DescElement("Press link"))
-                                                               .Build())},
+        {{"link",
+          files.Write(
+              QStringLiteral("link.icc"),
+              IccBuilder().DeviceClass("link").ColorSpace("CMYK").Tag("desc", DescElement("Press link")).Build())},
          {}},
     };
     std::vector<Uploaded> done;
     for (const auto& [upload, options] : uploads) {
-        const CtlResult add = RunCtl(QStringList{"add", "-p", address, upload.file} + options);
+        const CtlResult add = RunCtl(QStringList {"add", "-p", address, upload.file} + options);
         EXPECT_EQ(add.exitCode, 0) << add.err.constData();
         done.push_back(upload);
     }
@@ -86,7 +85,7 @@ TEST(BackupRestoreTest, BackupHoldsEveryKindByteForByte)
         const QJsonObject entry = profiles[i].toObject();
         const QByteArray local = ReadAll(uploaded[i].file);
         const QString file = QStringLiteral("%1-1.icc").arg(QLatin1String(uploaded[i].kind));
-        EXPECT_EQ(entry.keys(), (QStringList{"comment", "file", "fileName", "id", "kind", "sha256", "size"}));
+        EXPECT_EQ(entry.keys(), (QStringList {"comment", "file", "fileName", "id", "kind", "sha256", "size"}));
         EXPECT_EQ(entry.value("kind").toString(), QLatin1String(uploaded[i].kind));
         EXPECT_EQ(entry.value("id").toInt(), 1);
         EXPECT_EQ(entry.value("fileName").toString(), fileNames[i]);
@@ -190,13 +189,14 @@ TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)
     } cases[] = {
         {"a changed byte", manifest, QByteArray(profile).replace(100, 1, "\x7f"), "checksum"},
         {"a file outside the folder",
-         QByteArray(manifest).replace("\"rgb-1.icc\"", QStringLiteral("\"../%1\"").arg(QFileInfo(outsideFile).fileName())
-                                                          .toUtf8()),
+         QByteArray(manifest).replace("\"rgb-1.icc\"",
+                                      QStringLiteral("\"../%1\"").arg(QFileInfo(outsideFile).fileName()).toUtf8()),
          profile, "not a file inside the backup folder"},
         {"an absolute path", QByteArray(manifest).replace("\"rgb-1.icc\"", "\"" + outsideFile.toUtf8() + "\""), profile,
          "not a file inside the backup folder"},
         {"a size far beyond the file",
-         QByteArray(manifest).replace(QStringLiteral("\"size\": %1").arg(profile.size()).toUtf8(), "\"size\": 4000000000"),
+         QByteArray(manifest).replace(QStringLiteral("\"size\": %1").arg(profile.size()).toUtf8(),
+                                      "\"size\": 4000000000"),
          profile, "checksum"},
         {"not a manifest", "[]", profile, "not a backup manifest"},
     };
@@ -207,7 +207,8 @@ TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)
         const QString folder = parent.filePath("backup");
         QDir().mkpath(folder);
         QFile::copy(outsideFile, parent.filePath(QFileInfo(outsideFile).fileName()));
-        for (const auto& [name, bytes] : {std::pair{"manifest.json", c.manifest}, std::pair{"rgb-1.icc", c.profile}}) {
+        for (const auto& [name, bytes] :
+             {std::pair {"manifest.json", c.manifest}, std::pair {"rgb-1.icc", c.profile}}) {
             QFile file(folder + "/" + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
@@ -236,9 +237,10 @@ TEST(BackupRestoreTest, RefusedReadGivesAClearErrorAndNoFile)
     const CtlResult backup = RunCtl({"backup", "-p", address, dir.path()});
     EXPECT_EQ(backup.exitCode, 5);
     EXPECT_EQ(backup.out, "");
-    EXPECT_EQ(backup.err, "tesselctl backup: rgb 1 (office.icc): the printer refused to read "
-                          "1:\\common\\smaps_env\\color\\addon\\rgb\\1_Pro_icc back (it said: FILEERROR=3)\n"
-                          "tesselctl backup: no backup written; 1 of 1 profiles could not be read back\n");
+    EXPECT_EQ(backup.err,
+              "tesselctl backup: rgb 1 (office.icc): the printer refused to read "
+              "1:\\common\\smaps_env\\color\\addon\\rgb\\1_Pro_icc back (it said: FILEERROR=3)\n"
+              "tesselctl backup: no backup written; 1 of 1 profiles could not be read back\n");
     EXPECT_TRUE(Snapshot(dir.path()).isEmpty()) << "no file at all, not even a temporary one";
 }
 
@@ -261,12 +263,13 @@ TEST(BackupRestoreTest, InterruptedBackupLeavesNoHalfFile)
         SimulatorProcess sim(address, {}, store.path());
         ASSERT_EQ(sim.Start(), QString());
         // A small profile, then one that takes a while at a slow printer's pace.
-        for (const auto& [name, length] : {std::pair{"small.icc", 400}, std::pair{"large.icc", 4000}}) {
-            const QString file = files.Write(name, IccBuilder()
-                                                        .DeviceClass("mntr")
-                                                        .ColorSpace("RGB ")
-                                                        .Tag("desc", DescElement(QByteArray(length, 'd')))
-                                                        .Build());
+        for (const auto& [name, length] : {std::pair {"small.icc", 400}, std::pair {"large.icc", 4000}}) {
+            const QString file = files.Write(name,
+                                             IccBuilder()
+                                                 .DeviceClass("mntr")
+                                                 .ColorSpace("RGB ")
+                                                 .Tag("desc", DescElement(QByteArray(length, 'd')))
+                                                 .Build());
             ASSERT_EQ(RunCtl({"add", "-p", address, file}).exitCode, 0);
         }
     }

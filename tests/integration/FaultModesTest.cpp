@@ -99,7 +99,7 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
         c.sim = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, c.simOptions, c.store.path());
         ASSERT_EQ(c.sim->Start(), QString());
         c.address = c.sim->Address();
-        c.run = std::make_unique<CtlRun>(QStringList{"add", "-p", c.address, upload});
+        c.run = std::make_unique<CtlRun>(QStringList {"add", "-p", c.address, upload});
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.simOptions.join(' ').toStdString());
@@ -114,7 +114,7 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
 
 TEST(FaultModesTest, ClientTimesOutOnTheTickClock)
 {
-    for (const QStringList& options : {QStringList{"--silent"}, QStringList{"--stop-after", "20"}}) {
+    for (const QStringList& options : {QStringList {"--silent"}, QStringList {"--stop-after", "20"}}) {
         SCOPED_TRACE(options.join(' ').toStdString());
         SimulatorProcess sim(SimulatorProcess::kAutoAddress, options);
         ASSERT_EQ(sim.Start(), QString());
@@ -187,8 +187,9 @@ TEST(FaultModesTest, PrinterTextsShowAsTheyAre)
 {
     // A model name in UTF-8 that carries a right-to-left override, and free
     // space past what a signed 64-bit number holds.
-    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {"--model", QStringLiteral("Zan Caf\u00E9 \u202Elive"), "--free-bytes",
-                                   "18446744073709551615"});
+    SimulatorProcess sim(
+        SimulatorProcess::kAutoAddress,
+        {"--model", QStringLiteral("Zan Caf\u00E9 \u202Elive"), "--free-bytes", "18446744073709551615"});
     ASSERT_EQ(sim.Start(), QString());
     const QString address = sim.Address();
     const CtlResult json = RunCtl({"info", "-p", address, "--json"});

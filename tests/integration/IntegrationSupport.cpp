@@ -35,10 +35,7 @@ CtlResult CtlRun::Finish(int limitMs)
     return result;
 }
 
-CtlResult RunCtl(const QStringList& arguments, int limitMs)
-{
-    return CtlRun(arguments).Finish(limitMs);
-}
+CtlResult RunCtl(const QStringList& arguments, int limitMs) { return CtlRun(arguments).Finish(limitMs); }
 
 QByteArray AlertText(const char* titleKey, const char* descriptionKey)
 {
@@ -65,28 +62,23 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString ProfileFiles::Write(const QString& name, const QByteArray& bytes)
-{
-    return WriteFile(mDir, name, bytes);
-}
+QString ProfileFiles::Write(const QString& name, const QByteArray& bytes) { return WriteFile(mDir, name, bytes); }
 
 QString ProfileFiles::Rgb(const QString& name, const QByteArray& description, uint32_t version)
 {
-    return Write(name, IccBuilder()
-                           .Version(version)
-                           .DeviceClass("mntr")
-                           .ColorSpace("RGB ")
-                           .Tag("desc", DescElement(description))
-                           .Build());
+    return Write(name,
+                 IccBuilder()
+                     .Version(version)
+                     .DeviceClass("mntr")
+                     .ColorSpace("RGB ")
+                     .Tag("desc", DescElement(description))
+                     .Build());
 }
 
 QString ProfileFiles::CmykOutput(const QString& name, const QByteArray& description)
 {
-    return Write(name, IccBuilder()
-                           .DeviceClass("prtr")
-                           .ColorSpace("CMYK")
-                           .Tag("desc", DescElement(description))
-                           .Build());
+    return Write(name,
+                 IccBuilder().DeviceClass("prtr").ColorSpace("CMYK").Tag("desc", DescElement(description)).Build());
 }
 
 QString ProfileFiles::Gray(const QString& name)

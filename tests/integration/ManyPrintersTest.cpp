@@ -26,15 +26,15 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList arguments;
     for (const QString& address : addresses) {
-        sims.push_back(std::make_unique<SimulatorProcess>(address, address == silent ? QStringList{"--silent"}
-                                                                                      : QStringList{}));
+        sims.push_back(
+            std::make_unique<SimulatorProcess>(address, address == silent ? QStringList {"--silent"} : QStringList {}));
         ASSERT_EQ(sims.back()->Start(), QString());
         arguments << "-p" << address;
     }
     ProfileFiles files;
     const QString office = files.Rgb("office.icc", "Office");
 
-    CtlRun run(arguments + QStringList{"add", office});
+    CtlRun run(arguments + QStringList {"add", office});
     QElapsedTimer clock;
     clock.start();
     // Every answering printer has the profile long before the silent one's
@@ -52,7 +52,8 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
     EXPECT_LT(result.milliseconds, 30000) << "all of it within the time of one silent printer";
     for (const auto& sim : sims) {
         SCOPED_TRACE(sim->Address().toStdString());
-        EXPECT_EQ(ReadAll(sim->KindDir("rgb") + "/1_Pro_icc"), sim->Address() == silent ? QByteArray() : ReadAll(office));
+        EXPECT_EQ(ReadAll(sim->KindDir("rgb") + "/1_Pro_icc"),
+                  sim->Address() == silent ? QByteArray() : ReadAll(office));
     }
 
     const QList<QByteArray> rows = result.out.split('\n');
@@ -62,8 +63,9 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
         SCOPED_TRACE(addresses[i].toStdString());
         // Rows in the order named; the silent printer's alert takes two lines.
         const QByteArray row = rows[i < 2 ? i + 1 : i + 2].simplified();
-        EXPECT_EQ(row, addresses[i] == silent ? "127.0.16.71 printer unavailable The printer does not answer."
-                                              : addresses[i].toUtf8() + " done rgb 1");
+        EXPECT_EQ(row,
+                  addresses[i] == silent ? "127.0.16.71 printer unavailable The printer does not answer."
+                                         : addresses[i].toUtf8() + " done rgb 1");
     }
 }
 

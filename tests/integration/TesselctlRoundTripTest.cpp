@@ -4,9 +4,9 @@
 
 #include "IntegrationSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,10 +14,7 @@ namespace {
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
 const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
 
-QJsonDocument Json(const CtlResult& result)
-{
-    return QJsonDocument::fromJson(result.out);
-}
+QJsonDocument Json(const CtlResult& result) { return QJsonDocument::fromJson(result.out); }
 
 TEST(TesselctlRoundTripTest, AddListDelete)
 {
@@ -36,12 +33,13 @@ TEST(TesselctlRoundTripTest, AddListDelete)
         "displayName": "Zan Color Simulator via TCP/IP (%1)",
         "fileSystem": true, "handlesProfiles": true,
         "iccVersionMin": "0x02000000", "iccVersionMax": "0x04400000",
-        "freeBytes": 1000000})json").arg(address);
+        "freeBytes": 1000000})json")
+                                     .arg(address);
     EXPECT_EQ(Json(info).object(), QJsonDocument::fromJson(expectedInfo.toUtf8()).object());
 
     // Defaults: the derived kind, the lowest free number, the description.
-    for (const auto& [file, printed] : {std::pair{office, "rgb 1\n"}, std::pair{press, "cmyk 1\n"},
-                                         std::pair{second, "rgb 2\n"}}) {
+    for (const auto& [file, printed] :
+         {std::pair {office, "rgb 1\n"}, std::pair {press, "cmyk 1\n"}, std::pair {second, "rgb 2\n"}}) {
         const CtlResult add = RunCtl({"add", "-p", address, file});
         ASSERT_EQ(add.exitCode, 0) << add.err.constData();
         EXPECT_EQ(add.out, printed);
@@ -93,8 +91,8 @@ TEST(TesselctlRoundTripTest, NumberCollisions)
     // A stored comment that mentions an error, or starts a line with one
     // where the catalogue reader ends lines, must not make the number look
     // free.
-    for (const auto& [id, comment] : {std::pair{"5", QStringLiteral("see [error] log")},
-                                      std::pair{"2", QStringLiteral("Proof\u2028[Error]")}}) {
+    for (const auto& [id, comment] :
+         {std::pair {"5", QStringLiteral("see [error] log")}, std::pair {"2", QStringLiteral("Proof\u2028[Error]")}}) {
         SCOPED_TRACE(id);
         ASSERT_EQ(RunCtl({"add", "-p", address, first, "--id", id, "--comment", comment}).exitCode, 0);
         const StoreSnapshot before = Snapshot(sim.StoreDir());
@@ -137,9 +135,15 @@ TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
     };
     const Case cases[] = {
         {"not an acceptable profile", {}, {"add", gray}, 3, AlertText("ProfileError", "ProfileErrorDesc")},
-        {"not a profile at all", {}, {"add", files.Write("text.icc", "hello")}, 3,
+        {"not a profile at all",
+         {},
+         {"add", files.Write("text.icc", "hello")},
+         3,
          AlertText("ProfileError", "ProfileErrorDesc")},
-        {"version outside the range", {"--icc-versions", "0200-0300"}, {"add", v4}, 3,
+        {"version outside the range",
+         {"--icc-versions", "0200-0300"},
+         {"add", v4},
+         3,
          AlertText("ProfileError", "ProfileVersionDesc")},
         {"kind not offered", {}, {"add", cmyk, "--kind", "rgb"}, 1, "it can as printer or cmyk"},
         {"unknown kind", {}, {"add", rgb, "--kind", "grey"}, 1, usage},

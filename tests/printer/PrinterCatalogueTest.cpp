@@ -41,8 +41,8 @@ QByteArray Bin32(uint32_t n)
 
 QByteArray CatalogueCommand()
 {
-    return "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=" +
-           QByteArray::number(TesselInfo::GetProfileIDMax()) + "\"\r\n";
+    return "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End="
+        + QByteArray::number(TesselInfo::GetProfileIDMax()) + "\"\r\n";
 }
 
 // A binary answer: the echoed line, the length, the body, the form feed.
@@ -103,9 +103,10 @@ TEST(PrinterCatalogueTest, WorkedExampleOnTheWire)
     const auto list = wire.GetProfileList();
     EXPECT_EQ(wire.Mismatch(), "");
     ASSERT_NE(list, nullptr);
-    ExpectRecords(*list, {{kZanTypeRGB, 1, "Office sRGB.icc", "Proof A"},
-                          {kZanTypeCMYKSim, 12, "Press.icc", "Coated press"},
-                          {kZanTypeCMYKLink, 3, QString(), QString()}});
+    ExpectRecords(*list,
+                  {{kZanTypeRGB, 1, "Office sRGB.icc", "Proof A"},
+                   {kZanTypeCMYKSim, 12, "Press.icc", "Coated press"},
+                   {kZanTypeCMYKLink, 3, QString(), QString()}});
     EXPECT_EQ(progress.statuses, QStringList {"ProgressGettingProfiles"});
 }
 
@@ -117,23 +118,28 @@ TEST(PrinterCatalogueTest, LinesAndHeads)
         std::vector<Record> records;
     } cases[] = {
         {"head without digits", "[RGB]\nComment=c", {{kZanTypeRGB, 0, QString(), "c"}}},
-        {"printer head and every line end", "[PRINTER7]\rFileName=a\u2028Comment=b\u2029[LINKED9]\r\n",
+        {"printer head and every line end",
+         "[PRINTER7]\rFileName=a\u2028Comment=b\u2029[LINKED9]\r\n",
          {{kZanTypePrinter, 7, "a", "b"}, {kZanTypeCMYKLink, 9, QString(), QString()}}},
         {"a head must start the line", " [RGB1]\nComment=c", {}},
         {"heads are case-sensitive", "[rgb1]\nComment=c", {}},
         {"keys before any head", "Comment=c\nFileName=f\n[CMYK2]", {{kZanTypeCMYKSim, 2, QString(), QString()}}},
         {"a repeated key replaces", "[RGB4]\nComment=one\nComment=two\nComment=", {{kZanTypeRGB, 4, QString(), ""}}},
-        {"error stays set for the rest of the text", "[Error]\n[RGB5]\nComment=x",
+        {"error stays set for the rest of the text",
+         "[Error]\n[RGB5]\nComment=x",
          {{kZanTypeRGB, 5, QString(), QString()}}},
         {"keys are case-sensitive", "[RGB6]\ncomment=x\nFILENAME=y", {{kZanTypeRGB, 6, QString(), QString()}}},
         {"empty text", "", {}},
         // Numbers outside 0 to 65535, or signed, name no profile: the whole
         // section goes, or its keys would land on the record before it.
-        {"a number that would wrap to 1", "[RGB4294967297]\nFileName=x\nComment=c\n[RGB1]\nComment=d",
+        {"a number that would wrap to 1",
+         "[RGB4294967297]\nFileName=x\nComment=c\n[RGB1]\nComment=d",
          {{kZanTypeRGB, 1, QString(), "d"}}},
-        {"signed numbers", "[RGB5]\n[CMYK-4294967295]\nComment=c\n[CMYK+2]\n[CMYK-0]\nFileName=f",
+        {"signed numbers",
+         "[RGB5]\n[CMYK-4294967295]\nComment=c\n[CMYK+2]\n[CMYK-0]\nFileName=f",
          {{kZanTypeRGB, 5, QString(), QString()}}},
-        {"the highest number and one past it", "[PRINTER65535]\n[PRINTER65536]\nComment=x",
+        {"the highest number and one past it",
+         "[PRINTER65535]\n[PRINTER65536]\nComment=x",
          {{kZanTypePrinter, 65535, QString(), QString()}}},
         {"leading zeros", "[LINKED007]", {{kZanTypeCMYKLink, 7, QString(), QString()}}},
     };
@@ -166,7 +172,9 @@ TEST(PrinterCatalogueTest, OnlyTheAnnouncedBodyIsTheCatalogue)
         SCOPED_TRACE(Hex(after));
         FakeTickClock clock;
         const QByteArray body = Utf16BE(text);
-        S wire(clock, S::Exchange(CatalogueCommand(), CatalogueCommand() + Bin32(uint32_t(body.size())) + body + after + "\f"));
+        S wire(
+            clock,
+            S::Exchange(CatalogueCommand(), CatalogueCommand() + Bin32(uint32_t(body.size())) + body + after + "\f"));
         const auto list = wire.GetProfileList();
         ASSERT_NE(list, nullptr);
         ExpectRecords(*list, {{kZanTypeRGB, 1, QString(), "last line"}});

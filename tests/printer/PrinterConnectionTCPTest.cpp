@@ -216,9 +216,9 @@ TEST(PrinterConnectionTCPTest, BytesAfterTheFormFeedWaitForTheNextAnswer)
 
     // The display name: model, "via", the transport, the address.
     const Bundle& bundle = Bundle::Main();
-    EXPECT_EQ(connection.CopyPrinterName(), QStringLiteral("MC-9 %1 %2 (127.0.0.1)")
-                                                .arg(bundle.CopyLocalizedString("via"),
-                                                     bundle.CopyLocalizedString("TCP")));
+    EXPECT_EQ(connection.CopyPrinterName(),
+              QStringLiteral("MC-9 %1 %2 (127.0.0.1)")
+                  .arg(bundle.CopyLocalizedString("via"), bundle.CopyLocalizedString("TCP")));
 }
 
 TEST(PrinterConnectionTCPTest, WhatWaitsBeforeACommandIsNeverItsAnswer)

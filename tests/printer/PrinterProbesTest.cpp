@@ -73,8 +73,7 @@ TEST(PrinterProbesTest, ACutOffAnswerIsNotCached)
     // A partial answer is not the printer's word: the next probe asks again.
     FakeTickClock clock;
     S wire(clock,
-           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
-                   S::Silence()}}));
+           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"), S::Silence()}}));
     EXPECT_FALSE(wire.FileSystemExists());
     S again(clock,
             Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
@@ -124,7 +123,8 @@ TEST(PrinterProbesTest, DisplayNameFromTheFirstLineOfTheIDAnswer)
     } cases[] = {
         {"first line", S::Exchange(kID, Answer(kID, "\"MC-9 Pro\"\r\nsecond\r\n")),
          QStringLiteral("\"MC-9 Pro\" %1 Wire ").arg(via)},
-        {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")), QStringLiteral("MC-9 %1 Wire ").arg(via)},
+        {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")),
+         QStringLiteral("MC-9 %1 Wire ").arg(via)},
         {"a %1 in the model stays text", S::Exchange(kID, Answer(kID, "M%1\r\n")), "M%1 " + via + " Wire "},
         {"a model in UTF-8", S::Exchange(kID, Answer(kID, "Zan Caf\xC3\xA9 \xE7\xB2\xBE\r\n")),
          QStringLiteral("Zan Caf\u00E9 \u7CBE %1 Wire ").arg(via)},
@@ -177,7 +177,8 @@ TEST(PrinterProbesTest, EveryAvailabilityProbeSendsAFreshEcho)
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Mismatch(), "");
 
-    S silent(clock, {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
+    S silent(clock,
+             {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
     EXPECT_FALSE(silent.PrinterAvailable());
 }
 

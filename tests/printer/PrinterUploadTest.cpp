@@ -113,15 +113,15 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
          kPrinterClosedByPeer},
         // The profile file would stay behind in no catalogue: it goes again.
         {"info refused",
-         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
+         Steps({DownloadJob(kName, swapped),
+                {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
                 S::Job(kRemoveCommand)}),
-         UploadResult::kInfo,
-         kPrinterConnectionReset},
+         UploadResult::kInfo, kPrinterConnectionReset},
         {"info refused, and so is the removal",
-         Steps({DownloadJob(kName, swapped), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
+         Steps({DownloadJob(kName, swapped),
+                {S::ExpectWrite(Uel()), S::FailWrite(kPrinterConnectionReset)},
                 {S::ExpectWrite(Uel()), S::FailWrite(kPrinterClosedByPeer)}}),
-         UploadResult::kRemoval,
-         kPrinterConnectionReset},
+         UploadResult::kRemoval, kPrinterConnectionReset},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,8 +237,9 @@ TEST(PrinterUploadTestDirectories, LayoutFollowsTheConfiguration)
     auto mkdir = [&](const QByteArray& directory) { return S::Job("@PJL FSMKDIR NAME=\"" + directory + "\"\r\n"); };
     auto below = [&](ZanType kind) { return mkdir(parent + info.GetPrinterPath(kind + 1).toUtf8()); };
     FakeTickClock clock;
-    S wire(clock, Steps({mkdir(parent), below(kZanTypeRGB), below(kZanTypeCMYKSim), below(kZanTypeCMYKLink),
-                         below(kZanTypePrinter)}));
+    S wire(clock,
+           Steps({mkdir(parent), below(kZanTypeRGB), below(kZanTypeCMYKSim), below(kZanTypeCMYKLink),
+                  below(kZanTypePrinter)}));
     EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
@@ -261,9 +262,9 @@ TEST(PrinterUploadTestFileSystem, ListingAndSingleDelete)
 {
     const QByteArray list = "@PJL FSDIRLIST NAME=\"1:\\common\" ENTRY=1 COUNT=1000\r\n";
     FakeTickClock clock;
-    S wire(clock,
-           Steps({S::Exchange(list, list + "color TYPE=DIR\r\n\f"),
-                  S::Job("@PJL FSDELETE NAME=\"1:\\common\\x\"\r\n")}));
+    S wire(
+        clock,
+        Steps({S::Exchange(list, list + "color TYPE=DIR\r\n\f"), S::Job("@PJL FSDELETE NAME=\"1:\\common\\x\"\r\n")}));
     QByteArray reply;
     EXPECT_EQ(wire.PJLGetDirectoryListing("1:\\common", reply), kPrinterOK);
     EXPECT_EQ(reply, "color TYPE=DIR\r\n");

@@ -43,43 +43,69 @@ TEST(ProfileReadbackTest, OutcomeOfEachAnswer)
 
     const struct {
         const char* name;
-        QByteArray listing;           // the directory's entries
-        std::vector<S::Step> upload;  // after the listing; empty: no FSUPLOAD may go out
+        QByteArray listing; // the directory's entries
+        std::vector<S::Step> upload; // after the listing; empty: no FSUPLOAD may go out
         StoredProfile::Outcome outcome;
         QString printerSaid;
         bool chunks = false;
     } cases[] = {
-        {"the stored bytes exchanged back", Entry(n),
-         S::Exchange(UploadCommand(n), UploadCommand(n) + stored), StoredProfile::kRead, {}},
-        {"in pieces, as a buffering transport hands them over", Entry(n),
-         S::Exchange(UploadCommand(n), UploadCommand(n) + stored), StoredProfile::kRead, {}, true},
-        {"a status block and a stray form feed before the echo", Entry(n),
+        {"the stored bytes exchanged back",
+         Entry(n),
+         S::Exchange(UploadCommand(n), UploadCommand(n) + stored),
+         StoredProfile::kRead,
+         {}},
+        {"in pieces, as a buffering transport hands them over",
+         Entry(n),
+         S::Exchange(UploadCommand(n), UploadCommand(n) + stored),
+         StoredProfile::kRead,
+         {},
+         true},
+        {"a status block and a stray form feed before the echo",
+         Entry(n),
          S::Exchange(UploadCommand(n),
                      "@PJL USTATUS DEVICE\r\nCODE=10001\r\nONLINE=TRUE\r\n\f\f" + UploadCommand(n) + stored),
-         StoredProfile::kRead, {}},
-        {"the rest of an earlier read still waiting", Entry(n),
+         StoredProfile::kRead,
+         {}},
+        {"the rest of an earlier read still waiting",
+         Entry(n),
          Steps({{S::Answer("@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + kName + "\" OFFSET=0 SIZE=5\r\nxxxxx")},
                 S::Exchange(UploadCommand(n), UploadCommand(n) + stored)}),
-         StoredProfile::kRead, {}},
+         StoredProfile::kRead,
+         {}},
         {"the printer refuses", Entry(n), S::Exchange(UploadCommand(n), UploadCommand(n) + "FILEERROR=3\r\n\f"),
          StoredProfile::kRefused, QStringLiteral("FILEERROR=3")},
-        {"the echo states fewer bytes than listed", Entry(n),
-         S::Exchange(UploadCommand(n), "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + kName + "\" OFFSET=0 SIZE=100\r\n"
-                                           + stored.left(100)),
-         StoredProfile::kNotAProfile, {}},
-        {"bytes that are no profile", Entry(n),
-         S::Exchange(UploadCommand(n), UploadCommand(n) + QByteArray(n, 'x')), StoredProfile::kNotAProfile, {}},
-        {"a header that states less than the printer lists", Entry(n + 4),
+        {"the echo states fewer bytes than listed",
+         Entry(n),
+         S::Exchange(UploadCommand(n),
+                     "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + kName + "\" OFFSET=0 SIZE=100\r\n" + stored.left(100)),
+         StoredProfile::kNotAProfile,
+         {}},
+        {"bytes that are no profile",
+         Entry(n),
+         S::Exchange(UploadCommand(n), UploadCommand(n) + QByteArray(n, 'x')),
+         StoredProfile::kNotAProfile,
+         {}},
+        {"a header that states less than the printer lists",
+         Entry(n + 4),
          S::Exchange(UploadCommand(n + 4), UploadCommand(n + 4) + ExchangeBytePairs(padded)),
-         StoredProfile::kNotAProfile, {}},
-        {"a silent printer", Entry(n), {S::ExpectWrite(Uel()), S::ExpectWrite(UploadCommand(n)), S::Silence()},
-         StoredProfile::kNoAnswer, {}},
-        {"the link fails in the middle of the data", Entry(n),
+         StoredProfile::kNotAProfile,
+         {}},
+        {"a silent printer",
+         Entry(n),
+         {S::ExpectWrite(Uel()), S::ExpectWrite(UploadCommand(n)), S::Silence()},
+         StoredProfile::kNoAnswer,
+         {}},
+        {"the link fails in the middle of the data",
+         Entry(n),
          {S::ExpectWrite(Uel()), S::ExpectWrite(UploadCommand(n)), S::Answer(UploadCommand(n) + stored.left(50)),
           S::FailRead(kPrinterConnectionReset)},
-         StoredProfile::kNoAnswer, {}},
-        {"not in the listing", "6_Pro_icc TYPE=FILE SIZE=400\r\n5_Pro_icc TYPE=DIR\r\n", {},
-         StoredProfile::kNotListed, {}},
+         StoredProfile::kNoAnswer,
+         {}},
+        {"not in the listing",
+         "6_Pro_icc TYPE=FILE SIZE=400\r\n5_Pro_icc TYPE=DIR\r\n",
+         {},
+         StoredProfile::kNotListed,
+         {}},
         {"no such directory", "FILEERROR=3\r\n", {}, StoredProfile::kNotListed, QStringLiteral("FILEERROR=3")},
         {"a listed size no profile can have", Entry(12), {}, StoredProfile::kNotAProfile, {}},
     };
@@ -127,10 +153,11 @@ TEST(ProfileReadbackTest, EachDirectoryIsListedOnce)
     const QByteArray sixCommand =
         "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + sixName + "\" OFFSET=0 SIZE=" + QByteArray::number(n) + "\r\n";
     FakeTickClock clock;
-    S wire(clock, Steps({S::Exchange(ListCommand(), ListAnswer(Entry(n) + "6_Pro_icc TYPE=FILE SIZE="
-                                                               + QByteArray::number(n) + "\r\n")),
-                         S::Exchange(UploadCommand(n), UploadCommand(n) + ExchangeBytePairs(profile)),
-                         S::Exchange(sixCommand, sixCommand + ExchangeBytePairs(profile))}));
+    S wire(clock,
+           Steps({S::Exchange(ListCommand(),
+                              ListAnswer(Entry(n) + "6_Pro_icc TYPE=FILE SIZE=" + QByteArray::number(n) + "\r\n")),
+                  S::Exchange(UploadCommand(n), UploadCommand(n) + ExchangeBytePairs(profile)),
+                  S::Exchange(sixCommand, sixCommand + ExchangeBytePairs(profile))}));
     ProfileReadback readback(wire);
     EXPECT_TRUE(readback.Read(kZanTypeRGB, 5).ok());
     EXPECT_TRUE(readback.Read(kZanTypeRGB, 6).ok());

@@ -1,9 +1,9 @@
 // Name lookup for IPv4 and IPv6 printers, and a real link to an IPv6
 // listener on ::1.
 
+#include "printer/TcpSocket.h"
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/PrinterStatus.h"
-#include "printer/TcpSocket.h"
 #include "support/LoopbackPeer.h"
 
 #include <arpa/inet.h>
@@ -62,7 +62,7 @@ TEST(TcpSocketTest, PrinterOnIPv6LoopbackConnects)
         GTEST_SKIP() << "no IPv6 on the loopback interface";
     for (const char* text : {"::1", "[::1]"}) {
         SCOPED_TRACE(text);
-        PrinterConnectionTCP connection(PrinterConnectInfo{QByteArray(text)}, listener.Port());
+        PrinterConnectionTCP connection(PrinterConnectInfo {QByteArray(text)}, listener.Port());
         ASSERT_EQ(connection.Open(), kPrinterOK);
         EXPECT_EQ(listener.AcceptFamily(), AF_INET6);
         EXPECT_EQ(connection.CopyAdditionalNameInfo(), QStringLiteral("(%1)").arg(QLatin1String(text)));
@@ -76,13 +76,13 @@ TEST(TcpSocketTest, RefusedAddressGoesOnToTheNext)
     // IPv4 alone must still be reached.
     LoopbackPeer listener(nullptr, 4);
     ASSERT_TRUE(listener.Ok());
-    PrinterConnectionTCP connection(PrinterConnectInfo{QByteArray("localhost")}, listener.Port());
+    PrinterConnectionTCP connection(PrinterConnectInfo {QByteArray("localhost")}, listener.Port());
     ASSERT_EQ(connection.Open(), kPrinterOK);
     EXPECT_EQ(listener.AcceptFamily(), AF_INET);
     connection.Close();
 
     // Nothing listens on that port of ::1: a refusal, at once.
-    PrinterConnectionTCP refused(PrinterConnectInfo{QByteArray("::1")}, listener.Port());
+    PrinterConnectionTCP refused(PrinterConnectInfo {QByteArray("::1")}, listener.Port());
     EXPECT_LT(refused.Open(), 0);
     EXPECT_EQ(refused.GetOpenCount(), 0);
 }

@@ -11,9 +11,11 @@
 
 namespace {
 
-UserLocale Locale(const char* language, const char* country, QLocale date = QLocale(QLocale::English, QLocale::UnitedStates))
+UserLocale Locale(const char* language, const char* country,
+                  QLocale date = QLocale(QLocale::English, QLocale::UnitedStates))
 {
-    return UserLocale{QLatin1String(language), QLatin1String(country), date, QLatin1String(language) == QLatin1String("ja")};
+    return UserLocale {QLatin1String(language), QLatin1String(country), date,
+                       QLatin1String(language) == QLatin1String("ja")};
 }
 
 class ColorProfileTest : public ::testing::Test {
@@ -26,7 +28,7 @@ protected:
     }
 
     QTemporaryDir mDir;
-    ScopedUserLocale mLocale{Locale("en", "US")};
+    ScopedUserLocale mLocale {Locale("en", "US")};
 };
 
 TEST_F(ColorProfileTest, DerivesKindAndAcceptance)
@@ -84,11 +86,9 @@ TEST_F(ColorProfileTest, ChecksVersionRangeInclusively)
 
 TEST_F(ColorProfileTest, ReadsVersion2TextTags)
 {
-    auto profile = Read(IccBuilder()
-                            .Tag("desc", DescElement("Office RGB"))
-                            .Tag("cprt", TextElement("Copyright 2023 Office"))
-                            .Build(),
-                        QStringLiteral("Office RGB.icc"));
+    auto profile = Read(
+        IccBuilder().Tag("desc", DescElement("Office RGB")).Tag("cprt", TextElement("Copyright 2023 Office")).Build(),
+        QStringLiteral("Office RGB.icc"));
     ASSERT_TRUE(profile->IsValidFile());
     EXPECT_EQ(profile->GetFileName(), QStringLiteral("Office RGB.icc"));
     EXPECT_EQ(profile->GetDescription(), QStringLiteral("Office RGB"));
@@ -99,9 +99,10 @@ TEST_F(ColorProfileTest, ChoosesLocalisedTextByUserLocale)
 {
     const QByteArray bytes = IccBuilder()
                                  .Version(0x04200000)
-                                 .Tag("desc", MlucElement({{"en", "US", QStringLiteral("US")},
-                                                           {"en", "GB", QStringLiteral("GB")},
-                                                           {"de", "DE", QStringLiteral("DE")}}))
+                                 .Tag("desc",
+                                      MlucElement({{"en", "US", QStringLiteral("US")},
+                                                   {"en", "GB", QStringLiteral("GB")},
+                                                   {"de", "DE", QStringLiteral("DE")}}))
                                  .Tag("cprt", MlucElement({{"en", "US", QStringLiteral("Public")}}))
                                  .Build();
     const struct {

@@ -18,23 +18,32 @@ void Append16(QByteArray& bytes, uint16_t value)
     bytes.append(char(value & 0xFF));
 }
 
-uint32_t Code(const char (&signature)[5])
-{
-    return FourCharCode(signature);
-}
+uint32_t Code(const char (&signature)[5]) { return FourCharCode(signature); }
 
 } // namespace
 
-IccBuilder::IccBuilder()
-    : mDeviceClass(Code("mntr"))
-    , mColorSpace(Code("RGB "))
-{
-}
+IccBuilder::IccBuilder() : mDeviceClass(Code("mntr")), mColorSpace(Code("RGB ")) {}
 
-IccBuilder& IccBuilder::Version(uint32_t version) { mVersion = version; return *this; }
-IccBuilder& IccBuilder::DeviceClass(const char (&signature)[5]) { mDeviceClass = Code(signature); return *this; }
-IccBuilder& IccBuilder::ColorSpace(const char (&signature)[5]) { mColorSpace = Code(signature); return *this; }
-IccBuilder& IccBuilder::Created(ProfileDateTime date) { mCreated = date; return *this; }
+IccBuilder& IccBuilder::Version(uint32_t version)
+{
+    mVersion = version;
+    return *this;
+}
+IccBuilder& IccBuilder::DeviceClass(const char (&signature)[5])
+{
+    mDeviceClass = Code(signature);
+    return *this;
+}
+IccBuilder& IccBuilder::ColorSpace(const char (&signature)[5])
+{
+    mColorSpace = Code(signature);
+    return *this;
+}
+IccBuilder& IccBuilder::Created(ProfileDateTime date)
+{
+    mCreated = date;
+    return *this;
+}
 
 IccBuilder& IccBuilder::Tag(const char (&signature)[5], const QByteArray& element)
 {
@@ -51,7 +60,8 @@ QByteArray IccBuilder::Build() const
     Append32(header, mDeviceClass);
     Append32(header, mColorSpace);
     Append32(header, Code("XYZ "));
-    for (uint16_t value : {mCreated.year, mCreated.month, mCreated.day, mCreated.hours, mCreated.minutes, mCreated.seconds})
+    for (uint16_t value :
+         {mCreated.year, mCreated.month, mCreated.day, mCreated.hours, mCreated.minutes, mCreated.seconds})
         Append16(header, value);
     Append32(header, Code("acsp"));
     header.resize(68, '\0');

@@ -28,13 +28,13 @@ private:
     uint32_t mVersion = 0x02100000;
     uint32_t mDeviceClass;
     uint32_t mColorSpace;
-    ProfileDateTime mCreated{2023, 3, 14, 9, 30, 0};
+    ProfileDateTime mCreated {2023, 3, 14, 9, 30, 0};
     std::vector<std::pair<uint32_t, QByteArray>> mTags;
 };
 
 // Tag elements, from the type signature on.
-QByteArray DescElement(const QByteArray& ascii);   // 'desc' with its terminating null counted
-QByteArray TextElement(const QByteArray& text);    // 'text' ending with a null
+QByteArray DescElement(const QByteArray& ascii); // 'desc' with its terminating null counted
+QByteArray TextElement(const QByteArray& text); // 'text' ending with a null
 struct MlucString {
     const char* language;
     const char* country;

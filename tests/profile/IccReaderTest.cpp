@@ -20,8 +20,7 @@ namespace {
 class ExactBytes {
 public:
     explicit ExactBytes(const QByteArray& bytes)
-        : mSize(bytes.size())
-        , mData(std::make_unique<char[]>(size_t(std::max<qsizetype>(mSize, 1))))
+        : mSize(bytes.size()), mData(std::make_unique<char[]>(size_t(std::max<qsizetype>(mSize, 1))))
     {
         std::copy(bytes.begin(), bytes.end(), mData.get());
     }
@@ -34,10 +33,7 @@ private:
 
 QByteArray GoodProfile()
 {
-    return IccBuilder()
-        .Tag("desc", DescElement("Office RGB"))
-        .Tag("cprt", TextElement("No copyright"))
-        .Build();
+    return IccBuilder().Tag("desc", DescElement("Office RGB")).Tag("cprt", TextElement("No copyright")).Build();
 }
 
 TEST(IccReaderTest, ReadsHeaderFieldsAsStored)
@@ -54,7 +50,7 @@ TEST(IccReaderTest, ReadsHeaderFieldsAsStored)
     EXPECT_EQ(header->version, 0x02100000u);
     EXPECT_EQ(header->deviceClass, FourCharCode("prtr"));
     EXPECT_EQ(header->colorSpace, FourCharCode("CMYK"));
-    EXPECT_EQ(header->created, (ProfileDateTime{2021, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(header->created, (ProfileDateTime {2021, 12, 31, 23, 59, 58}));
 
     // The reserved bytes after the revision are no part of the version.
     QByteArray junk = bytes;
@@ -120,8 +116,8 @@ TEST(IccReaderTest, RefusesMalformedFiles)
          "exceeds the file"},
         {"tag outside the file", damaged([](QByteArray& b) { PutBigEndian32(b, TagEntryOffset(1) + 4, b.size() + 8); }),
          "outside the profile"},
-        {"tag running past the end", damaged([](QByteArray& b) { PutBigEndian32(b, TagEntryOffset(0) + 8, 0xFFFFFFF0); }),
-         "outside the profile"},
+        {"tag running past the end",
+         damaged([](QByteArray& b) { PutBigEndian32(b, TagEntryOffset(0) + 8, 0xFFFFFFF0); }), "outside the profile"},
         {"tag table longer than the file", damaged([](QByteArray& b) { PutBigEndian32(b, 128, 90); }), ""},
         {"no profile signature", damaged([](QByteArray& b) { b[36] = 'x'; }), "signature"},
         {"mluc record pointing outside its element", badMluc, "outside the element"},
@@ -160,12 +156,14 @@ TEST(IccReaderTest, DecodesTextTags)
         const char* country;
         QString text;
     } kCases[] = {
-        {"desc without its terminating null", DescElement("sRGB IEC61966-2.1"), "en", "US", QStringLiteral("sRGB IEC61966-2.1")},
+        {"desc without its terminating null", DescElement("sRGB IEC61966-2.1"), "en", "US",
+         QStringLiteral("sRGB IEC61966-2.1")},
         {"desc count past the element is clamped", overlongCount, "en", "US", QStringLiteral("sRGB")},
         {"desc in Latin-1", DescElement("\xA9 Maker"), "en", "US", QStringLiteral("\u00A9 Maker")},
         {"desc in UTF-8", DescElement("\xC2\xA9 Maker"), "en", "US", QStringLiteral("\u00A9 Maker")},
         {"text up to its null", TextElement("Public domain") + "trailing", "en", "US", QStringLiteral("Public domain")},
-        {"text without a null ends with the element", QByteArray("text\0\0\0\0abc", 11), "en", "US", QStringLiteral("abc")},
+        {"text without a null ends with the element", QByteArray("text\0\0\0\0abc", 11), "en", "US",
+         QStringLiteral("abc")},
         {"mluc language and country", MlucElement(kThree), "en", "GB", QStringLiteral("Colour GB")},
         {"mluc first record of the language", MlucElement(kThree), "en", "CA", QStringLiteral("Colour US")},
         {"mluc first record when no language matches", MlucElement(kThree), "ja", "JP", QStringLiteral("Colour US")},

@@ -49,7 +49,7 @@ TEST(ProfileListTest, MarksUsedNumbersPerKind)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        ProfileList::IDFlags expected{};
+        ProfileList::IDFlags expected {};
         for (int id : c.used)
             expected[size_t(id)] = 1;
         EXPECT_EQ(list.GetProfileIDList(c.kind), expected);

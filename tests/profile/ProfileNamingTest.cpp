@@ -27,7 +27,7 @@ protected:
     }
 
     QTemporaryDir mDir;
-    ScopedUserLocale mLocale{English()};
+    ScopedUserLocale mLocale {English()};
 };
 
 TEST_F(ProfileNamingTest, WorkedExample)
@@ -80,21 +80,44 @@ TEST_F(ProfileNamingTest, InfoLines)
         QString comment;
         QString expectedLine;
     } kCases[] = {
-        {"early date is zero-padded", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0}, {}, QStringLiteral("\r\nDate=20240105\r\n")},
+        {"early date is zero-padded",
+         QStringLiteral("a.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         {},
+         QStringLiteral("\r\nDate=20240105\r\n")},
         {"empty comment", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0}, {}, QStringLiteral("\r\nComment=\r\n")},
-        {"file name outside ASCII unchanged", QStringLiteral("Café プロファイル.icc"), {2024, 1, 5, 0, 0, 0}, {},
+        {"file name outside ASCII unchanged",
+         QStringLiteral("Café プロファイル.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         {},
          QStringLiteral("\r\nFileName=Café プロファイル.icc\r\n")},
-        {"line break in the comment", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0},
-         QStringLiteral("proofs\r\n[RGB9]\nPath=x"), QStringLiteral("\r\nComment=proofs  [RGB9] Path=x\r\n")},
-        {"other control characters in the comment", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0},
-         QStringLiteral("a\tb\u0085c\x1B" "d\x7F"), QStringLiteral("\r\nComment=a b c d \r\n")},
-        {"line break in the file name", QStringLiteral("a\nComment=x.icc"), {2024, 1, 5, 0, 0, 0}, {},
+        {"line break in the comment",
+         QStringLiteral("a.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         QStringLiteral("proofs\r\n[RGB9]\nPath=x"),
+         QStringLiteral("\r\nComment=proofs  [RGB9] Path=x\r\n")},
+        {"other control characters in the comment",
+         QStringLiteral("a.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         QStringLiteral("a\tb\u0085c\x1B"
+                        "d\x7F"),
+         QStringLiteral("\r\nComment=a b c d \r\n")},
+        {"line break in the file name",
+         QStringLiteral("a\nComment=x.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         {},
          QStringLiteral("\r\nFileName=a Comment=x.icc\r\n")},
         // The catalogue reader ends lines at these too: an "[Error]" or a
         // head of its own would fool the number check or plant an entry.
-        {"line and paragraph separators in the comment", QStringLiteral("a.icc"), {2024, 1, 5, 0, 0, 0},
-         QStringLiteral("Proof\u2028[Error]\u2029[CMYK77]"), QStringLiteral("\r\nComment=Proof [Error] [CMYK77]\r\n")},
-        {"line separator in the file name", QStringLiteral("a\u2028[RGB3].icc"), {2024, 1, 5, 0, 0, 0}, {},
+        {"line and paragraph separators in the comment",
+         QStringLiteral("a.icc"),
+         {2024, 1, 5, 0, 0, 0},
+         QStringLiteral("Proof\u2028[Error]\u2029[CMYK77]"),
+         QStringLiteral("\r\nComment=Proof [Error] [CMYK77]\r\n")},
+        {"line separator in the file name",
+         QStringLiteral("a\u2028[RGB3].icc"),
+         {2024, 1, 5, 0, 0, 0},
+         {},
          QStringLiteral("\r\nFileName=a [RGB3].icc\r\n")},
     };
     for (const auto& c : kCases) {

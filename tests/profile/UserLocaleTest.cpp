@@ -55,11 +55,11 @@ TEST(UserLocaleTest, AThreeLetterLanguageFallsBackToTheFirstRecord)
     DefaultLocale locale("fil_PH");
     ScopedUserLocale user(SystemUserLocale());
     QTemporaryDir dir;
-    const QByteArray bytes = IccBuilder()
-                                 .Version(0x04200000)
-                                 .Tag("desc", MlucElement({{"en", "US", QStringLiteral("Proof")},
-                                                           {"fi", "FI", QStringLiteral("Vedos")}}))
-                                 .Build();
+    const QByteArray bytes =
+        IccBuilder()
+            .Version(0x04200000)
+            .Tag("desc", MlucElement({{"en", "US", QStringLiteral("Proof")}, {"fi", "FI", QStringLiteral("Vedos")}}))
+            .Build();
     ColorProfile profile(WriteFile(dir, QStringLiteral("p.icc"), bytes));
     profile.SetBundle(&ShippedBundle());
     EXPECT_EQ(profile.GetDescription(), QStringLiteral("Proof"));

@@ -24,8 +24,8 @@ QByteArray Swapped(QByteArray bytes)
 
 QByteArray Download(const QByteArray& name, const QByteArray& data)
 {
-    return kUEL + "@PJL FSDOWNLOAD FORMAT:BINARY SIZE=" + QByteArray::number(data.size()) + " NAME=\"" + name
-           + "\"\r\n" + data + kUEL;
+    return kUEL + "@PJL FSDOWNLOAD FORMAT:BINARY SIZE=" + QByteArray::number(data.size()) + " NAME=\"" + name + "\"\r\n"
+        + data + kUEL;
 }
 
 QByteArray Utf16BE(const QString& text)
@@ -53,8 +53,8 @@ const QByteArray kCatalogue = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccesso
 
 QByteArray NumberCheck(const char* word, int number)
 {
-    return "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=" + QByteArray(word) + " Start="
-           + QByteArray::number(number) + " End=" + QByteArray::number(number) + "\"\r\n";
+    return "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=" + QByteArray(word)
+        + " Start=" + QByteArray::number(number) + " End=" + QByteArray::number(number) + "\"\r\n";
 }
 
 class SimulatorTest : public ::testing::Test {
@@ -121,7 +121,7 @@ TEST_F(SimulatorTest, StoresUploadsAndCataloguesThem)
                                         "FileName=Pr\u00e9ss.icc\r\nComment=Coated\r\n");
     // Sent a byte at a time, so pairs and command lines arrive split.
     const QByteArray wire = Download(kAddon + "\\cmyk\\12_Pro_icc", Swapped(profile))
-                            + Download(kAddon + "\\cmyk\\12_Information", Utf16BE(info));
+        + Download(kAddon + "\\cmyk\\12_Information", Utf16BE(info));
     for (char byte : wire)
         ASSERT_TRUE(mLink.Send(QByteArray(1, byte)));
 
@@ -132,7 +132,7 @@ TEST_F(SimulatorTest, StoresUploadsAndCataloguesThem)
 
     EXPECT_EQ(CatalogueBody(AskBinary(NumberCheck("CMYK", 12)), NumberCheck("CMYK", 12)),
               QStringLiteral("[CMYK12]\r\nFileName=Pr\u00e9ss.icc\r\nComment=Coated\r\n"));
-    for (const auto& [word, number] : {std::pair{"CMYK", 11}, std::pair{"RGB", 12}}) {
+    for (const auto& [word, number] : {std::pair {"CMYK", 11}, std::pair {"RGB", 12}}) {
         SCOPED_TRACE(word);
         EXPECT_EQ(CatalogueBody(AskBinary(NumberCheck(word, number)), NumberCheck(word, number)),
                   QStringLiteral("[Error]\r\nStatus=NotFound\r\n"));
@@ -149,11 +149,11 @@ TEST_F(SimulatorTest, LargeUploadsInUnevenPiecesAndDiscarding)
         profile[i] = char(i * 131 + (i >> 9));
     const QString info = QStringLiteral("[RGB3]\r\nFileName=Big.icc\r\nComment=Large\r\n");
     const QByteArray wire = Download(kAddon + "\\rgb\\3_Pro_icc", Swapped(profile))
-                            + Download(kAddon + "\\rgb\\3_Information", Utf16BE(info));
+        + Download(kAddon + "\\rgb\\3_Information", Utf16BE(info));
     const QByteArray echo = "@PJL ECHO after the upload\r\n";
     for (const bool discard : {false, true}) {
         SCOPED_TRACE(discard ? "discarding" : "storing");
-        Start(discard ? QStringList{"--discard-profiles"} : QStringList{});
+        Start(discard ? QStringList {"--discard-profiles"} : QStringList {});
         for (qsizetype at = 0, piece = 1; at < wire.size(); at += piece, piece = piece * 3 + 1)
             ASSERT_TRUE(mLink.Send(wire.mid(at, piece)));
         EXPECT_EQ(Ask(echo), echo + '\f');
@@ -182,8 +182,7 @@ TEST_F(SimulatorTest, WildcardDeleteRemovesOneNumberOnly)
     mLink.Send(kUEL + "@PJL ZANWILDFSDELETE NAME=\"" + kAddon + "\\linked\\7_*\"\r\n" + kUEL);
 
     EXPECT_EQ(CatalogueBody(AskBinary(kCatalogue), kCatalogue), QStringLiteral("[LINKED17]\r\nComment=x\r\n"));
-    EXPECT_EQ(QDir(mSim->KindDir("linked")).entryList(QDir::Files),
-              (QStringList{"17_Information", "17_Pro_icc"}));
+    EXPECT_EQ(QDir(mSim->KindDir("linked")).entryList(QDir::Files), (QStringList {"17_Information", "17_Pro_icc"}));
 
     mLink.Send(kUEL + "@PJL ZANWILDFSDELETE NAME=\"" + kAddon + "\\linked\\17_*\"\r\n" + kUEL);
     EXPECT_EQ(AskBinary(kCatalogue), kCatalogue + QByteArray(4, '\0') + '\f') << "an empty catalogue has an empty body";
@@ -206,11 +205,7 @@ TEST_F(SimulatorTest, RefusesNamesOutsideTheStoreAndKeepsServing)
 {
     Start();
     const QByteArray names[] = {
-        "1:\\..\\..\\escaped",
-        "1:\\common\\..\\..\\..\\escaped",
-        "1:\\a/../../escaped",
-        "/tmp/escaped",
-        "escaped",
+        "1:\\..\\..\\escaped", "1:\\common\\..\\..\\..\\escaped", "1:\\a/../../escaped", "/tmp/escaped", "escaped",
     };
     for (const QByteArray& name : names) {
         SCOPED_TRACE(name.constData());
@@ -240,7 +235,7 @@ TEST_F(SimulatorTest, SurvivesGarbageAndDroppedUploads)
     ASSERT_TRUE(mLink.Connect(mSim->Address()));
     EXPECT_EQ(Ask("@PJL ECHO next client\r\n"), "@PJL ECHO next client\r\n\f");
     EXPECT_EQ(ReadFile(mSim->KindDir("rgb") + "/3_Pro_icc"), "original");
-    EXPECT_EQ(QDir(mSim->KindDir("rgb")).entryList(QDir::Files | QDir::Hidden), QStringList{"3_Pro_icc"});
+    EXPECT_EQ(QDir(mSim->KindDir("rgb")).entryList(QDir::Files | QDir::Hidden), QStringList {"3_Pro_icc"});
 }
 
 TEST_F(SimulatorTest, FullDiskRefusesWhatDoesNotFit)
@@ -250,7 +245,7 @@ TEST_F(SimulatorTest, FullDiskRefusesWhatDoesNotFit)
     EXPECT_EQ(Ask("@PJL INFO ZANFILESYS\r\n"), "@PJL INFO ZANFILESYS\r\n[1 VOLUME]\r\n\t1:\tHDD0\t40\r\n\f");
     mLink.Send(Download(kAddon + "\\rgb\\2_Pro_icc", QByteArray(41, 'b')));
     EXPECT_TRUE(mLink.WaitClosed());
-    EXPECT_EQ(QDir(mSim->KindDir("rgb")).entryList(QDir::Files), QStringList{"1_Pro_icc"});
+    EXPECT_EQ(QDir(mSim->KindDir("rgb")).entryList(QDir::Files), QStringList {"1_Pro_icc"});
 }
 
 TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
@@ -269,8 +264,7 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
         {"close after 10", {"--close-after", "10"}, echo.left(10), true},
         {"stale bytes", {"--stale", "@PJL ECHO Morvane ICC Pro"}, "@PJL ECHO Morvane ICC Pro" + echo + '\f', false},
         {"slow bytes", {"--slow-bytes", "2"}, echo + '\f', false},
-        {"unsolicited status", {"--unsolicited-status"},
-         kStatus + kStatus + echo + '\f', false},
+        {"unsolicited status", {"--unsolicited-status"}, kStatus + kStatus + echo + '\f', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

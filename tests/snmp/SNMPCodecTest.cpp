@@ -25,9 +25,9 @@ int32_t Parse(const QByteArray& message, int32_t index, std::string* name = null
 {
     char nameOut[1024] = {};
     char valueOut[1024] = {};
-    const int32_t tag = SNMPResponseParse(reinterpret_cast<const uint8_t*>(message.constData()),
-                                          static_cast<int32_t>(message.size()), index, nullptr, nameOut,
-                                          sizeof nameOut, valueOut, sizeof valueOut);
+    const int32_t tag =
+        SNMPResponseParse(reinterpret_cast<const uint8_t*>(message.constData()), static_cast<int32_t>(message.size()),
+                          index, nullptr, nameOut, sizeof nameOut, valueOut, sizeof valueOut);
     if (name)
         *name = nameOut;
     if (text)
@@ -54,9 +54,9 @@ protected:
 TEST_F(SNMPCodecTest, DiscoveryRequestIsTheExpectedWireBytes)
 {
     const QByteArray vendorBinding = Hex("30 13 06 0F") + Hex(kVendorOid) + Hex("05 00");
-    const QByteArray expected = Hex("30 49 02 01 00 04 06") + QByteArray("mirzok") + Hex("A0 3C 02 01 01 02 01 00 02 01 00 30 31")
-                                + vendorBinding + Hex("30 0C 06 08") + Hex(kSysNameOid) + Hex("05 00")
-                                + Hex("30 0C 06 08") + Hex(kSysDescrOid) + Hex("05 00");
+    const QByteArray expected = Hex("30 49 02 01 00 04 06") + QByteArray("mirzok")
+        + Hex("A0 3C 02 01 01 02 01 00 02 01 00 30 31") + vendorBinding + Hex("30 0C 06 08") + Hex(kSysNameOid)
+        + Hex("05 00") + Hex("30 0C 06 08") + Hex(kSysDescrOid) + Hex("05 00");
     ASSERT_EQ(vendorBinding.size(), 21);
     EXPECT_EQ(ToHex(Build(kDiscoveryObjects, 1)), ToHex(expected));
 }
@@ -223,9 +223,9 @@ TEST_F(SNMPCodecTest, RefusesWhatIsNotAGoodVersion1Response)
         {"five length bytes", Hex("30 85 00 00 00 00") + static_cast<char>(valid.size() - 2) + valid.mid(2)},
         {"binding without a name", Response(Seq(Str("x") + Str("y")))},
         {"binding with a name only", Response(Seq(Oid(kSysDescrOid)))},
-        {"binding longer than the bindings",
-         Response(Hex("30 7F") + Oid(kSysDescrOid) + Str("x"))},
-        {"zero-length version", Seq(Item(0x02, {}) + Str("p") + Item(0xA2, Int("01") + Int("00") + Int("00") + Seq(good)))},
+        {"binding longer than the bindings", Response(Hex("30 7F") + Oid(kSysDescrOid) + Str("x"))},
+        {"zero-length version",
+         Seq(Item(0x02, {}) + Str("p") + Item(0xA2, Int("01") + Int("00") + Int("00") + Seq(good)))},
         {"empty name", Response(Seq(Item(0x06, {}) + Str("x")))},
         {"name's subidentifier runs past its item", Response(Seq(Oid("2B 86") + Str("x")))},
         {"empty datagram", QByteArray()},
@@ -289,7 +289,7 @@ TEST_F(SNMPCodecTest, ValuesByTag)
         union {
             int32_t number;
             char text[64];
-        } out{};
+        } out {};
         const int32_t tag = SNMPResponseParse(reinterpret_cast<const uint8_t*>(message.constData()), message.size(), 1,
                                               nullptr, nullptr, 0, &out, sizeof out);
         EXPECT_EQ(tag, c.tag);
@@ -361,8 +361,8 @@ TEST_F(SNMPCodecTest, ReadsItsOwnRequestShape)
 std::string Print(const QByteArray& message, int32_t capacity = 8192)
 {
     std::vector<char> text(static_cast<size_t>(capacity) + 8, '#');
-    const int32_t written = SNMPPrintPacket(text.data(), capacity, reinterpret_cast<const uint8_t*>(message.constData()),
-                                            message.size());
+    const int32_t written =
+        SNMPPrintPacket(text.data(), capacity, reinterpret_cast<const uint8_t*>(message.constData()), message.size());
     for (size_t i = static_cast<size_t>(capacity); i < text.size(); ++i)
         EXPECT_EQ(text[i], '#') << "wrote past the capacity";
     EXPECT_EQ(static_cast<size_t>(written), std::string(text.data()).size());

@@ -1,12 +1,5 @@
 #include "FakeTickClock.h"
 
-FakeTickClock::FakeTickClock(uint32_t start)
-    : mNow(start)
-{
-    SetTickClock(this);
-}
+FakeTickClock::FakeTickClock(uint32_t start) : mNow(start) { SetTickClock(this); }
 
-FakeTickClock::~FakeTickClock()
-{
-    SetTickClock(nullptr);
-}
+FakeTickClock::~FakeTickClock() { SetTickClock(nullptr); }

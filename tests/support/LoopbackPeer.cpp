@@ -35,7 +35,7 @@ LoopbackPeer::LoopbackPeer(std::function<void(int)> serve, int backlog, PeerRele
     const int one = 1;
     ::setsockopt(mListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const bool listening = mListener >= 0 && ::bind(mListener, found->ai_addr, found->ai_addrlen) == 0
-                           && ::listen(mListener, backlog) == 0;
+        && ::listen(mListener, backlog) == 0;
     ::freeaddrinfo(found);
     if (!listening) {
         if (mListener >= 0)

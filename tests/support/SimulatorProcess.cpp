@@ -23,15 +23,9 @@ SimulatorProcess::SimulatorProcess(QString address, QStringList options, QString
 {
 }
 
-SimulatorProcess::~SimulatorProcess()
-{
-    Stop();
-}
+SimulatorProcess::~SimulatorProcess() { Stop(); }
 
-QString SimulatorProcess::ExecutablePath()
-{
-    return ExecutableDir() + QStringLiteral("/tessel-printer-sim");
-}
+QString SimulatorProcess::ExecutablePath() { return ExecutableDir() + QStringLiteral("/tessel-printer-sim"); }
 
 QString SimulatorProcess::KindDir(const QString& word) const
 {
@@ -59,7 +53,7 @@ QString SimulatorProcess::Start()
 QString SimulatorProcess::StartOnce()
 {
     mProcess.setProgram(ExecutablePath());
-    mProcess.setArguments(QStringList{QStringLiteral("--address"), mAddress, QStringLiteral("--store"), mStoreDir}
+    mProcess.setArguments(QStringList {QStringLiteral("--address"), mAddress, QStringLiteral("--store"), mStoreDir}
                           + mOptions);
     // Its messages in English whatever the tests' locale: Start recognises
     // an address in use by the system's words for it.
@@ -105,10 +99,7 @@ int SimulatorProcess::Stop()
     return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
 }
 
-RawLink::~RawLink()
-{
-    Close();
-}
+RawLink::~RawLink() { Close(); }
 
 void RawLink::Close()
 {

@@ -10,7 +10,7 @@ const Bundle& ShippedBundle(const QString& language)
     static std::map<QString, std::unique_ptr<Bundle>> sBundles;
     auto& slot = sBundles[language];
     if (!slot)
-        slot = std::make_unique<Bundle>(QStringLiteral(TESSEL_SOURCE_DIR "/resources"), QStringList{language});
+        slot = std::make_unique<Bundle>(QStringLiteral(TESSEL_SOURCE_DIR "/resources"), QStringList {language});
     return *slot;
 }
 
@@ -37,7 +37,4 @@ void ScratchBundle::WriteInfoOverrides(const QString& language, const QByteArray
     Write(language + QStringLiteral(".lproj/InfoPlist.json"), json);
 }
 
-Bundle ScratchBundle::Make(const QString& language) const
-{
-    return Bundle(mDir.path(), QStringList{language});
-}
+Bundle ScratchBundle::Make(const QString& language) const { return Bundle(mDir.path(), QStringList {language}); }

@@ -26,7 +26,7 @@ RunResult Tesselctl(const QStringList& arguments)
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en_US"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TESSELCTL_PATH), QStringList{QStringLiteral("inspect")} + arguments);
+    process.start(QStringLiteral(TESSELCTL_PATH), QStringList {QStringLiteral("inspect")} + arguments);
     RunResult run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -85,7 +85,7 @@ TEST(InspectCommandTest, SystemProfilesReadAsLittleCmsReadsThem)
     if (paths.isEmpty())
         GTEST_SKIP() << "no profiles under " << kSystemProfiles.toStdString();
 
-    const RunResult run = Tesselctl(QStringList{QStringLiteral("--json")} << paths);
+    const RunResult run = Tesselctl(QStringList {QStringLiteral("--json")} << paths);
     ExpectCleanRun(run);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray reports = JsonReports(run);
@@ -107,7 +107,7 @@ TEST(InspectCommandTest, SystemProfilesReadAsLittleCmsReadsThem)
         EXPECT_EQ(report[QStringLiteral("version")].toString(),
                   QStringLiteral("0x%1").arg(cmsGetEncodedICCversion(profile), 8, 16, QLatin1Char('0')));
         EXPECT_EQ(report[QStringLiteral("size")].toInteger(), QFileInfo(paths[i]).size());
-        struct tm created{};
+        struct tm created {};
         cmsGetHeaderCreationDateTime(profile, &created);
         const QDate date(created.tm_year + 1900, created.tm_mon + 1, created.tm_mday);
         EXPECT_EQ(report[QStringLiteral("created")],
@@ -147,7 +147,7 @@ TEST(InspectCommandTest, UnusableFilesAreReportedAndFailTheRun)
         paths.append(c.path);
     paths.append(goodPath);
 
-    const RunResult run = Tesselctl(QStringList{QStringLiteral("--json")} << paths);
+    const RunResult run = Tesselctl(QStringList {QStringLiteral("--json")} << paths);
     ExpectCleanRun(run);
     EXPECT_EQ(run.exitCode, 1);
     const QJsonArray reports = JsonReports(run);
@@ -158,7 +158,8 @@ TEST(InspectCommandTest, UnusableFilesAreReportedAndFailTheRun)
         EXPECT_EQ(report[QStringLiteral("file")].toString(), kCases[i].path);
         EXPECT_EQ(report[QStringLiteral("valid")], QJsonValue(false));
         EXPECT_EQ(report[QStringLiteral("acceptable")], QJsonValue(false));
-        for (const char* key : {"size", "version", "deviceClass", "colorSpace", "kind", "description", "copyright", "created"})
+        for (const char* key :
+             {"size", "version", "deviceClass", "colorSpace", "kind", "description", "copyright", "created"})
             EXPECT_TRUE(report[QLatin1String(key)].isNull()) << key;
     }
     const QJsonObject last = reports.last().toObject();
@@ -178,9 +179,11 @@ TEST(InspectCommandTest, UnusableFilesAreReportedAndFailTheRun)
 TEST(InspectCommandTest, PlainOutputKeepsFileTextOffTheTerminal)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(
-        dir, QStringLiteral("escape.icc"),
-        IccBuilder().Tag("desc", DescElement("Nice\x1B]0;owned\x07\x1B[2J")).Tag("cprt", TextElement("Free\rline")).Build());
+    const QString path = WriteFile(dir, QStringLiteral("escape.icc"),
+                                   IccBuilder()
+                                       .Tag("desc", DescElement("Nice\x1B]0;owned\x07\x1B[2J"))
+                                       .Tag("cprt", TextElement("Free\rline"))
+                                       .Build());
     const RunResult run = Tesselctl({path});
     ExpectCleanRun(run);
     EXPECT_EQ(run.exitCode, 0);

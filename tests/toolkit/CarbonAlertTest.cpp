@@ -61,40 +61,39 @@ TEST_F(CarbonAlertTest, ShowReturnsTheNumberOfTheButtonClicked)
         int16_t expected;
     } kCases[] = {
         {"standard OK", [](CarbonAlert&) {}, [](QMessageBox* b) { ClickButton(b, 1); }, 1},
-        {"Cancel of OK and Cancel",
-            [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
-            [](QMessageBox* b) { ClickButton(b, 2); }, 2},
+        {"Cancel of OK and Cancel", [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
+         [](QMessageBox* b) { ClickButton(b, 2); }, 2},
         {"the other button",
-            [](CarbonAlert& a) {
-                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
-                a.SetOtherButtonText(QStringLiteral("Other"));
-            },
-            [](QMessageBox* b) { ClickButton(b, 3); }, 3},
+         [](CarbonAlert& a) {
+             a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+             a.SetOtherButtonText(QStringLiteral("Other"));
+         },
+         [](QMessageBox* b) { ClickButton(b, 3); }, 3},
         {"Escape gives the cancel button",
-            [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
-            [](QMessageBox* b) { PressEscape(b); }, 2},
+         [](CarbonAlert& a) { a.SetCancelButtonText(CarbonAlert::ButtonText::Standard()); },
+         [](QMessageBox* b) { PressEscape(b); }, 2},
         {"Return gives the default button, here Cancel",
-            [](CarbonAlert& a) {
-                a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
-                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
-                a.SetDefaultButton(2);
-                a.SetCancelButton(0);
-            },
-            [](QMessageBox* b) { b->defaultButton()->click(); }, 2},
+         [](CarbonAlert& a) {
+             a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+             a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+             a.SetDefaultButton(2);
+             a.SetCancelButton(0);
+         },
+         [](QMessageBox* b) { b->defaultButton()->click(); }, 2},
         {"gone without a click, no cancel button: the second button, never Replace",
-            [](CarbonAlert& a) {
-                a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
-                a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
-                a.SetDefaultButton(2);
-                a.SetCancelButton(0);
-            },
-            [](QMessageBox* b) { b->deleteLater(); }, 2},
+         [](CarbonAlert& a) {
+             a.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
+             a.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+             a.SetDefaultButton(2);
+             a.SetCancelButton(0);
+         },
+         [](QMessageBox* b) { b->deleteLater(); }, 2},
         {"gone without a click, only OK", [](CarbonAlert&) {}, [](QMessageBox* b) { b->deleteLater(); }, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"),
-            QStringLiteral("DeleteDescription"), &ShippedBundle());
+                          QStringLiteral("DeleteDescription"), &ShippedBundle());
         c.configure(alert);
         WhenAlertShows(c.act);
         EXPECT_EQ(alert.Show(), c.expected);
@@ -116,7 +115,8 @@ TEST_F(CarbonAlertTest, TypesIconsAndTexts)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        CarbonAlert alert(c.type, QStringLiteral("NoHelpError"), QStringLiteral("NoSuchExplanationKey"), &ShippedBundle());
+        CarbonAlert alert(c.type, QStringLiteral("NoHelpError"), QStringLiteral("NoSuchExplanationKey"),
+                          &ShippedBundle());
         std::unique_ptr<QMessageBox> box(alert.CreateMessageBox());
         EXPECT_EQ(box->icon(), c.icon);
         EXPECT_EQ(box->text(), ShippedBundle().CopyLocalizedString(QStringLiteral("NoHelpError")));
@@ -138,7 +138,8 @@ TEST_F(CarbonAlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)
         EXPECT_EQ(box->text(), ShippedBundle().CopyLocalizedString(QStringLiteral("PrinterUnavailable")));
         ClickButton(box, 1);
     });
-    CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"), &ShippedBundle());
+    CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
+                             &ShippedBundle());
     EXPECT_TRUE(shown);
 }
 
@@ -149,7 +150,7 @@ TEST_F(CarbonAlertTest, AResponderAnswersInsteadOfAPerson)
         return int16_t(1);
     });
     CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
-        QStringLiteral("ProfileIDCollisionDesc"), &ShippedBundle());
+                      QStringLiteral("ProfileIDCollisionDesc"), &ShippedBundle());
     alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
     alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
     EXPECT_EQ(alert.Show(), 1);

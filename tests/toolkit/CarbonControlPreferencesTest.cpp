@@ -15,10 +15,7 @@ namespace {
 
 class Prefs final : public CarbonControlPreferences {
 public:
-    explicit Prefs(QWidget* window = nullptr)
-        : CarbonControlPreferences(ShippedBundle(), window)
-    {
-    }
+    explicit Prefs(QWidget* window = nullptr) : CarbonControlPreferences(ShippedBundle(), window) {}
     void LoadPreferences() override {}
     bool SavePreferences() override { return true; }
 };

@@ -23,10 +23,7 @@ struct Hit {
 
 class HitWindow : public CarbonWindow {
 public:
-    HitWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"))
-    {
-    }
+    HitWindow() : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow")) {}
     OSStatus HandleItemHit(QWidget*, ControlID id, int16_t part) override
     {
         hits.push_back({id, part});
@@ -45,8 +42,7 @@ public:
 class HitControl : public CarbonControl {
 public:
     HitControl(CarbonWindow* window, const char (&signature)[5], int32_t number, OSStatus answer)
-        : CarbonControl(window, FourCharCode(signature), number)
-        , mAnswer(answer)
+        : CarbonControl(window, FourCharCode(signature), number), mAnswer(answer)
     {
         RegisterForControlEvents({{kEventClassControl, kEventControlHit}});
     }
@@ -75,7 +71,10 @@ protected:
         ToolkitTest::TearDown();
     }
     template <class T>
-    T* Widget(const char* name) { return window->GetWindowRef()->findChild<T*>(name); }
+    T* Widget(const char* name)
+    {
+        return window->GetWindowRef()->findChild<T*>(name);
+    }
 
     std::unique_ptr<HitWindow> window;
 };
@@ -217,7 +216,8 @@ TEST_F(CarbonControlTest, TruncationIsRedoneFromTheFullTextWhenTheLabelIsResized
         widget->resize(c.width, widget->height());
         ProcessPendingEvents();
         const QString shown = label.CopyText();
-        const QString expected = QFontMetrics(widget->font()).elidedText(longText, Qt::ElideMiddle, widget->contentsRect().width());
+        const QString expected =
+            QFontMetrics(widget->font()).elidedText(longText, Qt::ElideMiddle, widget->contentsRect().width());
         EXPECT_EQ(shown, expected);
         if (c.width == 3000)
             EXPECT_EQ(shown, longText);
@@ -255,7 +255,7 @@ TEST_F(CarbonControlTest, HitsReachTheControlThatAskedFirstThenTheWindowThenTheB
         EXPECT_EQ(control.hits, 1);
         ASSERT_EQ(int(window->hits.size()), c.windowHits);
         if (c.windowHits) {
-            EXPECT_EQ(window->hits[0].id, (ControlID{FourCharCode("Okay"), 1}));
+            EXPECT_EQ(window->hits[0].id, (ControlID {FourCharCode("Okay"), 1}));
             EXPECT_EQ(window->hits[0].part, kControlButtonPart);
         }
         ASSERT_EQ(window->commands.size(), c.commands);
@@ -319,7 +319,7 @@ TEST_F(CarbonControlTest, RadioButtonsMakeOneChoice)
         boxes.SetValue(c.number);
         EXPECT_EQ(boxes.GetValue(), c.value);
     }
-    boxes.SetValue(ControlID{FourCharCode("Chek"), 1});
+    boxes.SetValue(ControlID {FourCharCode("Chek"), 1});
     EXPECT_EQ(boxes.GetValue(), 1);
     EXPECT_FALSE(Widget<QCheckBox>("check3")->isChecked());
 

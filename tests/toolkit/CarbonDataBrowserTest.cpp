@@ -20,15 +20,11 @@ const uint32_t kNumber = FourCharCode("prID");
 // What happened, in order, across windows and storages.
 std::vector<std::string> gLog;
 
-std::string CommandName(uint32_t command)
-{
-    return FourCharCodeToString(command).toStdString();
-}
+std::string CommandName(uint32_t command) { return FourCharCodeToString(command).toStdString(); }
 
 class ListsWindow final : public CarbonWindow {
 public:
-    ListsWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonDataBrowserTest"), QStringLiteral("ListsWindow"))
+    ListsWindow() : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonDataBrowserTest"), QStringLiteral("ListsWindow"))
     {
     }
     bool HandleCommand(uint32_t command) override
@@ -43,9 +39,7 @@ public:
 class NamedStorage final : public CarbonTextBrowserStorage {
 public:
     NamedStorage(std::string name, QStringList texts, bool selectFirst = false)
-        : mName(std::move(name))
-        , mTexts(std::move(texts))
-        , mSelectFirst(selectFirst)
+        : mName(std::move(name)), mTexts(std::move(texts)), mSelectFirst(selectFirst)
     {
     }
     ~NamedStorage() override { gLog.push_back("~" + mName); }
@@ -83,10 +77,7 @@ struct Record {
 
 class RecordStorage final : public CarbonDataBrowserStorage {
 public:
-    explicit RecordStorage(std::vector<Record> records)
-        : mRecords(std::move(records))
-    {
-    }
+    explicit RecordStorage(std::vector<Record> records) : mRecords(std::move(records)) {}
     void SynchronizeOwner() override
     {
         for (Record& record : mRecords)
@@ -163,10 +154,7 @@ protected:
         ToolkitTest::TearDown();
     }
     QTreeView* View() const { return mBrowser->GetView(); }
-    QPoint RowCentre(int row) const
-    {
-        return View()->visualRect(View()->model()->index(row, 0)).center();
-    }
+    QPoint RowCentre(int row) const { return View()->visualRect(View()->model()->index(row, 0)).center(); }
 
     std::unique_ptr<ListsWindow> mWindow;
     std::unique_ptr<CarbonTextBrowser> mBrowser;
@@ -181,21 +169,22 @@ TEST_F(CarbonDataBrowserTest, ColumnsComeFromTheInterfaceFile)
 
 TEST_F(CarbonDataBrowserTest, NewStorageIsSetBeforeTheOldRowsGo)
 {
-    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("x")}), true);
+    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("x")}),
+                         true);
     mBrowser->Refresh();
     ASSERT_EQ(mBrowser->CountItems(kDataBrowserItemAnyState), 3u);
     gLog.clear();
 
     mBrowser->SetStorage(new NamedStorage("B", {QStringLiteral("y")}), true);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"~A"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"~A"}));
     mBrowser->Refresh();
 
     // A's rows are freed by B, from their own data, each once, after the
     // list dropped them; only then does B add its rows.
-    const std::vector<std::string> expected = {
-        "~A", "TBdl", "B frees abc", "TBdl", "B frees ABD", "TBdl", "B frees x", "B adds rows"};
+    const std::vector<std::string> expected = {"~A",          "TBdl", "B frees abc", "TBdl",
+                                               "B frees ABD", "TBdl", "B frees x",   "B adds rows"};
     EXPECT_EQ(gLog, expected);
-    EXPECT_EQ(ShownColumn(View(), 0), QStringList{QStringLiteral("y")});
+    EXPECT_EQ(ShownColumn(View(), 0), QStringList {QStringLiteral("y")});
 }
 
 TEST_F(CarbonDataBrowserTest, DestroyingTheBrowserFreesEveryRowThenTheStorageWithoutANotice)
@@ -206,7 +195,7 @@ TEST_F(CarbonDataBrowserTest, DestroyingTheBrowserFreesEveryRowThenTheStorageWit
     gLog.clear();
     mBrowser.reset();
     // No 'TBdl' or 'TBus': the window may be going too.
-    EXPECT_EQ(gLog, (std::vector<std::string>{"A frees one", "A frees two", "~A"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"A frees one", "A frees two", "~A"}));
 }
 
 // A window whose list is a member: the list goes after the window's own
@@ -214,8 +203,8 @@ TEST_F(CarbonDataBrowserTest, DestroyingTheBrowserFreesEveryRowThenTheStorageWit
 class OwningWindow final : public CarbonWindow {
 public:
     OwningWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonDataBrowserTest"), QStringLiteral("ListsWindow"))
-        , mList(std::make_unique<CarbonTextBrowser>(this, FourCharCode("rend"), 0))
+        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonDataBrowserTest"), QStringLiteral("ListsWindow")),
+          mList(std::make_unique<CarbonTextBrowser>(this, FourCharCode("rend"), 0))
     {
         mList->FinishCreateSelf();
         mList->SetStorage(new NamedStorage("W", {QStringLiteral("one")}, true), true);
@@ -238,14 +227,14 @@ TEST_F(CarbonDataBrowserTest, AWindowGoingWithItsListHearsNothingFromIt)
     auto window = std::make_unique<OwningWindow>();
     gLog.clear();
     window.reset();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"W frees one", "~W"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"W frees one", "~W"}));
 }
 
 TEST_F(CarbonDataBrowserTest, SelectionDuringRefreshIsReportedBeforeRefreshReturns)
 {
     mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("first"), QStringLiteral("second")}, true), true);
     mBrowser->Refresh();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"A adds rows", "TBsl"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"A adds rows", "TBsl"}));
     ASSERT_EQ(mBrowser->CountSelectedItems(), 1u);
     EXPECT_EQ(mBrowser->GetString(mBrowser->GetSelectedItem(), kText), QStringLiteral("first"));
 }
@@ -272,7 +261,7 @@ TEST_F(CarbonDataBrowserTest, RemovingTheSelectedRowDeselectsItFirst)
     gLog.clear();
 
     mBrowser->RemoveSelectedItem();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"TBus", "TBdl", "A frees alpha"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"TBus", "TBdl", "A frees alpha"}));
     EXPECT_EQ(mBrowser->CountItems(kDataBrowserItemAnyState), 1u);
     EXPECT_EQ(mBrowser->CountSelectedItems(), 0u);
 }
@@ -288,15 +277,17 @@ TEST_F(CarbonDataBrowserTest, UnselectAll)
 
     mBrowser->SetSelectedItem(mBrowser->GetModel()->ItemAt(0));
     mBrowser->UnselectAll();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"TBsl", "TBus"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"TBsl", "TBus"}));
     EXPECT_EQ(mBrowser->CountSelectedItems(), 0u);
 }
 
 TEST_F(CarbonDataBrowserTest, TextRowsSortCaseInsensitively)
 {
-    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("ABD"), QStringLiteral("b"), QStringLiteral("abc")}), true);
+    mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("ABD"), QStringLiteral("b"), QStringLiteral("abc")}),
+                         true);
     mBrowser->Refresh();
-    EXPECT_EQ(ShownColumn(View(), 0), (QStringList{QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("b")}));
+    EXPECT_EQ(ShownColumn(View(), 0),
+              (QStringList {QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("b")}));
 
     // Equal names: neither sorts before the other.
     const DataBrowserItemID same1 = CarbonTextBrowserStorage::CreateItem(QStringLiteral("Same"));
@@ -339,18 +330,19 @@ TEST_F(CarbonDataBrowserTest, SortingGoesThroughCompare)
     RecordBrowser records(mWindow.get(), FourCharCode("prfl"), 0);
     records.FinishCreateSelf();
     records.SetStorage(new RecordStorage({{QStringLiteral("ten"), QStringLiteral("10")},
-                           {QStringLiteral("two"), QStringLiteral("2")},
-                           {QStringLiteral("nine"), QStringLiteral("9")}}),
-        true);
+                                          {QStringLiteral("two"), QStringLiteral("2")},
+                                          {QStringLiteral("nine"), QStringLiteral("9")}}),
+                       true);
     records.GetStorage()->SynchronizeOwner();
     QTreeView* view = records.GetView();
 
     view->sortByColumn(1, Qt::AscendingOrder);
-    EXPECT_EQ(ShownColumn(view, 1), (QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")}));
+    EXPECT_EQ(ShownColumn(view, 1), (QStringList {QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")}));
     view->sortByColumn(1, Qt::DescendingOrder);
-    EXPECT_EQ(ShownColumn(view, 1), (QStringList{QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("2")}));
+    EXPECT_EQ(ShownColumn(view, 1), (QStringList {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("2")}));
     view->sortByColumn(0, Qt::AscendingOrder);
-    EXPECT_EQ(ShownColumn(view, 0), (QStringList{QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("two")}));
+    EXPECT_EQ(ShownColumn(view, 0),
+              (QStringList {QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("two")}));
     // A column whose type is not text shows nothing.
     EXPECT_FALSE(view->model()->index(0, 2).data().isValid());
 }
@@ -359,7 +351,7 @@ TEST_F(CarbonDataBrowserTest, CellsArePlainText)
 {
     mBrowser->SetStorage(new NamedStorage("A", {QStringLiteral("<b>Printer</b> &amp; co")}), true);
     mBrowser->Refresh();
-    EXPECT_EQ(ShownColumn(View(), 0), QStringList{QStringLiteral("<b>Printer</b> &amp; co")});
+    EXPECT_EQ(ShownColumn(View(), 0), QStringList {QStringLiteral("<b>Printer</b> &amp; co")});
     EXPECT_FALSE(View()->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
 }
 
@@ -408,7 +400,7 @@ TEST_F(CarbonDataBrowserTest, WithoutAStorageTheListOnlyEmpties)
     const DataBrowserItemID orphan = mBrowser->GetModel()->ItemAt(0);
     mBrowser->Refresh();
     EXPECT_EQ(mBrowser->CountItems(kDataBrowserItemAnyState), 0u);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"~A", "TBdl"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"~A", "TBdl"}));
     EXPECT_EQ(mBrowser->GetString(orphan, kText), std::nullopt);
     gLog.clear();
     NamedStorage("cleanup", {}).CarbonTextBrowserStorage::RemoveItem(orphan);

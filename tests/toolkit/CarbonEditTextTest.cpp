@@ -8,8 +8,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -26,10 +26,7 @@ void CountBeep() { ++gBeeps; }
 
 class EditDialog final : public CarbonWindow {
 public:
-    EditDialog()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonEditTextTest"), QStringLiteral("EditDialog"))
-    {
-    }
+    EditDialog() : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonEditTextTest"), QStringLiteral("EditDialog")) {}
     bool HandleCommand(uint32_t command) override
     {
         commands.push_back(command);
@@ -85,12 +82,12 @@ TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
         QString text;
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
-    const Key backspace{Qt::Key_Backspace, QStringLiteral("\b")};
-    const Key forwardDelete{Qt::Key_Delete, QStringLiteral("\x7f")};
-    const Key left{Qt::Key_Left, {}};
-    const Key home{Qt::Key_Home, {}};
-    const Key letter{Qt::Key_E, QStringLiteral("e")};
-    const Key selectLeft{Qt::Key_Left, {}, Qt::ShiftModifier};
+    const Key backspace {Qt::Key_Backspace, QStringLiteral("\b")};
+    const Key forwardDelete {Qt::Key_Delete, QStringLiteral("\x7f")};
+    const Key left {Qt::Key_Left, {}};
+    const Key home {Qt::Key_Home, {}};
+    const Key letter {Qt::Key_E, QStringLiteral("e")};
+    const Key selectLeft {Qt::Key_Left, {}, Qt::ShiftModifier};
     const struct {
         const char* name;
         int32_t maximum;
@@ -100,13 +97,43 @@ TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
         int beeps;
         size_t changes;
     } kCases[] = {
-        {"a letter into a full field beeps and is dropped", 4, QStringLiteral("abcd"), {letter}, QStringLiteral("abcd"), 1, 0},
+        {"a letter into a full field beeps and is dropped",
+         4,
+         QStringLiteral("abcd"),
+         {letter},
+         QStringLiteral("abcd"),
+         1,
+         0},
         {"letters up to the limit go in", 4, QStringLiteral("ab"), {letter, letter}, QStringLiteral("abee"), 0, 2},
         {"backspace still works when full", 4, QStringLiteral("abcd"), {backspace}, QStringLiteral("abc"), 0, 1},
-        {"arrows still move when full", 4, QStringLiteral("abcd"), {left, left, backspace}, QStringLiteral("acd"), 0, 1},
-        {"forward delete still works when full", 4, QStringLiteral("abcd"), {home, forwardDelete}, QStringLiteral("bcd"), 0, 1},
-        {"after a deletion a letter fits again", 4, QStringLiteral("abcd"), {backspace, letter}, QStringLiteral("abce"), 0, 2},
-        {"a letter replaces a selection in a full field", 4, QStringLiteral("abcd"), {selectLeft, letter}, QStringLiteral("abce"), 0, 1},
+        {"arrows still move when full",
+         4,
+         QStringLiteral("abcd"),
+         {left, left, backspace},
+         QStringLiteral("acd"),
+         0,
+         1},
+        {"forward delete still works when full",
+         4,
+         QStringLiteral("abcd"),
+         {home, forwardDelete},
+         QStringLiteral("bcd"),
+         0,
+         1},
+        {"after a deletion a letter fits again",
+         4,
+         QStringLiteral("abcd"),
+         {backspace, letter},
+         QStringLiteral("abce"),
+         0,
+         2},
+        {"a letter replaces a selection in a full field",
+         4,
+         QStringLiteral("abcd"),
+         {selectLeft, letter},
+         QStringLiteral("abce"),
+         0,
+         1},
         {"no limit", 0, QStringLiteral("abcdefghijkl"), {letter}, QStringLiteral("abcdefghijkle"), 0, 1},
     };
     for (const auto& c : kCases) {
@@ -156,13 +183,15 @@ TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
         int beeps;
     } kCases[] = {
         {"menu paste that fits", paste, 8, QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("abcd"), 0},
-        {"menu paste cut to the limit", paste, 4, QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("abcd"), 1},
+        {"menu paste cut to the limit", paste, 4, QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("abcd"),
+         1},
         {"input method", commit, 8, {}, QString::fromUtf8("日本語"), QString::fromUtf8("日本語"), 0},
         {"input method cut to the limit", commit, 4, QStringLiteral("ab"), QString::fromUtf8("日本語"),
-            QString::fromUtf8("ab日本"), 1},
+         QString::fromUtf8("ab日本"), 1},
         {"drop cut to the limit", drop, 4, QStringLiteral("ab"), QStringLiteral("cdef"), QStringLiteral("abcd"), 1},
         {"a pair that does not fit goes whole", paste, 4, QStringLiteral("abc"), grin, QStringLiteral("abc"), 1},
-        {"a pair that fits stays", commit, 4, QStringLiteral("ab"), grin + QStringLiteral("z"), QStringLiteral("ab") + grin, 1},
+        {"a pair that fits stays", commit, 4, QStringLiteral("ab"), grin + QStringLiteral("z"),
+         QStringLiteral("ab") + grin, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +199,7 @@ TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
         c.enter(Line(), c.text);
         EXPECT_EQ(Line()->text(), c.expected);
         EXPECT_EQ(gBeeps, c.beeps);
-        EXPECT_EQ(mDialog->commands, std::vector<uint32_t>{kAddress});
+        EXPECT_EQ(mDialog->commands, std::vector<uint32_t> {kAddress});
     }
 }
 
@@ -219,7 +248,7 @@ TEST_F(CarbonEditTextTest, ReturnStillReachesTheDialog)
     Start(4, QStringLiteral("abcd"));
     QTest::keyClick(Line(), Qt::Key_Return);
     EXPECT_EQ(gBeeps, 0);
-    EXPECT_EQ(mDialog->hits, std::vector<uint32_t>{kChoose}) << "the default button was pressed";
+    EXPECT_EQ(mDialog->hits, std::vector<uint32_t> {kChoose}) << "the default button was pressed";
     EXPECT_TRUE(mDialog->commands.empty()) << "Return changes no text";
 }
 

@@ -51,7 +51,7 @@ protected:
         });
         // A resource folder holding the window's interface file and one help page.
         QFile::copy(QStringLiteral(TESSEL_SOURCE_DIR "/tests/toolkit/ui/CarbonHelpButtonTest.ui"),
-            mScratch.Path() + QStringLiteral("/CarbonHelpButtonTest.ui"));
+                    mScratch.Path() + QStringLiteral("/CarbonHelpButtonTest.ui"));
         QDir(mScratch.Path()).mkdir(QStringLiteral("help"));
         QFile page(mScratch.Path() + QStringLiteral("/help/edit.html"));
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
@@ -106,7 +106,7 @@ TEST_F(CarbonHelpButtonTest, MissingPageRaisesNoHelpError)
         ClickHelp(c.page);
         EXPECT_TRUE(mCatcher.urls.isEmpty());
         // The scratch bundle has no strings, so the alert shows the key.
-        EXPECT_EQ(mAlerts, QStringList{QStringLiteral("NoHelpError")});
+        EXPECT_EQ(mAlerts, QStringList {QStringLiteral("NoHelpError")});
         EXPECT_EQ(mWindowHits, 1);
     }
 }

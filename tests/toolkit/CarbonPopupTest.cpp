@@ -13,10 +13,7 @@ namespace {
 
 class MenuWindow final : public CarbonWindow {
 public:
-    MenuWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonPopupTest"), QStringLiteral("MenuWindow"))
-    {
-    }
+    MenuWindow() : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonPopupTest"), QStringLiteral("MenuWindow")) {}
     bool HandleCommand(uint32_t command) override
     {
         commands.push_back(command);
@@ -100,7 +97,7 @@ TEST_F(CarbonPopupTest, ChoosingAnItemSendsItsCommand)
     EXPECT_EQ(mPopup->GetItemText(4), QStringLiteral("USB"));
     Combo()->setCurrentIndex(3);
     emit Combo()->activated(3);
-    EXPECT_EQ(mWindow->commands, std::vector<uint32_t>{FourCharCode("usbc")});
+    EXPECT_EQ(mWindow->commands, std::vector<uint32_t> {FourCharCode("usbc")});
 
     mWindow->commands.clear();
     Combo()->setCurrentIndex(0);

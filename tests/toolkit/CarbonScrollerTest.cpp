@@ -12,10 +12,7 @@ namespace {
 
 class PagesWindow final : public CarbonWindow {
 public:
-    PagesWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonScrollerTest"), QStringLiteral("PagesWindow"))
-    {
-    }
+    PagesWindow() : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonScrollerTest"), QStringLiteral("PagesWindow")) {}
     OSStatus HandleItemHit(QWidget*, ControlID, int16_t part) override
     {
         hitParts.push_back(part);
@@ -89,7 +86,7 @@ TEST_F(CarbonScrollerTest, DirectionOfEachPart)
         Bar()->triggerAction(c.action);
         EXPECT_EQ(mScroller->GetValue(), c.expected);
         // The window learns of the step, with the part that made it.
-        EXPECT_EQ(mWindow->hitParts, std::vector<int16_t>{c.part});
+        EXPECT_EQ(mWindow->hitParts, std::vector<int16_t> {c.part});
     }
 }
 

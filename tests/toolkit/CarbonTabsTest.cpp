@@ -17,10 +17,7 @@ const uint32_t kTabs = FourCharCode("tabs");
 
 class TabsWindow final : public CarbonWindow {
 public:
-    TabsWindow()
-        : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonTabsTest"), QStringLiteral("TabsWindow"))
-    {
-    }
+    TabsWindow() : CarbonWindow(TestUiBundle(), QStringLiteral("CarbonTabsTest"), QStringLiteral("TabsWindow")) {}
     OSStatus HandleItemHit(QWidget*, ControlID id, int16_t) override
     {
         if (id.signature == kTabs)
@@ -82,7 +79,7 @@ TEST_F(CarbonTabsTest, ATabWithoutAPaneShowsNoPane)
     QTabBar* bar = TabWidget()->tabBar();
     const struct {
         const char* name;
-        int tab;                      // 1-based, clicked in the bar
+        int tab; // 1-based, clicked in the bar
         std::vector<const char*> shown;
     } kCases[] = {
         // Tab 3's page in the interface file is pane 4, which belongs to no tab.
@@ -106,7 +103,7 @@ TEST_F(CarbonTabsTest, ATabWithoutAPaneShowsNoPane)
 TEST_F(CarbonTabsTest, TitlesFillOnlyEmptyTabs)
 {
     CarbonTabs tabs(mWindow.get(), kTabs,
-        {QStringLiteral("Address"), QStringLiteral("Network"), QStringLiteral("USB")});
+                    {QStringLiteral("Address"), QStringLiteral("Network"), QStringLiteral("USB")});
     QTabWidget* widget = TabWidget();
     EXPECT_EQ(widget->tabText(0), QStringLiteral("Own title")) << "a tab with a title keeps it";
     EXPECT_EQ(widget->tabText(1), QStringLiteral("Network"));

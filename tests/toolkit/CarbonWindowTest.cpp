@@ -43,9 +43,10 @@ public:
 
 class RecordingWindow : public CarbonWindow {
 public:
-    explicit RecordingWindow(bool* destroyed = nullptr, WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator)
-        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"), ownership)
-        , mDestroyed(destroyed)
+    explicit RecordingWindow(bool* destroyed = nullptr,
+                             WindowOwnership ownership = WindowOwnership::kWindowOwnedByCreator)
+        : CarbonWindow(TestUiBundle(), QStringLiteral("Controls"), QStringLiteral("ControlsWindow"), ownership),
+          mDestroyed(destroyed)
     {
     }
     ~RecordingWindow() override
@@ -73,10 +74,7 @@ private:
 
 class TestDialog : public CarbonModalDialog {
 public:
-    TestDialog()
-        : CarbonModalDialog(TestUiBundle(), QStringLiteral("Dialog"), QStringLiteral("TestDialog"), nullptr)
-    {
-    }
+    TestDialog() : CarbonModalDialog(TestUiBundle(), QStringLiteral("Dialog"), QStringLiteral("TestDialog"), nullptr) {}
     TestDialog(const char* nib, const char* window)
         : CarbonModalDialog(TestUiBundle(), QString::fromLatin1(nib), QString::fromLatin1(window), nullptr)
     {
@@ -167,7 +165,7 @@ TEST_F(CarbonWindowTest, CommandsGoToTheFrontWindowFirstThenToTheApplication)
         window.commands.clear();
         application.commands.clear();
         EXPECT_EQ(SendHICommand(c.command), c.status);
-        EXPECT_EQ(window.commands, std::vector<uint32_t>{c.command});
+        EXPECT_EQ(window.commands, std::vector<uint32_t> {c.command});
         EXPECT_EQ(application.commands.size(), c.windowTakes ? 0u : 1u);
     }
 }
@@ -176,7 +174,7 @@ TEST_F(CarbonWindowTest, WithoutAFrontWindowCommandsReachTheApplication)
 {
     RecordingApplication application;
     EXPECT_EQ(SendHICommand(kAddProfile), kNoErr);
-    EXPECT_EQ(application.commands, std::vector<uint32_t>{kAddProfile});
+    EXPECT_EQ(application.commands, std::vector<uint32_t> {kAddProfile});
 }
 
 TEST_F(CarbonWindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheApplication)
@@ -185,12 +183,12 @@ TEST_F(CarbonWindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheAp
     TestDialog dialog;
     bool frontWasDialog = false;
     const bool cancelled = RunWithSteps(dialog, {[&] {
-        frontWasDialog = GetFrontWindow() == &dialog;
-        SendHICommand(kHICommandQuit);
-    }});
+                                            frontWasDialog = GetFrontWindow() == &dialog;
+                                            SendHICommand(kHICommandQuit);
+                                        }});
     EXPECT_TRUE(frontWasDialog);
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(application.commands, std::vector<uint32_t>{kHICommandQuit});
+    EXPECT_EQ(application.commands, std::vector<uint32_t> {kHICommandQuit});
 }
 
 TEST_F(CarbonWindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
@@ -198,11 +196,16 @@ TEST_F(CarbonWindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
     TestDialog dialog;
     dialog.okAllowed = false;
     bool runningAfterRefusal = false;
-    const bool cancelled = RunWithSteps(dialog, {
-        [&] { SendHICommand(kHICommandOK); },
-        [&] { runningAfterRefusal = dialog.IsRunning() && dialog.GetWindowRef()->isVisible(); },
-        [&] { dialog.okAllowed = true; SendHICommand(kHICommandOK); },
-    });
+    const bool cancelled =
+        RunWithSteps(dialog,
+                     {
+                         [&] { SendHICommand(kHICommandOK); },
+                         [&] { runningAfterRefusal = dialog.IsRunning() && dialog.GetWindowRef()->isVisible(); },
+                         [&] {
+                             dialog.okAllowed = true;
+                             SendHICommand(kHICommandOK);
+                         },
+                     });
     EXPECT_TRUE(runningAfterRefusal);
     EXPECT_EQ(dialog.okAsked, 2);
     EXPECT_FALSE(cancelled);
@@ -213,11 +216,12 @@ TEST_F(CarbonWindowTest, CancelRefusedByCanCloseCancelKeepsTheDialogRunning)
     TestDialog dialog;
     dialog.cancelAllowed = false;
     bool runningAfterRefusal = false;
-    const bool cancelled = RunWithSteps(dialog, {
-        [&] { SendHICommand(kHICommandCancel); },
-        [&] { runningAfterRefusal = dialog.IsRunning(); },
-        [&] { SendHICommand(kHICommandOK); },
-    });
+    const bool cancelled = RunWithSteps(dialog,
+                                        {
+                                            [&] { SendHICommand(kHICommandCancel); },
+                                            [&] { runningAfterRefusal = dialog.IsRunning(); },
+                                            [&] { SendHICommand(kHICommandOK); },
+                                        });
     EXPECT_TRUE(runningAfterRefusal);
     EXPECT_FALSE(cancelled);
 }
@@ -281,11 +285,16 @@ TEST_F(CarbonWindowTest, AnOKFromQtStillAsksCanCloseOKAndARefusalKeepsTheDialogS
     dialog.okAllowed = false;
     auto* window = static_cast<QDialog*>(dialog.GetWindowRef());
     bool shownAfterRefusal = false;
-    const bool cancelled = RunWithSteps(dialog, {
-        [&] { window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); },
-        [&] { shownAfterRefusal = dialog.IsRunning() && window->isVisible(); },
-        [&] { dialog.okAllowed = true; window->accept(); },
-    });
+    const bool cancelled =
+        RunWithSteps(dialog,
+                     {
+                         [&] { window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); },
+                         [&] { shownAfterRefusal = dialog.IsRunning() && window->isVisible(); },
+                         [&] {
+                             dialog.okAllowed = true;
+                             window->accept();
+                         },
+                     });
     EXPECT_TRUE(shownAfterRefusal);
     EXPECT_EQ(dialog.okAsked, 2);
     EXPECT_FALSE(cancelled);
@@ -309,14 +318,14 @@ TEST_F(CarbonWindowTest, MenuItemsAreEnabledThroughTheFrontWindowThenTheApplicat
 
     TestDialog dialog;
     RunWithSteps(dialog, {[&] {
-        quit.setEnabled(false);
-        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandQuit, quit));
-        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandClose, close));
-        EXPECT_TRUE(UpdateCommandStatusFor(kHICommandAbout, about));
-        // A modal dialog leaves the rest to the application.
-        EXPECT_TRUE(UpdateCommandStatusFor(kAddProfile, add));
-        dialog.Cancel();
-    }});
+                     quit.setEnabled(false);
+                     EXPECT_TRUE(UpdateCommandStatusFor(kHICommandQuit, quit));
+                     EXPECT_TRUE(UpdateCommandStatusFor(kHICommandClose, close));
+                     EXPECT_TRUE(UpdateCommandStatusFor(kHICommandAbout, about));
+                     // A modal dialog leaves the rest to the application.
+                     EXPECT_TRUE(UpdateCommandStatusFor(kAddProfile, add));
+                     dialog.Cancel();
+                 }});
     EXPECT_TRUE(quit.isEnabled());
     EXPECT_FALSE(close.isEnabled());
     EXPECT_FALSE(about.isEnabled());
@@ -342,7 +351,8 @@ TEST_F(CarbonWindowTest, AWindowItsCreatorOwnsIsOnlyHiddenByEveryWayOfClosingIt)
     } kCases[] = {
         {"close box", [](RecordingWindow& w) { EXPECT_TRUE(w.GetWindowRef()->close()); }},
         {"'clos' command", [](RecordingWindow& w) { SendCommandToWindow(&w, kHICommandClose); }},
-        {"'clos' from its own button", [](RecordingWindow& w) {
+        {"'clos' from its own button",
+         [](RecordingWindow& w) {
              auto* button = w.GetWindowRef()->findChild<QPushButton*>("plain");
              SetCommandID(button, kHICommandClose);
              button->click();
@@ -438,10 +448,12 @@ TEST_F(CarbonWindowTest, ClickCountComesFromTheLatestMouseDownAnywhereInTheWindo
     window.Show();
     QWidget* child = window.GetWindowRef()->findChild<QWidget*>("description");
     const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(child, &press);
     EXPECT_EQ(window.GetClickCount(), 1u);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, child->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(child, &twice);
     EXPECT_EQ(window.GetClickCount(), 2u);
 }
@@ -455,7 +467,7 @@ TEST_F(CarbonWindowTest, AttachedMenusSendTheirCommands)
     CarbonApplication::AttachMenu(&menu);
     CarbonApplication::AttachMenu(&menu);
     add->trigger();
-    EXPECT_EQ(application.commands, std::vector<uint32_t>{kAddProfile});
+    EXPECT_EQ(application.commands, std::vector<uint32_t> {kAddProfile});
 
     application.addEnabled = false;
     CarbonApplication::UpdateMenu(&menu);

@@ -45,12 +45,17 @@ struct SampleProfile {
 class GalleryProfileStorage final : public CarbonDataBrowserStorage {
 public:
     GalleryProfileStorage()
-        : mProfiles{
-            {QStringLiteral("RGB source"), QStringLiteral("10"), QStringLiteral("R010.icc"), QStringLiteral("Studio monitor, D65")},
-            {QStringLiteral("RGB source"), QStringLiteral("2"), QStringLiteral("R002.icc"), QStringLiteral("sRGB IEC61966-2.1")},
-            {QStringLiteral("Printer"), QStringLiteral("9"), QStringLiteral("P009.icc"), QStringLiteral("Matte paper, 1200 dpi")},
-            {QStringLiteral("CMYK simulation"), QStringLiteral("1"), QStringLiteral("S001.icc"), QStringLiteral("Coated FOGRA39")},
-            {QStringLiteral("CMYK device link"), QStringLiteral("3"), QStringLiteral("L003.icc"), QStringLiteral("<i>not</i> markup")},
+        : mProfiles {
+            {QStringLiteral("RGB source"), QStringLiteral("10"), QStringLiteral("R010.icc"),
+             QStringLiteral("Studio monitor, D65")},
+            {QStringLiteral("RGB source"), QStringLiteral("2"), QStringLiteral("R002.icc"),
+             QStringLiteral("sRGB IEC61966-2.1")},
+            {QStringLiteral("Printer"), QStringLiteral("9"), QStringLiteral("P009.icc"),
+             QStringLiteral("Matte paper, 1200 dpi")},
+            {QStringLiteral("CMYK simulation"), QStringLiteral("1"), QStringLiteral("S001.icc"),
+             QStringLiteral("Coated FOGRA39")},
+            {QStringLiteral("CMYK device link"), QStringLiteral("3"), QStringLiteral("L003.icc"),
+             QStringLiteral("<i>not</i> markup")},
         }
     {
     }
@@ -83,8 +88,8 @@ private:
 class GalleryDialog final : public CarbonModalDialog {
 public:
     GalleryDialog(const Bundle& bundle, QWidget* parent)
-        : CarbonModalDialog(bundle, QStringLiteral("GalleryDialog"), QStringLiteral("GalleryDialog"), parent)
-        , mComment(this, FourCharCode("comm"), 0)
+        : CarbonModalDialog(bundle, QStringLiteral("GalleryDialog"), QStringLiteral("GalleryDialog"), parent),
+          mComment(this, FourCharCode("comm"), 0)
     {
         mComment.SetMaxCharacters(255);
     }
@@ -144,20 +149,13 @@ public:
 };
 
 GalleryWindow::GalleryWindow(const Bundle& uiBundle)
-    : CarbonBaseWindow(uiBundle, QStringLiteral("Gallery"), QStringLiteral("GalleryWindow"))
-    , mUiBundle(uiBundle)
-    , mPath(this, FourCharCode("path"), 0)
-    , mAddress(this, FourCharCode("addr"), 0)
-    , mNumber(this, FourCharCode("numb"), 0)
-    , mEcho(this, FourCharCode("echo"), 0)
-    , mKind(this, FourCharCode("prtp"), 0)
-    , mRGBFilter(this, FourCharCode("fRGB"), 0)
-    , mPages(this, FourCharCode("prsc"), 0)
-    , mPage(this, FourCharCode("page"), 0)
-    , mProgress(this, FourCharCode("prog"), 0)
-    , mHelp(this, FourCharCode("help"), 0)
-    , mTabs(this, FourCharCode("tabs"), {QString(), QStringLiteral("Profiles")})
-    , mStatus(this, FourCharCode("stat"), 0)
+    : CarbonBaseWindow(uiBundle, QStringLiteral("Gallery"), QStringLiteral("GalleryWindow")), mUiBundle(uiBundle),
+      mPath(this, FourCharCode("path"), 0), mAddress(this, FourCharCode("addr"), 0),
+      mNumber(this, FourCharCode("numb"), 0), mEcho(this, FourCharCode("echo"), 0),
+      mKind(this, FourCharCode("prtp"), 0), mRGBFilter(this, FourCharCode("fRGB"), 0),
+      mPages(this, FourCharCode("prsc"), 0), mPage(this, FourCharCode("page"), 0),
+      mProgress(this, FourCharCode("prog"), 0), mHelp(this, FourCharCode("help"), 0),
+      mTabs(this, FourCharCode("tabs"), {QString(), QStringLiteral("Profiles")}), mStatus(this, FourCharCode("stat"), 0)
 {
     mPath.SetTextWithTruncation(
         QStringLiteral("/home/user/Documents/Colour/Profiles/Studio monitor calibrated on Tuesday.icc"));
@@ -198,31 +196,26 @@ GalleryWindow::GalleryWindow(const Bundle& uiBundle)
 
 GalleryWindow::~GalleryWindow() = default;
 
-CarbonDataBrowser& GalleryWindow::Profiles()
-{
-    return *mProfiles;
-}
+CarbonDataBrowser& GalleryWindow::Profiles() { return *mProfiles; }
 
 QStringList GalleryWindow::MissingControls() const
 {
     QStringList missing;
-    const CarbonControl* controls[] = {&mPath, &mAddress, &mNumber, &mEcho, &mKind, &mRGBFilter, &mPages,
-        &mPage, &mProgress, &mHelp, &mTabs, &mStatus, mPrinters.get(), mProfiles.get()};
+    const CarbonControl* controls[] = {&mPath,      &mAddress, &mNumber,        &mEcho,         &mKind,
+                                       &mRGBFilter, &mPages,   &mPage,          &mProgress,     &mHelp,
+                                       &mTabs,      &mStatus,  mPrinters.get(), mProfiles.get()};
     for (const CarbonControl* control : controls) {
         if (!control->IsValid())
             missing.append(FourCharCodeToString(control->GetID().signature));
     }
     for (int32_t number = 1; number <= 3; ++number) {
-        if (!FindControl(ControlID{FourCharCode("radi"), number}))
+        if (!FindControl(ControlID {FourCharCode("radi"), number}))
             missing.append(QStringLiteral("radi %1").arg(number));
     }
     return missing;
 }
 
-void GalleryWindow::ShowStatus(const QString& text)
-{
-    mStatus.SetText(text);
-}
+void GalleryWindow::ShowStatus(const QString& text) { mStatus.SetText(text); }
 
 bool GalleryWindow::HandleCommand(uint32_t command)
 {
@@ -255,17 +248,15 @@ OSStatus GalleryWindow::HandleItemHit(QWidget*, ControlID id, int16_t part)
         mPage.SetText(QStringLiteral("Page %1 of 8").arg(mPages.GetValue()));
     if (id.signature == FourCharCode("radi"))
         mPrinterType.SetValue(id);
-    ShowStatus(QStringLiteral("Last hit: '%1' %2, part %3")
-                   .arg(FourCharCodeToString(id.signature))
-                   .arg(id.id)
-                   .arg(part));
+    ShowStatus(
+        QStringLiteral("Last hit: '%1' %2, part %3").arg(FourCharCodeToString(id.signature)).arg(id.id).arg(part));
     return kEventNotHandledErr;
 }
 
 void GalleryWindow::ShowAlert()
 {
     CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("ProfileIDCollisionError"),
-        QStringLiteral("ProfileIDCollisionDesc"));
+                      QStringLiteral("ProfileIDCollisionDesc"));
     alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
     alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
     alert.SetOtherButtonText(CarbonAlert::ButtonText::Text(QStringLiteral("Later")));
@@ -287,8 +278,8 @@ void GalleryWindow::ShowProgress()
 #ifdef TESSEL_GALLERY_PROGRESS
     // Modal while shown, as during a printer exchange; it goes by itself, or
     // with the gallery when that closes first.
-    auto progress = std::make_unique<CarbonProgressWindow>(
-        Bundle::Main(), QStringLiteral("Progress"), QStringLiteral("ProgressDialog"));
+    auto progress = std::make_unique<CarbonProgressWindow>(Bundle::Main(), QStringLiteral("Progress"),
+                                                           QStringLiteral("ProgressDialog"));
     progress->SetDescription(QStringLiteral("ProgressUploadingProfile"));
     progress->SetProgressMax(100, false);
     progress->SetProgressValue(60);

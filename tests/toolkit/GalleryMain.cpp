@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Shows every control of the Tessel toolkit."));
     parser.addHelpOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-        QStringLiteral("Write a PNG of the window to <file> and quit."), QStringLiteral("file"));
+                                        QStringLiteral("Write a PNG of the window to <file> and quit."),
+                                        QStringLiteral("file"));
     parser.addOption(screenshot);
     const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Show tab <n> first."), QStringLiteral("n"));
     parser.addOption(tab);
@@ -52,9 +53,8 @@ int main(int argc, char** argv)
         const QString file = parser.value(screenshot);
         // Give the window a moment to be laid out and painted first.
         QTimer::singleShot(500, [&] {
-            const QPixmap picture = parser.isSet(progress)
-                ? QGuiApplication::primaryScreen()->grabWindow(0)
-                : gallery.GetWindowRef()->grab();
+            const QPixmap picture = parser.isSet(progress) ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                                           : gallery.GetWindowRef()->grab();
             const bool written = picture.save(file, "PNG");
             if (!written)
                 std::fprintf(stderr, "tessel-gallery: could not write %s\n", qPrintable(file));
@@ -66,7 +66,4 @@ int main(int argc, char** argv)
 
 // Caches of fontconfig and of the D-Bus client that Qt's X platform plug-in
 // opens are never freed; under the sanitizers they are not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

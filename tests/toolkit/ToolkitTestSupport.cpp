@@ -58,7 +58,4 @@ void ToolkitTest::TearDown()
 }
 
 // fontconfig keeps caches that it never frees; they are not ours to find.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -25,7 +25,7 @@ protected:
     static std::unique_ptr<QWidget> LoadFixture()
     {
         Result<QWidget*> window = LoadWindowFromNib(TestUiBundle(), QStringLiteral("TranslationsTest"),
-            QStringLiteral("TranslationsTestWindow"));
+                                                    QStringLiteral("TranslationsTestWindow"));
         return std::unique_ptr<QWidget>(window ? *window : nullptr);
     }
 

@@ -16,7 +16,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> prefix, const std::string&
 
 TEST(DeviceIDTest, TransferLengthPrefix)
 {
-    const std::string id = "MFG:Zan;MDL:C9;";  // 15 bytes, 17 with the prefix
+    const std::string id = "MFG:Zan;MDL:C9;"; // 15 bytes, 17 with the prefix
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -42,8 +42,8 @@ TEST(DeviceIDTest, ParsesPairs)
     EXPECT_EQ(fields.at("MFG"), "Zan");
     EXPECT_EQ(fields.at("MDL"), "Color 9000");
     EXPECT_EQ(fields.at("CMD"), "PJL,PCL");
-    EXPECT_EQ(fields.at("CLS"), "PRINTER");  // last pair without a closing semicolon
-    EXPECT_EQ(fields.size(), 4u);            // "junk" and the empty key are skipped
+    EXPECT_EQ(fields.at("CLS"), "PRINTER"); // last pair without a closing semicolon
+    EXPECT_EQ(fields.size(), 4u); // "junk" and the empty key are skipped
 }
 
 TEST(DeviceIDTest, DisplayName)

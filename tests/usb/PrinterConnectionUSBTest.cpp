@@ -26,17 +26,10 @@ public:
     {
         const QString target = mFolder.Path() + QStringLiteral("/") + QString::fromLatin1(USBCommPlugin::kFileName);
         switch (kind) {
-        case PluginKind::kComplete:
-            Install(QStringLiteral(FAKE_USBCOMM_PATH), target);
-            break;
-        case PluginKind::kWithoutWrite:
-            Install(QStringLiteral(FAKE_USBCOMM_NO_WRITE_PATH), target);
-            break;
-        case PluginKind::kNone:
-            break;
-        case PluginKind::kNotALibrary:
-            WriteGarbage(target);
-            break;
+        case PluginKind::kComplete: Install(QStringLiteral(FAKE_USBCOMM_PATH), target); break;
+        case PluginKind::kWithoutWrite: Install(QStringLiteral(FAKE_USBCOMM_NO_WRITE_PATH), target); break;
+        case PluginKind::kNone: break;
+        case PluginKind::kNotALibrary: WriteGarbage(target); break;
         }
         mControls.setFileName(target);
         mPlugin.emplace(mFolder.Make());
@@ -102,8 +95,8 @@ private:
 
 class PrinterConnectionUSBTest : public testing::Test {
 protected:
-    FakePluginFolder mFake{PluginKind::kComplete};
-    PrinterConnectionUSB mConnection{PrinterConnectInfo{kAddress}, mFake.Plugin()};
+    FakePluginFolder mFake {PluginKind::kComplete};
+    PrinterConnectionUSB mConnection {PrinterConnectInfo {kAddress}, mFake.Plugin()};
 };
 
 TEST_F(PrinterConnectionUSBTest, Enumeration)
@@ -205,7 +198,7 @@ TEST_F(PrinterConnectionUSBTest, DestroyedWhileOpenClosesTheDevice)
 {
     FakePluginFolder fake(PluginKind::kComplete);
     {
-        PrinterConnectionUSB connection(PrinterConnectInfo{kAddress}, fake.Plugin());
+        PrinterConnectionUSB connection(PrinterConnectInfo {kAddress}, fake.Plugin());
         ASSERT_EQ(connection.Open(), 0);
     }
     EXPECT_EQ(fake.CallLog(), "Open " + kAddress + "\nClose 7\n");
@@ -233,7 +226,7 @@ TEST_F(PrinterConnectionUSBTest, ExchangeThroughThePlugin)
     const QByteArray command = "@PJL INFO ID\r\n";
     const QByteArray answer = "@PJL INFO ID\r\n\"Zan Color 9000\"\r\n\f";
     const QByteArray stale = "@PJL INFO ID\r\nCODE=10001\r\n\f";
-    AnsweringConnection connection(PrinterConnectInfo{kAddress}, mFake.Plugin());
+    AnsweringConnection connection(PrinterConnectInfo {kAddress}, mFake.Plugin());
     connection.onWrite = [&](const QByteArray& written) {
         if (written == command)
             mFake.QueueRead(answer.constData(), static_cast<uint32_t>(answer.size()));
@@ -268,12 +261,12 @@ TEST(PrinterConnectionUSBTestUnusablePlugin, EveryOperationFails)
             fake.SetScanResult(1);
             fake.SetDevice(0, kAddress.constData(), "Zan");
         }
-        PrinterConnectionUSB connection(PrinterConnectInfo{kAddress}, fake.Plugin());
+        PrinterConnectionUSB connection(PrinterConnectInfo {kAddress}, fake.Plugin());
 
         EXPECT_EQ(fake.Plugin().Load(), -1);
         EXPECT_EQ(connection.GetPrinterCount(), 0);
         EXPECT_TRUE(connection.CopyPrinterName(0).isNull());
-        PrinterConnectInfo info{"kept"};
+        PrinterConnectInfo info {"kept"};
         EXPECT_EQ(connection.GetPrinterConnectInfo(0, info), -1);
         EXPECT_EQ(info.address, "kept");
         EXPECT_EQ(connection.Open(), -1);

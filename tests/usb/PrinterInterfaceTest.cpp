@@ -17,7 +17,7 @@ struct AltSetup {
 
 libusb_endpoint_descriptor Endpoint(uint8_t address, uint8_t type, uint16_t maxPacket = 512)
 {
-    libusb_endpoint_descriptor endpoint{};
+    libusb_endpoint_descriptor endpoint {};
     endpoint.bEndpointAddress = address;
     endpoint.bmAttributes = type;
     endpoint.wMaxPacketSize = maxPacket;
@@ -34,7 +34,7 @@ public:
     explicit Config(std::vector<AltSetup> setups) : mSetups(std::move(setups))
     {
         for (AltSetup& setup : mSetups) {
-            libusb_interface_descriptor alt{};
+            libusb_interface_descriptor alt {};
             alt.bInterfaceNumber = setup.number;
             alt.bAlternateSetting = setup.alt;
             alt.bInterfaceClass = setup.interfaceClass;
@@ -60,7 +60,7 @@ private:
     std::vector<AltSetup> mSetups;
     std::vector<libusb_interface_descriptor> mAlts;
     std::vector<libusb_interface> mInterfaces;
-    libusb_config_descriptor mConfig{};
+    libusb_config_descriptor mConfig {};
 };
 
 constexpr uint8_t kPrinter = LIBUSB_CLASS_PRINTER;
@@ -81,15 +81,31 @@ TEST(PrinterInterfaceTest, Choice)
         {"IPP over USB is skipped", {{0, 0, kPrinter, 4, {kBulkOut, kBulkIn}}}, false, 0, 0, 0},
         {"not a printer class", {{0, 0, kVendor, 2, {kBulkOut, kBulkIn}}}, false, 0, 0, 0},
         {"bidirectional alternate setting beats unidirectional",
-            {{0, 0, kPrinter, 1, {kBulkOut}}, {0, 1, kPrinter, 2, {kBulkOut, kBulkIn}}}, true, 0, 1, 2},
+         {{0, 0, kPrinter, 1, {kBulkOut}}, {0, 1, kPrinter, 2, {kBulkOut, kBulkIn}}},
+         true,
+         0,
+         1,
+         2},
         {"bidirectional beats 1284.4 on a later interface",
-            {{0, 0, kPrinter, 3, {kBulkOut, kBulkIn}}, {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}}}, true, 1, 0, 2},
+         {{0, 0, kPrinter, 3, {kBulkOut, kBulkIn}}, {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}}},
+         true,
+         1,
+         0,
+         2},
         {"first of equal rank wins",
-            {{0, 0, kPrinter, 2, {kBulkOut, kBulkIn}}, {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}}}, true, 0, 0, 2},
+         {{0, 0, kPrinter, 2, {kBulkOut, kBulkIn}}, {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}}},
+         true,
+         0,
+         0,
+         2},
         {"multifunction device: scanner vendor interface, then the printer",
-            {{0, 0, kVendor, 0xFF, {kBulkOut, kBulkIn}}, {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}},
-                {2, 0, kPrinter, 4, {kBulkOut, kBulkIn}}},
-            true, 1, 0, 2},
+         {{0, 0, kVendor, 0xFF, {kBulkOut, kBulkIn}},
+          {1, 0, kPrinter, 2, {kBulkOut, kBulkIn}},
+          {2, 0, kPrinter, 4, {kBulkOut, kBulkIn}}},
+         true,
+         1,
+         0,
+         2},
         {"no interfaces", {}, false, 0, 0, 0},
     };
     for (const auto& c : kCases) {
@@ -108,9 +124,12 @@ TEST(PrinterInterfaceTest, Choice)
 TEST(PrinterInterfaceTest, EndpointsAndPacketSize)
 {
     // Several endpoints of each kind: the first bulk one in each direction.
-    const Config config({{0, 0, kPrinter, 2,
-        {kInterruptIn, Endpoint(0x85, LIBUSB_TRANSFER_TYPE_BULK, 0x1840), Endpoint(0x04, LIBUSB_TRANSFER_TYPE_BULK),
-            kBulkIn, kBulkOut}}});
+    const Config config({{0,
+                          0,
+                          kPrinter,
+                          2,
+                          {kInterruptIn, Endpoint(0x85, LIBUSB_TRANSFER_TYPE_BULK, 0x1840),
+                           Endpoint(0x04, LIBUSB_TRANSFER_TYPE_BULK), kBulkIn, kBulkOut}}});
     const auto chosen = ChoosePrinterInterface(config.Get());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->bulkIn, 0x85);

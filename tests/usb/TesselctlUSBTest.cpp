@@ -96,12 +96,13 @@ TEST_F(TesselctlUSBTest, DiscoverListsThePluginsPrinters)
 
 TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
 {
-    const CommandRun add = Tesselctl({QStringLiteral("add"), QStringLiteral("--usb"), mEndpoint,
-                               QString::fromLatin1(kSystemProfile), QStringLiteral("--kind"), QStringLiteral("rgb"),
-                               QStringLiteral("--id"), QStringLiteral("7")});
+    const CommandRun add =
+        Tesselctl({QStringLiteral("add"), QStringLiteral("--usb"), mEndpoint, QString::fromLatin1(kSystemProfile),
+                   QStringLiteral("--kind"), QStringLiteral("rgb"), QStringLiteral("--id"), QStringLiteral("7")});
     ASSERT_EQ(add.exitCode, 0) << add.err.toStdString();
 
-    const CommandRun list = Tesselctl({QStringLiteral("list"), QStringLiteral("--usb"), mEndpoint, QStringLiteral("--json")});
+    const CommandRun list =
+        Tesselctl({QStringLiteral("list"), QStringLiteral("--usb"), mEndpoint, QStringLiteral("--json")});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     const QJsonArray entries = QJsonDocument::fromJson(list.out).array();
     ASSERT_EQ(entries.size(), 1) << list.out.toStdString();
@@ -118,7 +119,8 @@ TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
 TEST_F(TesselctlUSBTest, UnknownDeviceIsUnavailable)
 {
     // An address that no device of the plug-in has.
-    const CommandRun run = Tesselctl({QStringLiteral("info"), QStringLiteral("--usb"), mSimulator.Address() + QStringLiteral(":1")});
+    const CommandRun run =
+        Tesselctl({QStringLiteral("info"), QStringLiteral("--usb"), mSimulator.Address() + QStringLiteral(":1")});
     EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
 }
 

@@ -32,7 +32,7 @@ TEST(USBAddressTest, FormatAndRoundTrip)
     } kCases[] = {
         {"serial", BySerial(0x04b8, 0x0202, "X1234"), "usb://04b8/0202?serial=X1234"},
         {"serial with reserved bytes", BySerial(0xABCD, 0x0001, "A B/?&%\xff"),
-            "usb://abcd/0001?serial=A%20B%2F%3F%26%25%FF"},
+         "usb://abcd/0001?serial=A%20B%2F%3F%26%25%FF"},
         {"port path", ByPort(0x04b8, 0x0202, 1, {2, 3}), "usb://04b8/0202?port=1-2.3"},
         {"deepest port path", ByPort(0, 0xffff, 255, {1, 2, 3, 4, 5, 6, 7}), "usb://0000/ffff?port=255-1.2.3.4.5.6.7"},
     };

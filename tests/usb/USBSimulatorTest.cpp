@@ -25,7 +25,7 @@ constexpr char kSystemProfile[] = "/usr/share/color/icc/colord/sRGB.icc";
 class Simulator {
 public:
     explicit Simulator(const QStringList& extra = {})
-        : mProcess(SimulatorProcess::kAutoAddress, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra)
+        : mProcess(SimulatorProcess::kAutoAddress, QStringList {QStringLiteral("--port"), QStringLiteral("0")} + extra)
     {
         if (mProcess.Start().isEmpty())
             mEndpoint = mProcess.Address() + QLatin1Char(':') + QString::number(mProcess.Port());
@@ -75,7 +75,7 @@ TEST(USBSimulatorTest, ProbeListAndUpload)
     ForwardingFolder folder({{simulator.Endpoint(), QString::fromUtf8("Zan Color シミュレータ")}});
 
     // The chooser's enumeration.
-    PrinterConnectionUSB discovery(PrinterConnectInfo{}, folder.Plugin());
+    PrinterConnectionUSB discovery(PrinterConnectInfo {}, folder.Plugin());
     ASSERT_EQ(discovery.GetPrinterCount(), 1);
     EXPECT_EQ(discovery.CopyPrinterName(0), QString::fromUtf8("Zan Color シミュレータ"));
     PrinterConnectInfo info;
@@ -93,7 +93,7 @@ TEST(USBSimulatorTest, ProbeListAndUpload)
     EXPECT_EQ(before->GetCount(), 0);
 
     // The upload, on one open link as the add flow does it.
-    ColorProfile profile{QString::fromLatin1(kSystemProfile)};
+    ColorProfile profile {QString::fromLatin1(kSystemProfile)};
     ASSERT_TRUE(profile.IsValidFile()) << profile.GetReadFailure().toStdString();
     profile.SetZanType();
     profile.SetProfileID(5);
@@ -135,8 +135,8 @@ TEST(USBSimulatorTest, DevicesAreTheirOwnPrinters)
     ASSERT_FALSE(second.Endpoint().isEmpty());
     ForwardingFolder folder({{first.Endpoint(), QStringLiteral("one")}, {second.Endpoint(), QStringLiteral("two")}});
 
-    PrinterConnectionUSB one(PrinterConnectInfo{first.Endpoint().toUtf8()}, folder.Plugin());
-    PrinterConnectionUSB two(PrinterConnectInfo{second.Endpoint().toUtf8()}, folder.Plugin());
+    PrinterConnectionUSB one(PrinterConnectInfo {first.Endpoint().toUtf8()}, folder.Plugin());
+    PrinterConnectionUSB two(PrinterConnectInfo {second.Endpoint().toUtf8()}, folder.Plugin());
     ASSERT_EQ(one.Connect(), kPrinterOK);
     ASSERT_EQ(two.Connect(), kPrinterOK);
     EXPECT_NE(one.GetDeviceHandle(), two.GetDeviceHandle());
@@ -153,7 +153,7 @@ TEST(USBSimulatorTest, PrinterThatHangsUpFailsAtOnce)
     Simulator simulator({QStringLiteral("--close-after"), QStringLiteral("4")});
     ASSERT_FALSE(simulator.Endpoint().isEmpty());
     ForwardingFolder folder({{simulator.Endpoint(), QStringLiteral("Zan")}});
-    PrinterConnectionUSB printer(PrinterConnectInfo{simulator.Endpoint().toUtf8()}, folder.Plugin());
+    PrinterConnectionUSB printer(PrinterConnectInfo {simulator.Endpoint().toUtf8()}, folder.Plugin());
 
     QByteArray reply;
     const int32_t status = printer.DoPJLCommand("@PJL INFO ID\r\n", &reply, PJLAnswer::kText, PJLEcho::kSkipLine);

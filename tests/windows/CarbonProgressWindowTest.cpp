@@ -34,7 +34,7 @@ protected:
     QString Shown() { return sink->GetProgressDialog()->GetDescription(); }
     static QString Localised(const char* key) { return ShippedBundle().CopyLocalizedString(QString::fromLatin1(key)); }
 
-    FakeTickClock clock{5000};
+    FakeTickClock clock {5000};
     std::unique_ptr<ProgressWindowSink> sink;
 };
 

@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     }
     if (args.size() == 5 && args[1] == QLatin1String("files"))
         return Files(args[2], args[3], args[4]);
-    std::fprintf(stderr, "usage: tessel-chooser-shots network|usb|network-empty|usb-empty OUT.png\n"
-                         "       tessel-chooser-shots files FOLDER FILE OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: tessel-chooser-shots network|usb|network-empty|usb-empty OUT.png\n"
+                 "       tessel-chooser-shots files FOLDER FILE OUT.png\n");
     return 2;
 }

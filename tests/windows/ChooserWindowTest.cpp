@@ -34,18 +34,17 @@ namespace {
 
 // Each test has addresses of its own, since ctest runs them side by side and
 // a printer always listens on port 9100.
-constexpr char kListedHost[] = "127.0.0.160";      // an agent only: the list's printer
+constexpr char kListedHost[] = "127.0.0.160"; // an agent only: the list's printer
 constexpr char kPoorPrinterHost[] = "127.0.0.161"; // simulator without profiles and file system
 constexpr char kGoodPrinterHost[] = "127.0.0.162"; // simulator of a good printer
 constexpr char kDoubleClickHost[] = "127.0.0.163"; // agent and simulator of a good printer
-constexpr char kQuietHost[] = "127.0.0.169";       // nothing answers there
+constexpr char kQuietHost[] = "127.0.0.169"; // nothing answers there
 
 // The fake plug-in that the program tree's resource folder holds: the same
 // library the chooser's USB connections load.
 class FakeUSB {
 public:
-    FakeUSB()
-        : mLibrary(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")))
+    FakeUSB() : mLibrary(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")))
     {
         Reset = reinterpret_cast<FakeUSBCommResetProc>(mLibrary.resolve("FakeUSBCommReset"));
         SetScanResult = reinterpret_cast<FakeUSBCommSetScanResultProc>(mLibrary.resolve("FakeUSBCommSetScanResult"));
@@ -104,7 +103,8 @@ protected:
 
     std::unique_ptr<ChooserWindow> Open()
     {
-        return std::make_unique<ChooserWindow>(Bundle::Main(), QStringLiteral("Chooser"), QStringLiteral("Picker"), nullptr);
+        return std::make_unique<ChooserWindow>(Bundle::Main(), QStringLiteral("Chooser"), QStringLiteral("Picker"),
+                                               nullptr);
     }
     static QString Localised(const char* key) { return Bundle::Main().CopyLocalizedString(QLatin1String(key)); }
     static QStringList Rows(CarbonTextBrowser& list)
@@ -121,7 +121,10 @@ protected:
         chooser.GetTabs().As<QTabWidget>()->setCurrentIndex(tab - 1);
         ProcessPendingEvents();
     }
-    static QSettings Preferences() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("org.tessel.Tessel")); }
+    static QSettings Preferences()
+    {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("org.tessel.Tessel"));
+    }
 
     FakeUSB usb;
     QStringList alerts;
@@ -134,7 +137,7 @@ TEST_F(ChooserWindowTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
     auto chooser = Open();
     ASSERT_TRUE(chooser->IsLoaded());
     EXPECT_EQ(chooser->GetTabs().GetValue(), 1);
-    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList{QStringLiteral("Zan C9000 (127.0.0.160)")});
+    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList {QStringLiteral("Zan C9000 (127.0.0.160)")});
     EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
     EXPECT_EQ(chooser->GetAddressField().CopyText(), QString::fromLatin1(kListedHost));
     EXPECT_TRUE(chooser->GetChooseButton().IsActive());
@@ -220,8 +223,7 @@ TEST_F(ChooserWindowTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchan
 // thread (and the threads it starts), and goes back to the one before.
 class InNamespace {
 public:
-    explicit InNamespace(const std::string& name)
-        : mHome(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC))
+    explicit InNamespace(const std::string& name) : mHome(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC))
     {
         const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
         mEntered = mHome >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
@@ -269,7 +271,7 @@ TEST_F(ChooserWindowTest, AnotherNetworkPrinterReplacesTheAddress)
     }
     QStringList rows = Rows(chooser->GetNetworkBrowser());
     ASSERT_EQ(rows.size(), 2) << rows.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Zan C9000 (10.77.0.11)"), QStringLiteral("Zan C9000 (10.77.0.12)")}));
+    EXPECT_EQ(rows, (QStringList {QStringLiteral("Zan C9000 (10.77.0.11)"), QStringLiteral("Zan C9000 (10.77.0.12)")}));
     // The first that answered is selected and fills the field.
     const QString first = chooser->GetAddressField().CopyText();
     ASSERT_TRUE(first == QStringLiteral("10.77.0.11") || first == QStringLiteral("10.77.0.12")) << first.toStdString();
@@ -331,7 +333,7 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
         chooser->GetAddressField().SetText(address);
         const bool accepted = chooser->CanCloseOK();
         EXPECT_EQ(accepted, c.alert == nullptr);
-        EXPECT_EQ(alerts, c.alert ? QStringList{Localised(c.alert)} : QStringList{});
+        EXPECT_EQ(alerts, c.alert ? QStringList {Localised(c.alert)} : QStringList {});
     }
 }
 
@@ -359,7 +361,7 @@ TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
     });
     EXPECT_TRUE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
     EXPECT_TRUE(stillRunning);
-    EXPECT_EQ(alerts, QStringList{Localised("PrinterUnavailable")});
+    EXPECT_EQ(alerts, QStringList {Localised("PrinterUnavailable")});
 }
 
 TEST_F(ChooserWindowTest, EveryVisitToTheUSBTabScansAgain)
@@ -373,7 +375,7 @@ TEST_F(ChooserWindowTest, EveryVisitToTheUSBTabScansAgain)
     SwitchTab(*chooser, 2);
     EXPECT_EQ(usb.Scans(), 1);
     EXPECT_EQ(Rows(chooser->GetUSBBrowser()),
-              (QStringList{QStringLiteral("Zan Color 7000 プロ"), QStringLiteral("Zan Color 9000 (USB)")}));
+              (QStringList {QStringLiteral("Zan Color 7000 プロ"), QStringLiteral("Zan Color 9000 (USB)")}));
     // The first one found is selected, whatever the sorted order.
     PrinterConnectInfo info;
     EXPECT_EQ(chooser->GetConnectionType(&info), kConnectionUSB);
@@ -391,7 +393,7 @@ TEST_F(ChooserWindowTest, EveryVisitToTheUSBTabScansAgain)
     EXPECT_TRUE(Rows(chooser->GetUSBBrowser()).isEmpty());
     EXPECT_FALSE(chooser->GetChooseButton().IsActive());
     EXPECT_FALSE(chooser->CanCloseOK());
-    EXPECT_EQ(alerts, QStringList{Localised("GeneralFailure")});
+    EXPECT_EQ(alerts, QStringList {Localised("GeneralFailure")});
 }
 
 TEST_F(ChooserWindowTest, TabAndAddressAreSavedOnCancelAndRestored)
@@ -414,7 +416,7 @@ TEST_F(ChooserWindowTest, TabAndAddressAreSavedOnCancelAndRestored)
     auto chooser = Open();
     EXPECT_EQ(chooser->GetTabs().GetValue(), 2);
     EXPECT_EQ(usb.Scans(), scansBefore + 1) << "a fresh scan when it reopens on USB";
-    EXPECT_EQ(Rows(chooser->GetUSBBrowser()), QStringList{QStringLiteral("Zan USB")});
+    EXPECT_EQ(Rows(chooser->GetUSBBrowser()), QStringList {QStringLiteral("Zan USB")});
     EXPECT_EQ(chooser->GetAddressField().CopyText(), QStringLiteral("printer.example"));
 }
 

@@ -116,16 +116,14 @@ TEST_F(EditProfileWindowTest, Numbering)
         uint16_t chosen;
         QString labels;
     } kCases[] = {
-        {"maximum 12: one page, no scroller", twelve, none, false, 0, 1, 1,
-         "1< 2 3 4 5 6 7 8 9 10 11 12"},
+        {"maximum 12: one page, no scroller", twelve, none, false, 0, 1, 1, "1< 2 3 4 5 6 7 8 9 10 11 12"},
         {"maximum 96: eight pages", ninetySix, none, true, 8, 1, 1, "1< 2 3 4 5 6 7 8 9 10 11 12"},
         {"used 1, 2 and 4 of the kind; 3 of another", ninetySix,
-         Used(kZanTypeRGB, {3}, Used(kZanTypeCMYKSim, {1, 2, 4})), true, 8, 1, 3,
-         "1* 2* 3< 4* 5 6 7 8 9 10 11 12"},
-        {"used 1 to 13: page 2", ninetySix, Used(kZanTypeCMYKSim, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), true,
-         8, 2, 14, "13* 14< 15 16 17 18 19 20 21 22 23 24"},
-        {"every number used: 1", twelve, Used(kZanTypeCMYKSim, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), false, 0, 1,
-         1, "1*< 2* 3* 4* 5* 6* 7* 8* 9* 10* 11* 12*"},
+         Used(kZanTypeRGB, {3}, Used(kZanTypeCMYKSim, {1, 2, 4})), true, 8, 1, 3, "1* 2* 3< 4* 5 6 7 8 9 10 11 12"},
+        {"used 1 to 13: page 2", ninetySix, Used(kZanTypeCMYKSim, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), true, 8,
+         2, 14, "13* 14< 15 16 17 18 19 20 21 22 23 24"},
+        {"every number used: 1", twelve, Used(kZanTypeCMYKSim, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), false, 0, 1, 1,
+         "1*< 2* 3* 4* 5* 6* 7* 8* 9* 10* 11* 12*"},
         {"maximum 251: a last page whose numbers past it are off", full, none, true, 21, 1, 1,
          "1< 2 3 4 5 6 7 8 9 10 11 12"},
     };
@@ -231,7 +229,7 @@ TEST_F(EditProfileWindowTest, CommentOfAtMost255Characters)
 TEST_F(EditProfileWindowTest, ReturnAcceptsAndEscapeCancels)
 {
     const MaximumBundle bundle(251);
-    for (const auto& [key, cancelled] : {std::pair{Qt::Key_Return, false}, std::pair{Qt::Key_Escape, true}}) {
+    for (const auto& [key, cancelled] : {std::pair {Qt::Key_Return, false}, std::pair {Qt::Key_Escape, true}}) {
         SCOPED_TRACE(cancelled ? "Escape" : "Return");
         auto dialog = Open(bundle, nullptr, mFiles.Rgb(QStringLiteral("rgb.icc"), "RGB"));
         QWidget* field = dialog->FindControl({FourCharCode("comm"), 0});

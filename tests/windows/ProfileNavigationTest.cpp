@@ -3,11 +3,11 @@
 
 #include "ToolkitTestSupport.h"
 
+#include "base/TesselInfo.h"
 #include "profile/ProfileGamut.h"
 #include "support/TestBundle.h"
 #include "windows/ProfileNavigation.h"
 #include "windows/ProfilePreview.h"
-#include "base/TesselInfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,8 +114,9 @@ TEST_F(ProfileNavigationTest, ListsFoldersAndProfilesByNameOrContent)
     ProfileNavigation navigation(nullptr, bundle);
     QFileDialog* dialog = navigation.CreateDialog();
     dialog->setDirectory(Folder());
-    EXPECT_EQ(Listed(dialog, 3), (QStringList{QStringLiteral("More profiles"), QStringLiteral("PROFILE.ICC"),
-                                              QStringLiteral("display-profile")}));
+    EXPECT_EQ(Listed(dialog, 3),
+              (QStringList {QStringLiteral("More profiles"), QStringLiteral("PROFILE.ICC"),
+                            QStringLiteral("display-profile")}));
     EXPECT_EQ(dialog->windowTitle(), TesselInfo(&bundle).GetLabel(0));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
 }
@@ -182,7 +183,8 @@ TEST_F(ProfileNavigationTest, SeveralProfilesWhenAllowed)
         bool choosable;
     } kCases[] = {
         {"two the printer takes", {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc")}, true},
-        {"one of three it does not take", {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc"), QStringLiteral("c-42.icc")},
+        {"one of three it does not take",
+         {QStringLiteral("a-21.icc"), QStringLiteral("b-21.icc"), QStringLiteral("c-42.icc")},
          false},
         {"one alone", {QStringLiteral("b-21.icc")}, true},
     };
@@ -197,7 +199,7 @@ TEST_F(ProfileNavigationTest, SeveralProfilesWhenAllowed)
     ASSERT_TRUE(navigation.DoDialog());
     QStringList chosen = navigation.GetChosenFiles();
     chosen.sort();
-    EXPECT_EQ(chosen, (QStringList{first, second}));
+    EXPECT_EQ(chosen, (QStringList {first, second}));
 }
 
 TEST_F(ProfileNavigationTest, SpecialAndHugeFilesAreRefusedUnread)
@@ -293,8 +295,8 @@ TEST_F(ProfileNavigationTest, PreviewShowsTheProfileAndCutsLongTextsAtTheirEnd)
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(longText.startsWith(shown.chopped(1))) << shown.toStdString();
     EXPECT_EQ(elements[0].valueRect.left(), elements[0].labelRect.left() + ProfilePreview::kValueIndent);
-    EXPECT_EQ(elements[1].value, info.GetLabel(7).replace(QStringLiteral("%d"),
-                                                          QLocale().toString(qulonglong(QFileInfo(path).size()))));
+    EXPECT_EQ(elements[1].value,
+              info.GetLabel(7).replace(QStringLiteral("%d"), QLocale().toString(qulonglong(QFileInfo(path).size()))));
 
     // The gamut of sRGB: its primaries, as Little CMS sees them adapted to D50.
     // It comes beside the event loop.

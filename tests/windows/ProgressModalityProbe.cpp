@@ -105,7 +105,4 @@ int main(int argc, char** argv)
 
 // Caches of fontconfig and of the D-Bus client the X platform plug-in opens
 // are never freed; they are not ours to find.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

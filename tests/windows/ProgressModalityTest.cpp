@@ -38,8 +38,9 @@ bool Click(const QString& display, const QStringList& at)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), at.value(0), at.value(1),
-        QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), at.value(0), at.value(1), QStringLiteral("sleep"),
+                   QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
@@ -52,8 +53,9 @@ TEST(ProgressModalityTest, AClickOnAnotherWindowDuringAWaitIsHeldBackAndOneAfter
 
     // An X server of our own; it names its display on stdout.
     QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(5000));
     const auto stopServer = std::unique_ptr<QProcess, void (*)(QProcess*)>(&server, [](QProcess* p) {
         p->terminate();
@@ -85,7 +87,8 @@ TEST(ProgressModalityTest, AClickOnAnotherWindowDuringAWaitIsHeldBackAndOneAfter
     ASSERT_EQ(button.size(), 2) << probe.readAllStandardError().toStdString();
     ASSERT_FALSE(AwaitLine(probe, QStringLiteral("shown")).isNull()) << probe.readAllStandardError().toStdString();
     ASSERT_TRUE(Click(display, button));
-    EXPECT_EQ(AwaitLine(probe, QStringLiteral("during")), QStringLiteral("0")) << "the click went past the progress window";
+    EXPECT_EQ(AwaitLine(probe, QStringLiteral("during")), QStringLiteral("0"))
+        << "the click went past the progress window";
 
     ASSERT_FALSE(AwaitLine(probe, QStringLiteral("ready")).isNull());
     ASSERT_TRUE(Click(display, button));

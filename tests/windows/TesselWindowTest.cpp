@@ -22,19 +22,18 @@
 #include "windows/TesselWindow.h"
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QRegularExpression>
-#include <QPushButton>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,7 +129,7 @@ protected:
     {
         mSim = std::make_unique<SimulatorProcess>(address, simOptions);
         ASSERT_EQ(mSim->Start(), QString());
-        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{address.toUtf8()});
+        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {address.toUtf8()});
         mWindow = NewWindow();
         mWindow->SetConnection(mConnection.get());
     }
@@ -209,19 +208,20 @@ TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
     const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
 
     AlertAnswers alerts({2}); // the collision alert: Cancel
-    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
-                                         EXPECT_EQ(dialog.GetProfileID(), 1);
-                                         return true;
-                                     },
-                                     [](EditProfileWindow& dialog) {
-                                         EXPECT_TRUE(dialog.IsNumberUsed(1)) << "the number is blocked";
-                                         EXPECT_EQ(dialog.GetProfileID(), 2);
-                                         EXPECT_EQ(Comment(dialog), QStringLiteral("New"));
-                                         return true;
-                                     }});
+    DialogAnswers answers(*mWindow,
+                          {[](EditProfileWindow& dialog) {
+                               EXPECT_EQ(dialog.GetProfileID(), 1);
+                               return true;
+                           },
+                           [](EditProfileWindow& dialog) {
+                               EXPECT_TRUE(dialog.IsNumberUsed(1)) << "the number is blocked";
+                               EXPECT_EQ(dialog.GetProfileID(), 2);
+                               EXPECT_EQ(Comment(dialog), QStringLiteral("New"));
+                               return true;
+                           }});
     EXPECT_TRUE(mWindow->DoAddProfile(path, false));
     EXPECT_EQ(answers.Runs(), 2);
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileIDCollisionError")}) << "one alert only";
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("ProfileIDCollisionError")}) << "one alert only";
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
     EXPECT_EQ(after.value(kRgbDir + "1_Pro_icc"), before.value(kRgbDir + "1_Pro_icc"));
     EXPECT_EQ(after.value(kRgbDir + "2_Pro_icc"), ReadAll(path));
@@ -244,7 +244,7 @@ TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
     }});
     EXPECT_TRUE(mWindow->DoAddProfile(path, false));
     EXPECT_EQ(answers.Runs(), 1);
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileIDCollisionError")});
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("ProfileIDCollisionError")});
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
     EXPECT_EQ(after.size(), 2);
     EXPECT_EQ(after.value(kRgbDir + "3_Pro_icc"), ReadAll(path));
@@ -277,19 +277,20 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
         ClockAdvancingSink sink(clock);
 
         AlertAnswers alerts;
-        DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
-                                             dialog.SetComments(QStringLiteral("Typed by hand"));
-                                             Press(dialog, 7);
-                                             return true;
-                                         },
-                                         [](EditProfileWindow& dialog) {
-                                             EXPECT_EQ(Comment(dialog), QStringLiteral("Typed by hand"));
-                                             EXPECT_EQ(dialog.GetProfileID(), 7);
-                                             return false; // Cancel ends the flow
-                                         }});
+        DialogAnswers answers(*mWindow,
+                              {[](EditProfileWindow& dialog) {
+                                   dialog.SetComments(QStringLiteral("Typed by hand"));
+                                   Press(dialog, 7);
+                                   return true;
+                               },
+                               [](EditProfileWindow& dialog) {
+                                   EXPECT_EQ(Comment(dialog), QStringLiteral("Typed by hand"));
+                                   EXPECT_EQ(dialog.GetProfileID(), 7);
+                                   return false; // Cancel ends the flow
+                               }});
         EXPECT_TRUE(mWindow->DoAddProfile(path, false));
         EXPECT_EQ(answers.Runs(), 2);
-        EXPECT_EQ(alerts.Messages(), QStringList{Text("PrinterUnavailable")});
+        EXPECT_EQ(alerts.Messages(), QStringList {Text("PrinterUnavailable")});
         EXPECT_EQ(mConnection->GetOpenCount(), 0);
         if (!c.laterOptions.isEmpty()) {
             EXPECT_EQ(Snapshot(later.StoreDir()), StoreSnapshot());
@@ -342,7 +343,7 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
         AlertAnswers alerts;
         DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
         EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("big.icc"), "Big"), false));
-        EXPECT_EQ(alerts.Messages(), QStringList{Text("UploadFailedError")});
+        EXPECT_EQ(alerts.Messages(), QStringList {Text("UploadFailedError")});
         EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot()) << "the partial file is removed, no info file";
         EXPECT_EQ(Rows(), 0);
     }
@@ -357,7 +358,7 @@ TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
     // Unreadable and refused files never reach the dialog.
     EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Gray(QStringLiteral("gray.icc")), false));
     EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("v5.icc"), "V5", 0x05000000), false));
-    EXPECT_EQ(alerts.Messages(), (QStringList{Text("ProfileError"), Text("ProfileError")}));
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("ProfileError"), Text("ProfileError")}));
     EXPECT_EQ(answers.Runs(), 0);
 
     EXPECT_TRUE(mWindow->DoAddProfile(mFiles.Rgb(QStringLiteral("a.icc"), "A"), false));
@@ -377,7 +378,8 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
     ASSERT_EQ(Rows(), 2);
     EXPECT_FALSE(DeleteEnabled());
     const std::shared_ptr<ProfileList> list = mWindow->GetProfileList();
-    const ColorProfile* cmyk = list->GetProfile(0)->GetZanType() == kZanTypeCMYKSim ? list->GetProfile(0) : list->GetProfile(1);
+    const ColorProfile* cmyk =
+        list->GetProfile(0)->GetZanType() == kZanTypeCMYKSim ? list->GetProfile(0) : list->GetProfile(1);
     ASSERT_EQ(browser.SetSelectedItem(ProfileBrowserStorage::ItemOf(cmyk)), kNoErr);
     EXPECT_TRUE(DeleteEnabled()) << "'BRSL' enables Delete";
     EXPECT_EQ(browser.GetCurrentProfileType(), kZanTypeCMYKSim);
@@ -386,12 +388,12 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
     {
         AlertAnswers cancel({2});
         mWindow->DoDeleteProfile();
-        EXPECT_EQ(cancel.Messages(), QStringList{Text("DeleteError")});
+        EXPECT_EQ(cancel.Messages(), QStringList {Text("DeleteError")});
         EXPECT_EQ(Snapshot(mSim->StoreDir()).size(), 4);
     }
     AlertAnswers ok({1});
     SendCommandToWindow(mWindow.get(), FourCharCode("delp"));
-    EXPECT_EQ(ok.Messages(), QStringList{Text("DeleteError")});
+    EXPECT_EQ(ok.Messages(), QStringList {Text("DeleteError")});
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
     EXPECT_EQ(after.size(), 2);
     EXPECT_TRUE(after.contains(kRgbDir + "4_Pro_icc"));
@@ -411,7 +413,7 @@ TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
               kNoErr);
     AlertAnswers alerts({1});
     mWindow->DoDeleteProfile();
-    EXPECT_EQ(alerts.Messages(), (QStringList{Text("DeleteError"), Text("DeleteFailedError")}));
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("DeleteError"), Text("DeleteFailedError")}));
     EXPECT_EQ(Rows(), 1) << "the list shows what the printer still holds";
 }
 
@@ -430,7 +432,7 @@ TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
     auto* refresh = qobject_cast<QAbstractButton*>(mWindow->FindControl({FourCharCode("refp"), 0}));
     ASSERT_TRUE(refresh);
     refresh->click();
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("PrinterUnavailable")});
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("PrinterUnavailable")});
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(DeleteEnabled());
     EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNotRead"));
@@ -469,7 +471,7 @@ std::shared_ptr<ProfileList> Listing()
         uint32_t id;
         const char* name;
     } kRecords[] = {
-        {kZanTypeRGB, 12, "abc"}, {kZanTypePrinter, 2, "ABD"}, {kZanTypeCMYKLink, 11, "link"},
+        {kZanTypeRGB, 12, "abc"},   {kZanTypePrinter, 2, "ABD"},  {kZanTypeCMYKLink, 11, "link"},
         {kZanTypePrinter, 9, "p9"}, {kZanTypePrinter, 10, "p10"}, {kZanTypeNone, 5, "none"},
     };
     auto list = std::make_shared<ProfileList>();
@@ -501,9 +503,10 @@ TEST_F(TesselWindowTest, FiltersAndSorting)
     window->GetProfileBrowser().Refresh();
     QTreeView* view = window->GetProfileBrowser().GetView();
     view->sortByColumn(1, Qt::AscendingOrder);
-    EXPECT_EQ(Shown(*window), (QStringList{"ABD", "p9", "p10", "link", "abc"})) << "numbers sort as numbers; no kind, no row";
+    EXPECT_EQ(Shown(*window), (QStringList {"ABD", "p9", "p10", "link", "abc"}))
+        << "numbers sort as numbers; no kind, no row";
     view->sortByColumn(2, Qt::AscendingOrder);
-    EXPECT_EQ(Shown(*window), (QStringList{"abc", "ABD", "link", "p10", "p9"})) << "names regardless of case";
+    EXPECT_EQ(Shown(*window), (QStringList {"abc", "ABD", "link", "p10", "p9"})) << "names regardless of case";
 
     const struct {
         const char* name;
@@ -575,7 +578,7 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     // the dialog marks that printer's numbers.
     SimulatorProcess other(QStringLiteral("127.0.0.191"));
     ASSERT_EQ(other.Start(), QString());
-    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.190")});
+    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {QByteArray("127.0.0.190")});
     mWindow->SetConnection(mConnection.get());
     ASSERT_TRUE(mWindow->Refresh());
     std::unique_ptr<PrinterConnectionTCP> chosen;
@@ -583,7 +586,7 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     DialogAnswers answers(*mWindow, {[&](EditProfileWindow& dialog) {
         EXPECT_TRUE(dialog.IsNumberUsed(1));
         EXPECT_EQ(mWindow->GetChooserParent(), dialog.GetWindowRef());
-        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo{QByteArray("127.0.0.191")});
+        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {QByteArray("127.0.0.191")});
         mWindow->SetConnection(chosen.get());
         EXPECT_TRUE(mWindow->Refresh());
         mConnection.reset(); // the application destroys the old connection
@@ -628,7 +631,7 @@ TEST_F(TesselWindowTest, DroppedFilesGoToTheHandler)
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &drop);
         ProcessPendingEvents();
-        EXPECT_EQ(received, c.accepted ? QStringList{QStringLiteral("/tmp/a.icc")} : QStringList());
+        EXPECT_EQ(received, c.accepted ? QStringList {QStringLiteral("/tmp/a.icc")} : QStringList());
     }
 }
 
@@ -636,10 +639,9 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 {
     Open(QStringLiteral("127.0.4.13"));
     ASSERT_TRUE(mWindow->Refresh());
-    const QStringList paths = {mFiles.Rgb(QStringLiteral("one.icc"), "One"),
-                               mFiles.Write(QStringLiteral("broken.icc"), "no profile"),
-                               mFiles.Rgb(QStringLiteral("two.icc"), "Two"),
-                               mFiles.Rgb(QStringLiteral("three.icc"), "Three")};
+    const QStringList paths = {
+        mFiles.Rgb(QStringLiteral("one.icc"), "One"), mFiles.Write(QStringLiteral("broken.icc"), "no profile"),
+        mFiles.Rgb(QStringLiteral("two.icc"), "Two"), mFiles.Rgb(QStringLiteral("three.icc"), "Three")};
     AlertAnswers alerts;
     std::vector<int32_t> proposed;
     auto accept = [&proposed](EditProfileWindow& dialog) {
@@ -662,8 +664,8 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
     ProcessPendingEvents();
 
     EXPECT_EQ(answers.Runs(), 3) << "the broken file gets no dialog";
-    EXPECT_EQ(proposed, (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("ProfileError")}) << "its alert, and the rest go on";
+    EXPECT_EQ(proposed, (std::vector<int32_t> {1, 2, 3}));
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("ProfileError")}) << "its alert, and the rest go on";
     const StoreSnapshot stored = Snapshot(mSim->StoreDir());
     EXPECT_EQ(stored.value(kRgbDir + "1_Pro_icc"), ReadAll(paths[0]));
     EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(paths[2]));
@@ -674,13 +676,13 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
     int chooserRuns = 0;
     mWindow->SetFilesChooser([&](QWidget*, uint32_t, uint32_t) {
         ++chooserRuns;
-        return QStringList{paths[3], paths[0]};
+        return QStringList {paths[3], paths[0]};
     });
     proposed.clear();
     EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("adpm")));
     EXPECT_EQ(chooserRuns, 1);
     EXPECT_EQ(answers.Runs(), 5);
-    EXPECT_EQ(proposed, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(proposed, (std::vector<int32_t> {4, 5}));
     EXPECT_EQ(Rows(), 5);
 }
 
@@ -734,7 +736,7 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
     timer.start();
     SendCommandToWindow(mWindow.get(), FourCharCode("edcm"));
     timer.stop();
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("CommentFailedError")});
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("CommentFailedError")});
     EXPECT_EQ(Snapshot(mSim->StoreDir()), StoreSnapshot()) << "no info file without its profile";
     EXPECT_EQ(Rows(), 0) << "the list shows what the printer holds now";
 }
@@ -768,7 +770,7 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
         const int lines = view->blockCount();
         EXPECT_TRUE(log->HandleCommand(FourCharCode("refp")));
         EXPECT_GT(view->blockCount(), lines);
-        EXPECT_EQ(refreshAlert.Messages(), QStringList{Text("PrinterUnavailable")});
+        EXPECT_EQ(refreshAlert.Messages(), QStringList {Text("PrinterUnavailable")});
     }
     log->Close();
     EXPECT_FALSE(log->GetWindowRef()->isVisible());
@@ -780,7 +782,7 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
     EXPECT_EQ(QString::fromUtf8(ReadAll(path)), view->toPlainText() + QLatin1Char('\n'));
     AlertAnswers alerts;
     EXPECT_FALSE(log->SaveTo(dir.filePath(QStringLiteral("missing/printer.log"))));
-    EXPECT_EQ(alerts.Messages(), QStringList{Text("LogSaveError")});
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("LogSaveError")});
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
@@ -802,12 +804,13 @@ TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
         ASSERT_TRUE(box);
         EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("\u30ad\u30e3\u30f3\u30bb\u30eb"))
             << "Qt's own buttons speak the user's language too";
-        EXPECT_EQ(dialog.GetWindowRef()->windowTitle(), QStringLiteral("\u30d7\u30ed\u30d5\u30a1\u30a4\u30eb\u306e\u8a2d\u5b9a"));
+        EXPECT_EQ(dialog.GetWindowRef()->windowTitle(),
+                  QStringLiteral("\u30d7\u30ed\u30d5\u30a1\u30a4\u30eb\u306e\u8a2d\u5b9a"));
 
         // A text added to a .ui file without its translation shows up here.
         for (QWidget* top : {window.GetWindowRef(), dialog.GetWindowRef()}) {
             for (QWidget* widget : top->findChildren<QWidget*>()) {
-                QStringList texts{widget->accessibleName()};
+                QStringList texts {widget->accessibleName()};
                 if (auto* label = qobject_cast<QLabel*>(widget))
                     texts << label->text();
                 if (auto* button = qobject_cast<QAbstractButton*>(widget))

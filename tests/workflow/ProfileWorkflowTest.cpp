@@ -119,16 +119,25 @@ TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
     const Case cases[] = {
         {"nobody listens", {}, false, WorkflowOutcome::kPrinterUnavailable},
         {"silent printer", {"--silent"}, true, WorkflowOutcome::kPrinterUnavailable},
-        {"answers the probe, then falls silent in the number check", {"--stop-after", "40"}, true,
+        {"answers the probe, then falls silent in the number check",
+         {"--stop-after", "40"},
+         true,
          WorkflowOutcome::kPrinterUnavailable},
         {"full disk drops the profile", {"--free-bytes", "100"}, true, WorkflowOutcome::kUploadFailed},
-        {"takes the whole download but keeps only part", {"--short-profiles", "100"}, true,
+        {"takes the whole download but keeps only part",
+         {"--short-profiles", "100"},
+         true,
          WorkflowOutcome::kUploadFailed},
-        {"keeps all but the last byte", {"--short-profiles", QString::number(ReadAll(path).size() - 1)}, true, WorkflowOutcome::kUploadFailed},
+        {"keeps all but the last byte",
+         {"--short-profiles", QString::number(ReadAll(path).size() - 1)},
+         true,
+         WorkflowOutcome::kUploadFailed},
         // The info file fits the link's buffers, so its refusal is seen only
         // in the catalogue; the profile file must not stay behind unlisted.
-        {"takes the profile, then drops its info file", {"--free-bytes", QString::number(ReadAll(path).size() + 16)},
-         true, WorkflowOutcome::kUploadFailed},
+        {"takes the profile, then drops its info file",
+         {"--free-bytes", QString::number(ReadAll(path).size() + 16)},
+         true,
+         WorkflowOutcome::kUploadFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,9 +5,9 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,7 +87,8 @@ TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
     const QString office = files.Rgb(QStringLiteral("B\u00fcro.icc"), "Office");
-    ASSERT_EQ(RunCtl({"add", "-p", address, office, files.CmykOutput(QStringLiteral("press.icc"), "Press")}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"add", "-p", address, office, files.CmykOutput(QStringLiteral("press.icc"), "Press")}).exitCode,
+              0);
     const StoreSnapshot before = Snapshot(sim.StoreDir());
 
     const CtlResult comment = RunCtl({"comment", "-p", address, "--kind", "rgb", "--id", "1",
@@ -106,8 +107,7 @@ TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
 
     const CtlResult list = RunCtl({"list", "-p", address, "--json"});
     ASSERT_EQ(list.exitCode, 0);
-    EXPECT_TRUE(list.out.contains("\"comment\": \"Proofs \u2013 matt  SymbolSet=1 x\""))
-        << list.out.constData();
+    EXPECT_TRUE(list.out.contains("\"comment\": \"Proofs \u2013 matt  SymbolSet=1 x\"")) << list.out.constData();
 
     const struct {
         const char* name;
@@ -122,7 +122,7 @@ TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
     const StoreSnapshot commented = Snapshot(sim.StoreDir());
     for (const auto& c : kRefused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunCtl(QStringList{"comment", "-p", address} + c.arguments).exitCode, c.exitCode);
+        EXPECT_EQ(RunCtl(QStringList {"comment", "-p", address} + c.arguments).exitCode, c.exitCode);
         EXPECT_EQ(Snapshot(sim.StoreDir()), commented);
     }
 }
@@ -159,7 +159,8 @@ TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
     for (qsizetype i = 0; i + 1 < swappedHead.size(); i += 2)
         std::swap(swappedHead[i], swappedHead[i + 1]);
     const QString rgb = QStringLiteral("1:\\common\\smaps_env\\color\\addon\\rgb");
-    const QString catalogue = QStringLiteral("@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=251\"");
+    const QString catalogue =
+        QStringLiteral("@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=251\"");
     const QStringList expected = {
         QStringLiteral("@PJL ECHO"),
         QStringLiteral("@PJL INFO ZANREVISION"),
@@ -195,7 +196,8 @@ TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
     EXPECT_FALSE(discovery.contains("Sup3rSecretWord"));
     EXPECT_FALSE(discovery.contains(QByteArray("Sup3rSecretWord").toHex(' ')));
 
-    EXPECT_EQ(RunCtl({"--trace", dir.filePath(QStringLiteral("no/such/dir/t.log")), "list", "-p", address}).exitCode, 1);
+    EXPECT_EQ(RunCtl({"--trace", dir.filePath(QStringLiteral("no/such/dir/t.log")), "list", "-p", address}).exitCode,
+              1);
 }
 
 } // namespace

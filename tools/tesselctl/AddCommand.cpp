@@ -44,7 +44,8 @@ bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options
     if (!TakePrinterTarget(QStringLiteral("add"), arguments, target))
         return false;
     auto fail = [](const QString& message) {
-        PrintError(QStringLiteral("tesselctl add: %1\nusage: tesselctl %2\n").arg(message, QString::fromLatin1(kSynopsis)));
+        PrintError(
+            QStringLiteral("tesselctl add: %1\nusage: tesselctl %2\n").arg(message, QString::fromLatin1(kSynopsis)));
         return false;
     };
     bool optionsEnded = false;
@@ -108,18 +109,18 @@ struct FileResult {
 class Adder {
 public:
     Adder(const Options& options, PrinterConnection& connection)
-        : mOptions(options)
-        , mConnection(connection)
-        // The catalogue is read again on a link of its own, as a printer may
-        // have ended the one that carried the upload: the reader lets ours go
-        // first.
-        , mWorkflow(connection, [this](PrinterConnection& printer) {
-            if (mLinkOpen)
-                printer.Disconnect();
-            mLinkOpen = false;
-            printer.Refresh();
-            return printer.GetProfileList();
-        })
+        : mOptions(options), mConnection(connection)
+          // The catalogue is read again on a link of its own, as a printer may
+          // have ended the one that carried the upload: the reader lets ours go
+          // first.
+          ,
+          mWorkflow(connection, [this](PrinterConnection& printer) {
+              if (mLinkOpen)
+                  printer.Disconnect();
+              mLinkOpen = false;
+              printer.Refresh();
+              return printer.GetProfileList();
+          })
     {
     }
     ~Adder()
@@ -221,7 +222,7 @@ private:
 void PrintResult(const Options& options, const QString& path, const FileResult& result)
 {
     if (options.json) {
-        QJsonObject object{{QStringLiteral("file"), path}, {QStringLiteral("status"), result.status}};
+        QJsonObject object {{QStringLiteral("file"), path}, {QStringLiteral("status"), result.status}};
         if (result.kind != kZanTypeNone)
             object.insert(QStringLiteral("kind"), KindWord(result.kind));
         if (result.profileID)

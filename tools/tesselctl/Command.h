@@ -9,11 +9,11 @@
 // Exit statuses shared by every command.
 enum ExitStatus : int {
     kExitDone = 0,
-    kExitBadArguments = 1,      // bad arguments or an unreadable file
+    kExitBadArguments = 1, // bad arguments or an unreadable file
     kExitPrinterUnavailable = 2, // no connection, no answer, time-out
-    kExitNotAcceptable = 3,     // not an acceptable profile, or a version the printer refuses
-    kExitNumberUsed = 4,        // the profile number is already taken
-    kExitPrinterRefused = 5,    // the printer did not take the upload or the deletion
+    kExitNotAcceptable = 3, // not an acceptable profile, or a version the printer refuses
+    kExitNumberUsed = 4, // the profile number is already taken
+    kExitPrinterRefused = 5, // the printer did not take the upload or the deletion
 };
 
 using CommandFunction = int (*)(const QStringList& arguments);

@@ -22,15 +22,9 @@ std::optional<ZanType> KindFromWord(const QString& word)
     return std::nullopt;
 }
 
-QString VersionText(uint32_t version)
-{
-    return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0'));
-}
+QString VersionText(uint32_t version) { return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0')); }
 
-QJsonValue StringOrNull(const QString& text)
-{
-    return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
+QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
 QString PlainText(const QString& text)
 {
@@ -40,11 +34,8 @@ QString PlainText(const QString& text)
         case QChar::Other_Control:
         case QChar::Other_Format:
         case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            c = QLatin1Char('?');
-            break;
-        default:
-            break;
+        case QChar::Separator_Paragraph: c = QLatin1Char('?'); break;
+        default: break;
         }
     }
     return plain;

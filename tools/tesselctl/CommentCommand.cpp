@@ -24,7 +24,8 @@ int Comment(const QStringList& given)
     if (!TakePrinterTarget(QStringLiteral("comment"), arguments, target))
         return kExitBadArguments;
     auto fail = [](const QString& message) {
-        PrintError(QStringLiteral("tesselctl comment: %1\nusage: tesselctl %2\n").arg(message, QString::fromLatin1(kSynopsis)));
+        PrintError(QStringLiteral("tesselctl comment: %1\nusage: tesselctl %2\n")
+                       .arg(message, QString::fromLatin1(kSynopsis)));
         return kExitBadArguments;
     };
     std::optional<ZanType> kind;

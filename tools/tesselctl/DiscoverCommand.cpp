@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr char kSynopsis[] =
-    "discover [--usb] [--json] [--broadcast ADDRESS] [--port N] [--community TEXT|-]";
+constexpr char kSynopsis[] = "discover [--usb] [--json] [--broadcast ADDRESS] [--port N] [--community TEXT|-]";
 
 struct Options {
     bool usb = false;
@@ -100,7 +99,7 @@ int Discover(const QStringList& arguments)
             continue;
         const QString name = discovery->CopyPrinterName(static_cast<uint32_t>(i));
         const QString address = QString::fromUtf8(info.address);
-        printers.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("address"), address}});
+        printers.append(QJsonObject {{QStringLiteral("name"), name}, {QStringLiteral("address"), address}});
         plain += QStringLiteral("%1\t%2\n").arg(PlainText(address), PlainText(name));
     }
 

@@ -48,7 +48,8 @@ QJsonObject Facts(const QString& given, const ColorProfile& profile)
 QString PlainReport(const QString& given, const ColorProfile& profile)
 {
     if (!profile.IsValidFile())
-        return QStringLiteral("%1: not a usable profile (%2)\n").arg(PlainText(given), PlainText(profile.GetReadFailure()));
+        return QStringLiteral("%1: not a usable profile (%2)\n")
+            .arg(PlainText(given), PlainText(profile.GetReadFailure()));
 
     const uint32_t version = profile.GetVersion();
     const QString kind = KindWord(profile.GetZanType());
@@ -66,7 +67,8 @@ QString PlainReport(const QString& given, const ColorProfile& profile)
     const QString created = DateText(profile.GetCreationDate());
     text += QStringLiteral("  created:      %1\n").arg(created.isNull() ? QStringLiteral("unknown") : created);
     text += QStringLiteral("  kind:         %1\n").arg(kind.isNull() ? QStringLiteral("none") : kind);
-    text += QStringLiteral("  acceptable:   %1\n").arg(profile.IsValidProfile() ? QStringLiteral("yes") : QStringLiteral("no"));
+    text += QStringLiteral("  acceptable:   %1\n")
+                .arg(profile.IsValidProfile() ? QStringLiteral("yes") : QStringLiteral("no"));
     return text;
 }
 

@@ -31,8 +31,9 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
         ++found;
     }
     if (found != 1) {
-        PrintError(found == 0 ? QStringLiteral("tesselctl %1: name the printer with -p HOST or --usb ADDRESS\n").arg(command)
-                              : QStringLiteral("tesselctl %1: name one printer only\n").arg(command));
+        PrintError(found == 0
+                       ? QStringLiteral("tesselctl %1: name the printer with -p HOST or --usb ADDRESS\n").arg(command)
+                       : QStringLiteral("tesselctl %1: name one printer only\n").arg(command));
         return false;
     }
     if (target.info.address.isEmpty()) {

@@ -48,7 +48,6 @@ bool CheckPrinterTakesProfiles(PrinterConnection& connection);
 // Prints a localised alert (title and description keys) on standard error.
 void PrintAlert(const char* titleKey, const char* descriptionKey);
 
-
 // Reads a profile number 1 .. the configured maximum; false with a message.
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);
 
@@ -66,7 +65,6 @@ private:
     class Sink;
     std::unique_ptr<Sink> mSink;
 };
-
 
 // True when the list holds a record of that kind and number.
 bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID);

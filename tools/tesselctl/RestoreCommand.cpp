@@ -38,8 +38,8 @@ struct BackupEntry {
     uint32_t id = 0;
     QString fileName;
     QString comment;
-    QString path;      // the file's absolute path, inside the folder
-    QByteArray bytes;  // its bytes, as the manifest's size and checksum say
+    QString path; // the file's absolute path, inside the folder
+    QByteArray bytes; // its bytes, as the manifest's size and checksum say
     std::unique_ptr<ColorProfile> profile;
 };
 
@@ -89,8 +89,7 @@ QString PathInside(const QString& folder, const QString& relative)
     const QString path = QDir(folder).filePath(cleaned);
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || canonicalFolder.isEmpty()
-        || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
+    if (canonical.isEmpty() || canonicalFolder.isEmpty() || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
         return {};
     return canonical;
 }
@@ -136,13 +135,15 @@ bool ReadBackup(const QString& command, const QString& folder, std::vector<Backu
         entry.kind = *kind;
         entry.id = uint32_t(*id);
         if (entry.id < 1 || entry.id > maximum)
-            return fail(QStringLiteral("%1: the profile number must be 1 to %2, not %3").arg(where).arg(maximum).arg(*id));
+            return fail(
+                QStringLiteral("%1: the profile number must be 1 to %2, not %3").arg(where).arg(maximum).arg(*id));
         if (!seen.insert({entry.kind, entry.id}).second)
             return fail(QStringLiteral("%1: %2 is listed twice").arg(where, Which(entry)));
         entry.fileName = fileName.isNull() ? QString() : fileName.toString();
         entry.comment = comment.isNull() ? QString() : comment.toString();
         if (entry.comment.size() > kCommentLimit)
-            return fail(QStringLiteral("%1: a comment holds at most %2 characters").arg(Which(entry)).arg(kCommentLimit));
+            return fail(
+                QStringLiteral("%1: a comment holds at most %2 characters").arg(Which(entry)).arg(kCommentLimit));
 
         entry.path = PathInside(folder, field("file").toString());
         if (entry.path.isEmpty())
@@ -169,7 +170,8 @@ bool ReadBackup(const QString& command, const QString& folder, std::vector<Backu
         }
         const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
         if (!KindOffered(derived, entry.kind))
-            return fail(QStringLiteral("%1: this profile cannot be stored as %2").arg(Which(entry), KindWord(entry.kind)));
+            return fail(
+                QStringLiteral("%1: this profile cannot be stored as %2").arg(Which(entry), KindWord(entry.kind)));
         entries.push_back(std::move(entry));
     }
     return true;

@@ -9,7 +9,7 @@
 // one alert per outcome, as the window shows one alert per outcome.
 struct WorkflowExit {
     int status;
-    const char* titleKey;       // null: no alert (the caller says what is needed)
+    const char* titleKey; // null: no alert (the caller says what is needed)
     const char* descriptionKey;
 };
 

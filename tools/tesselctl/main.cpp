@@ -74,7 +74,7 @@ void PrintUsage()
 
 CommandRegistration::CommandRegistration(const char* name, const char* synopsis, CommandFunction function)
 {
-    Commands()[name] = Entry{synopsis, function};
+    Commands()[name] = Entry {synopsis, function};
 }
 
 namespace {

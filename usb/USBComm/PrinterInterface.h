@@ -11,7 +11,7 @@ struct PrinterInterface {
     uint8_t interfaceNumber = 0;
     uint8_t altSetting = 0;
     uint8_t protocol = 0;
-    uint8_t bulkIn = 0;   // endpoint address, direction bit set
+    uint8_t bulkIn = 0; // endpoint address, direction bit set
     uint8_t bulkOut = 0;
     uint16_t inMaxPacket = 0;
 };

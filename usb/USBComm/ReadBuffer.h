@@ -19,7 +19,7 @@ public:
 
     static constexpr size_t kTargetCapacity = 16384;
     // The status a transfer reports when nothing came in its time.
-    static constexpr int kTimedOut = -7;  // LIBUSB_ERROR_TIMEOUT
+    static constexpr int kTimedOut = -7; // LIBUSB_ERROR_TIMEOUT
 
     explicit ReadBuffer(size_t maxPacketSize);
 

@@ -161,7 +161,7 @@ bool USBAddressMatches(const USBAddress& wanted, const USBAddress& device)
 }
 
 std::string SysfsInterfaceName(uint8_t bus, const std::vector<uint8_t>& ports, uint8_t configurationValue,
-    uint8_t interfaceNumber)
+                               uint8_t interfaceNumber)
 {
     if (ports.empty())
         return {};

@@ -16,9 +16,9 @@
 struct USBAddress {
     uint16_t vendor = 0;
     uint16_t product = 0;
-    std::string serial;          // empty: identified by bus and ports
+    std::string serial; // empty: identified by bus and ports
     uint8_t bus = 0;
-    std::vector<uint8_t> ports;  // from the root hub down, at most 7
+    std::vector<uint8_t> ports; // from the root hub down, at most 7
 
     bool operator==(const USBAddress&) const = default;
 };
@@ -32,7 +32,7 @@ std::optional<USBAddress> ParseUSBAddress(std::string_view text);
 // under /sys/bus/usb/devices: "1-2.3:1.0" for configuration value 1,
 // interface 0. Empty without ports.
 std::string SysfsInterfaceName(uint8_t bus, const std::vector<uint8_t>& ports, uint8_t configurationValue,
-    uint8_t interfaceNumber);
+                               uint8_t interfaceNumber);
 
 // Whether a device with these identifiers is the one the address names.
 bool USBAddressMatches(const USBAddress& wanted, const USBAddress& device);

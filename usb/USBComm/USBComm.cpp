@@ -162,9 +162,10 @@ std::string ReadStringDescriptor(libusb_device_handle* handle, uint8_t index)
 std::string ReadDeviceID(libusb_device_handle* handle, uint8_t configIndex, const PrinterInterface& interface)
 {
     uint8_t buffer[1024];
-    const int length = libusb_control_transfer(handle,
-kRequestTypeGetDeviceID, kRequestGetDeviceID, configIndex, static_cast<uint16_t>(interface.interfaceNumber << 8 | interface.altSetting), buffer,
-        sizeof buffer, kControlTimeoutMs);
+    const int length =
+        libusb_control_transfer(handle, kRequestTypeGetDeviceID, kRequestGetDeviceID, configIndex,
+                                static_cast<uint16_t>(interface.interfaceNumber << 8 | interface.altSetting), buffer,
+                                sizeof buffer, kControlTimeoutMs);
     if (length < 2)
         return {};
     return DeviceIDFromTransfer(buffer, static_cast<size_t>(length));
@@ -214,8 +215,8 @@ std::optional<DeviceFacts> Describe(libusb_device* device)
 // keeps the printer's ID in sysfs.
 std::string ReadKernelDeviceID(const DeviceFacts& facts)
 {
-    const std::string name = SysfsInterfaceName(
-        facts.address.bus, facts.address.ports, facts.configValue, facts.interface.interfaceNumber);
+    const std::string name =
+        SysfsInterfaceName(facts.address.bus, facts.address.ports, facts.configValue, facts.interface.interfaceNumber);
     if (name.empty())
         return {};
     std::ifstream file("/sys/bus/usb/devices/" + name + "/ieee1284_id");
@@ -408,7 +409,7 @@ int32_t Read(int32_t handle, void* buffer, uint32_t maxLength)
     return printer->received->Read(buffer, maxLength, [printer](uint8_t* into, size_t capacity, size_t* transferred) {
         int count = 0;
         const int status = libusb_bulk_transfer(printer->device, printer->interface.bulkIn, into,
-            static_cast<int>(capacity), &count, kReadTimeoutMs);
+                                                static_cast<int>(capacity), &count, kReadTimeoutMs);
         *transferred = count > 0 ? static_cast<size_t>(count) : 0;
         if (status == LIBUSB_ERROR_PIPE)
             libusb_clear_halt(printer->device, printer->interface.bulkIn);
@@ -429,7 +430,7 @@ int32_t Write(int32_t handle, const void* buffer, uint32_t length)
         const int chunk = static_cast<int>(std::min<uint32_t>(length - sent, kWriteChunk));
         int transferred = 0;
         const int status = libusb_bulk_transfer(printer->device, printer->interface.bulkOut, bytes + sent, chunk,
-            &transferred, kWriteTimeoutMs);
+                                                &transferred, kWriteTimeoutMs);
         sent += static_cast<uint32_t>(std::max(transferred, 0));
         if (status == LIBUSB_SUCCESS)
             continue;

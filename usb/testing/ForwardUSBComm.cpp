@@ -63,7 +63,7 @@ State& TheState()
 
 std::string ConfigPath()
 {
-    Dl_info info{};
+    Dl_info info {};
     if (!dladdr(reinterpret_cast<void*>(&TheState), &info) || !info.dli_fname)
         return {};
     std::string path = info.dli_fname;
@@ -76,7 +76,7 @@ std::optional<sockaddr_in> ParseLoopback(const std::string& address)
     const size_t colon = address.rfind(':');
     if (colon == std::string::npos)
         return std::nullopt;
-    sockaddr_in peer{};
+    sockaddr_in peer {};
     peer.sin_family = AF_INET;
     if (inet_pton(AF_INET, address.substr(0, colon).c_str(), &peer.sin_addr) != 1)
         return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<sockaddr_in> ParseLoopback(const std::string& address)
 
 bool WaitFor(int fd, short events, int timeoutMs)
 {
-    pollfd entry{fd, events, 0};
+    pollfd entry {fd, events, 0};
     int ready;
     do {
         ready = ::poll(&entry, 1, timeoutMs);

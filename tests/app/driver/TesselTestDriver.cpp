@@ -18,13 +18,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +35,8 @@ QString WindowName(QWidget* window)
 {
     if (qobject_cast<QMessageBox*>(window))
         return QStringLiteral("alert");
-    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : window->objectName();
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
 }
 
 QAbstractButton* ButtonWithCommand(QWidget* window, const QString& code)
@@ -145,7 +146,8 @@ private:
             // Dialogs may carry OK and Cancel in a standard button box instead.
             if (!button && (action == QLatin1String("ok") || action == QLatin1String("cancel"))) {
                 if (auto* box = window->findChild<QDialogButtonBox*>())
-                    button = box->button(action == QLatin1String("ok") ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+                    button =
+                        box->button(action == QLatin1String("ok") ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
             }
             if (button)
                 button->click();

@@ -176,7 +176,7 @@ CommandResult Run(const std::vector<std::string>& argv, milliseconds timeout, co
 uint16_t FreeUdpPort(const char* address)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
+    sockaddr_in local {};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, address, &local.sin_addr);
     socklen_t length = sizeof local;
@@ -268,7 +268,7 @@ std::unique_ptr<SnmpAgent> SnmpAgent::Start(const AgentConfig& config, const std
 
     std::vector<std::string> argv = prefix;
     argv.push_back(SnmpdPath());
-    for (const char* a : { "-f", "-Lo", "-C", "-r", "-c"})
+    for (const char* a : {"-f", "-Lo", "-C", "-r", "-c"})
         argv.emplace_back(a);
     argv.push_back(conf);
     argv.push_back(listen);
@@ -295,9 +295,7 @@ std::optional<std::string> NamespaceLab::Unavailable()
     return std::nullopt;
 }
 
-NamespaceLab::NamespaceLab()
-    : mPrefix("tsl" + std::to_string(::getpid()) + "-")
-    , mHub(mPrefix + "hub")
+NamespaceLab::NamespaceLab() : mPrefix("tsl" + std::to_string(::getpid()) + "-"), mHub(mPrefix + "hub")
 {
     DeleteStaleNamespaces();
     if (Run({"ip", "netns", "add", mHub}).status == 0) {
@@ -341,6 +339,9 @@ std::string NamespaceLab::AddHost(const std::string& address, std::string* error
     return name;
 }
 
-std::string BinaryPath(const std::string& name) { return (ExecutableDir() + "/" + QString::fromStdString(name)).toStdString(); }
+std::string BinaryPath(const std::string& name)
+{
+    return (ExecutableDir() + "/" + QString::fromStdString(name)).toStdString();
+}
 
 } // namespace lab
