@@ -1,0 +1,399 @@
+#include "printer/PrinterBackup.h"
+
+#include "base/TesselInfo.h"
+#include "printer/PrinterConnection.h"
+#include "profile/ProfileList.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+mode_t CurrentUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t current = ::umask(022);
+        ::umask(current);
+        return current;
+    }();
+    return mask;
+}
+
+// A file written under a hidden temporary name beside its final one and
+// renamed into place by Commit, so no half-written file ever carries the
+// final name.
+class PendingFile {
+public:
+    explicit PendingFile(const QString& finalPath) : mFinalPath(finalPath)
+    {
+        const QFileInfo info(finalPath);
+        mFile.setFileTemplate(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    }
+
+    // Written and on the disk, or a reason.
+    QString Write(const QByteArray& bytes)
+    {
+        if (!mFile.open())
+            return mFile.errorString();
+        // A backup file is an ordinary file, not the owner-only one a
+        // temporary file starts as.
+        ::fchmod(mFile.handle(), 0666 & ~CurrentUmask());
+        if (mFile.write(bytes) != bytes.size() || !mFile.flush())
+            return mFile.errorString();
+        if (::fsync(mFile.handle()) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+
+    QString Commit()
+    {
+        if (::rename(QFile::encodeName(mFile.fileName()).constData(), QFile::encodeName(mFinalPath).constData()) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        mFile.setAutoRemove(false);
+        return {};
+    }
+
+    const QString& FinalPath() const { return mFinalPath; }
+
+private:
+    QString mFinalPath;
+    QTemporaryFile mFile; // removed with this object unless committed
+};
+
+// The renames are safe on the disk only once the folder is.
+void SyncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
+
+QJsonDocument Manifest(const QString& printer, const std::vector<BackedUpProfile>& profiles)
+{
+    QJsonArray entries;
+    for (const BackedUpProfile& profile : profiles) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("kind"), BackupKindWord(profile.kind));
+        entry.insert(QStringLiteral("id"), static_cast<qint64>(profile.id));
+        entry.insert(QStringLiteral("fileName"), StringOrNull(profile.fileName));
+        entry.insert(QStringLiteral("comment"), StringOrNull(profile.comment));
+        entry.insert(QStringLiteral("size"), static_cast<qint64>(profile.size));
+        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(profile.sha256));
+        entry.insert(QStringLiteral("file"), profile.file);
+        entries.append(entry);
+    }
+    QJsonObject manifest;
+    manifest.insert(QStringLiteral("printer"), printer);
+    manifest.insert(QStringLiteral("profiles"), entries);
+    return QJsonDocument(manifest);
+}
+
+std::optional<uint64_t> WholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 0 || number > 4294967295.0 || std::floor(number) != number)
+        return std::nullopt;
+    return uint64_t(number);
+}
+
+bool IsLowerHexDigest(const QString& text)
+{
+    if (text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+// The path of a manifest's "file" inside folder, or empty when it would
+// lead out of it: a manifest is outside input and must not make us upload
+// an arbitrary file of this machine to a printer.
+QString PathInside(const QString& folder, const QString& relative)
+{
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char('\\'))
+        || relative.contains(QChar(0)))
+        return {};
+    const QString cleaned = QDir::cleanPath(relative);
+    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return {};
+    const QString path = QDir(folder).filePath(cleaned);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || canonicalFolder.isEmpty() || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
+        return {};
+    return canonical;
+}
+
+} // namespace
+
+QString BackupKindWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB: return QStringLiteral("rgb");
+    case kZanTypePrinter: return QStringLiteral("printer");
+    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
+    case kZanTypeCMYKLink: return QStringLiteral("link");
+    default: return {};
+    }
+}
+
+std::optional<ZanType> BackupKindFromWord(const QString& word)
+{
+    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
+        if (word == BackupKindWord(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString WriteFileWhole(const QString& path, const QByteArray& bytes)
+{
+    PendingFile file(QFileInfo(path).absoluteFilePath());
+    QString error = file.Write(bytes);
+    if (error.isEmpty())
+        error = file.Commit();
+    if (error.isEmpty())
+        SyncFolder(QFileInfo(file.FinalPath()).absolutePath());
+    return error;
+}
+
+QString PrepareBackupFolder(const QString& dir)
+{
+    const QString folder = QDir(dir).absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+        return {};
+    return folder;
+}
+
+BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder, const BackupProgress& progress)
+{
+    BackupReport report;
+    const std::shared_ptr<ProfileList> list = connection.GetProfileList();
+    if (!list) {
+        report.outcome = BackupReport::kNoList;
+        return report;
+    }
+    report.printerName = connection.CopyPrinterName();
+    report.records = list->GetCount();
+
+    // The profiles to read: each kind and number once, of a known kind.
+    std::vector<const ColorProfile*> records;
+    std::set<std::pair<int, uint32_t>> seen;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ColorProfile* record = list->GetProfile(i);
+        if (IsKnownZanType(record->GetZanType()) && seen.insert({record->GetZanType(), record->GetProfileID()}).second)
+            records.push_back(record);
+    }
+
+    // Until the commit the files carry temporary names and go with these.
+    std::vector<std::unique_ptr<PendingFile>> pending;
+    ProfileReadback readback(connection);
+    report.outcome = BackupReport::kWritten;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ColorProfile* record = records[i];
+        const ZanType kind = record->GetZanType();
+        const uint32_t id = record->GetProfileID();
+        if (progress.starting)
+            progress.starting(int(i), int(records.size()), kind, id);
+        StoredProfile stored = readback.Read(kind, id);
+        if (progress.read)
+            progress.read(kind, id, record->GetFileName(), stored);
+        if (!stored.ok()) {
+            const bool gone = stored.outcome == StoredProfile::kNoAnswer;
+            report.failures.push_back({kind, id, record->GetFileName(), std::move(stored)});
+            if (gone) {
+                report.outcome = BackupReport::kPrinterGone;
+                return report;
+            }
+            report.outcome = BackupReport::kNotAllRead;
+            continue;
+        }
+        BackedUpProfile entry;
+        entry.kind = kind;
+        entry.id = id;
+        entry.fileName = record->GetFileName();
+        entry.comment = record->GetComments();
+        entry.size = stored.bytes.size();
+        entry.sha256 = QCryptographicHash::hash(stored.bytes, QCryptographicHash::Sha256).toHex();
+        entry.file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+        auto file = std::make_unique<PendingFile>(folder + QLatin1Char('/') + entry.file);
+        const QString error = file->Write(stored.bytes);
+        if (!error.isEmpty()) {
+            report.outcome = BackupReport::kWriteFailed;
+            report.failedPath = file->FinalPath();
+            report.writeError = error;
+            return report;
+        }
+        pending.push_back(std::move(file));
+        report.profiles.push_back(std::move(entry));
+    }
+    if (report.outcome != BackupReport::kWritten)
+        return report;
+
+    for (const std::unique_ptr<PendingFile>& file : pending) {
+        const QString error = file->Commit();
+        if (!error.isEmpty()) {
+            report.outcome = BackupReport::kWriteFailed;
+            report.failedPath = file->FinalPath();
+            report.writeError = error;
+            return report;
+        }
+    }
+    // The manifest last: a folder with a manifest holds every file it names.
+    PendingFile manifest(folder + QLatin1Char('/') + QLatin1String(kManifestFileName));
+    QString error = manifest.Write(Manifest(report.printerName, report.profiles).toJson(QJsonDocument::Indented));
+    if (error.isEmpty())
+        error = manifest.Commit();
+    if (!error.isEmpty()) {
+        report.outcome = BackupReport::kWriteFailed;
+        report.failedPath = manifest.FinalPath();
+        report.writeError = error;
+        return report;
+    }
+    SyncFolder(folder);
+    return report;
+}
+
+BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries)
+{
+    BackupProblem problem;
+    const QString manifestPath = QDir(folder).filePath(QLatin1String(kManifestFileName));
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem.what = BackupProblem::kManifestUnreadable;
+        problem.path = manifestPath;
+        return problem;
+    }
+    // A manifest of a full printer is a few hundred kilobytes.
+    constexpr qint64 kManifestLimit = 16 * 1024 * 1024;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kManifestLimit), &error);
+    const QJsonValue profiles = document.object().value(QStringLiteral("profiles"));
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !profiles.isArray()) {
+        problem.what = BackupProblem::kNotAManifest;
+        problem.path = manifestPath;
+        return problem;
+    }
+
+    const uint32_t maximum = TesselInfo::GetProfileIDMax();
+    std::set<std::pair<int, uint32_t>> seen;
+    int index = 0;
+    for (const QJsonValue& value : profiles.toArray()) {
+        ++index;
+        problem.entry = index;
+        const auto fail = [&](BackupProblem::Kind what) {
+            problem.what = what;
+            return problem;
+        };
+        const QJsonObject object = value.toObject();
+        const auto field = [&](const char* key) { return object.value(QLatin1String(key)); };
+        BackupEntry entry;
+        const std::optional<ZanType> kind = BackupKindFromWord(field("kind").toString());
+        const std::optional<uint64_t> id = WholeNumber(field("id"));
+        const std::optional<uint64_t> size = WholeNumber(field("size"));
+        const QString digest = field("sha256").toString();
+        const QJsonValue fileName = field("fileName");
+        const QJsonValue comment = field("comment");
+        if (!value.isObject() || !kind || !id || !size || !IsLowerHexDigest(digest) || !field("file").isString()
+            || !(fileName.isString() || fileName.isNull()) || !(comment.isString() || comment.isNull()))
+            return fail(BackupProblem::kMalformedEntry);
+        entry.kind = *kind;
+        entry.id = uint32_t(*id);
+        problem.kind = entry.kind;
+        problem.id = entry.id;
+        if (entry.id < 1 || entry.id > maximum) {
+            problem.number = *id;
+            return fail(BackupProblem::kNumberOutOfRange);
+        }
+        if (!seen.insert({entry.kind, entry.id}).second)
+            return fail(BackupProblem::kListedTwice);
+        entry.fileName = fileName.isNull() ? QString() : fileName.toString();
+        entry.comment = comment.isNull() ? QString() : comment.toString();
+        if (entry.comment.size() > kBackupCommentLimit)
+            return fail(BackupProblem::kCommentTooLong);
+
+        entry.path = PathInside(folder, field("file").toString());
+        if (entry.path.isEmpty()) {
+            problem.file = field("file").toString();
+            return fail(BackupProblem::kFileOutside);
+        }
+        problem.path = entry.path;
+        QFile data(entry.path);
+        if (!data.open(QIODevice::ReadOnly))
+            return fail(BackupProblem::kFileUnreadable);
+        // The size first, so that a manifest's claim never decides how much is read.
+        if (uint64_t(data.size()) == *size)
+            entry.bytes = data.readAll();
+        if (uint64_t(data.size()) != *size || uint64_t(entry.bytes.size()) != *size
+            || QCryptographicHash::hash(entry.bytes, QCryptographicHash::Sha256).toHex() != digest.toLatin1())
+            return fail(BackupProblem::kFileChanged);
+
+        entry.profile = std::make_unique<ColorProfile>(entry.path);
+        const ColorProfile& profile = *entry.profile;
+        if (ProfileWorkflow::CheckProfile(profile) != WorkflowOutcome::kDone
+            || profile.GetSize() != uint64_t(entry.bytes.size()))
+            return fail(BackupProblem::kProfileNotUsable);
+        const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
+        const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
+        if (std::find(offered.begin(), offered.end(), entry.kind) == offered.end())
+            return fail(BackupProblem::kKindNotOffered);
+        entries.push_back(std::move(entry));
+    }
+    return {};
+}
+
+std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
+                                           bool replace, const RestoreProgress& progress,
+                                           ProfileWorkflow::CatalogueReader reader)
+{
+    // Each profile on links of its own, as the window's add flow does; the
+    // catalogue read after each upload confirms it.
+    ProfileWorkflow workflow(connection, std::move(reader));
+    bool replaced = false;
+    const auto replaceQuestion = [&](ZanType, uint32_t) { return replaced = replace; };
+    std::vector<RestoreResult> results;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        BackupEntry& entry = entries[i];
+        if (progress.starting)
+            progress.starting(int(i), int(entries.size()), entry);
+        ColorProfile& profile = *entry.profile;
+        replaced = false;
+        WorkflowOutcome outcome = workflow.CheckVersion(profile);
+        if (outcome == WorkflowOutcome::kDone) {
+            profile.SetZanType(entry.kind);
+            profile.SetProfileID(entry.id);
+            profile.SetComments(entry.comment);
+            profile.SetFileName(entry.fileName);
+            outcome = workflow.Add(profile, entry.bytes, replaceQuestion);
+        }
+        const RestoreResult result {&entry, outcome, outcome == WorkflowOutcome::kDone && replaced};
+        results.push_back(result);
+        if (progress.finished)
+            progress.finished(result);
+        if (outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable)
+            break;
+    }
+    return results;
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+// Backing up a printer's stored profiles into a folder and restoring them,
+// for every front end: tesselctl's backup, restore and clone, and the main
+// window's Back Up Printer… and Restore…. Nothing here prints or shows
+// anything; each front end turns the results into its own words.
+//
+// A backup folder: one .icc file per stored profile, named by kind and number
+// ("rgb-5.icc"), and manifest.json, written last:
+//
+//   {"printer": "<display name>",
+//    "profiles": [{"kind": "rgb", "id": 5, "fileName": "Office.icc", "comment": "Proofs",
+//                  "size": 3144, "sha256": "<hex>", "file": "rgb-5.icc"}]}
+//
+// fileName and comment are what the printer's catalogue says (null when it
+// says nothing); file is relative to the folder.
+
+#include "printer/ProfileReadback.h"
+#include "printer/ProfileWorkflow.h"
+#include "profile/ColorProfile.h"
+#include "profile/ZanType.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PrinterConnection;
+
+inline constexpr char kManifestFileName[] = "manifest.json";
+// The edit dialog's comment field takes no more; add refuses longer ones too.
+inline constexpr qsizetype kBackupCommentLimit = 255;
+
+// The manifest's kind words: "rgb", "printer", "cmyk", "link"; null for no kind.
+QString BackupKindWord(ZanType kind);
+std::optional<ZanType> BackupKindFromWord(const QString& word);
+
+// Writes bytes to path through a hidden temporary name beside it, renamed into
+// place once on the disk, so no half-written file ever carries the name; an
+// empty string, or the reason it failed (the old file, if any, is left).
+QString WriteFileWhole(const QString& path, const QByteArray& bytes);
+
+// ---- Backup ----------------------------------------------------------------
+
+// One profile as the backup holds it.
+struct BackedUpProfile {
+    ZanType kind = kZanTypeNone;
+    uint32_t id = 0;
+    QString fileName; // as the catalogue says; null when it says nothing
+    QString comment;
+    qsizetype size = 0;
+    QByteArray sha256; // lower-case hex of the file's bytes
+    QString file; // relative to the folder
+};
+
+// A profile that could not be read back.
+struct ProfileReadFailure {
+    ZanType kind = kZanTypeNone;
+    uint32_t id = 0;
+    QString fileName; // as the catalogue says
+    StoredProfile stored; // what the reading came to
+};
+
+struct BackupReport {
+    enum Outcome : uint8_t {
+        kWritten, // every stored profile is in the folder, with the manifest
+        kNoList, // the catalogue could not be read
+        kPrinterGone, // a read went unanswered: the printer is gone, the rest was not tried
+        kNotAllRead, // some profiles could not be read back (failures)
+        kWriteFailed, // the folder could not take a file (failedPath, writeError)
+    };
+    Outcome outcome = kNoList;
+    QString printerName;
+    int records = 0; // the catalogue's records
+    // The profiles read back; in the folder only when kWritten.
+    std::vector<BackedUpProfile> profiles;
+    std::vector<ProfileReadFailure> failures;
+    QString failedPath;
+    QString writeError;
+};
+
+// Told before each profile is read (index counts from 0 up to count), and
+// after with what came of it.
+struct BackupProgress {
+    std::function<void(int index, int count, ZanType kind, uint32_t id)> starting;
+    std::function<void(ZanType kind, uint32_t id, const QString& fileName, const StoredProfile& stored)> read;
+};
+
+// The absolute path of dir, made when missing; empty when it cannot be made
+// or written into.
+QString PrepareBackupFolder(const QString& dir);
+
+// Reads every stored profile of the printer back into folder (from
+// PrepareBackupFolder). The caller holds the link open and has checked that the
+// printer takes profiles. All or nothing: the files go to temporary names and
+// are renamed into place, then the manifest, only once every profile read back
+// whole; otherwise the folder is as it was. A catalogue that names a profile
+// twice names one file, and records of no known kind are passed over.
+BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder, const BackupProgress& progress = {});
+
+// ---- Restore ---------------------------------------------------------------
+
+// One profile of a backup's manifest, checked against its file.
+struct BackupEntry {
+    ZanType kind = kZanTypeNone;
+    uint32_t id = 0;
+    QString fileName;
+    QString comment;
+    QString path; // the file's absolute path, inside the folder
+    QByteArray bytes; // its bytes, as the manifest's size and checksum say
+    std::unique_ptr<ColorProfile> profile;
+};
+
+// What is wrong with a backup folder; kNone when it can be restored.
+struct BackupProblem {
+    enum Kind : uint8_t {
+        kNone,
+        kManifestUnreadable, // path: the manifest
+        kNotAManifest, // path: the manifest
+        kMalformedEntry, // entry
+        kNumberOutOfRange, // entry, number
+        kListedTwice, // entry, kind, id
+        kCommentTooLong, // kind, id
+        kFileOutside, // kind, id, file: the manifest's text
+        kFileUnreadable, // kind, id, path
+        kFileChanged, // kind, id, path: its size or checksum differs
+        kProfileNotUsable, // kind, id: not a profile the printers store
+        kKindNotOffered, // kind, id: the profile cannot be stored as that kind
+    };
+    Kind what = kNone;
+    int entry = 0; // the manifest's entry, counted from 1
+    ZanType kind = kZanTypeNone;
+    uint32_t id = 0;
+    uint64_t number = 0;
+    QString path;
+    QString file;
+
+    explicit operator bool() const { return what != kNone; }
+};
+
+// Reads the manifest of the backup in folder (an absolute path) and checks
+// every file against it, before anything goes to a printer. The manifest is
+// outside input: its files must lie inside the folder, and a manifest's size
+// never decides how much is read.
+BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries);
+
+struct RestoreResult {
+    const BackupEntry* entry = nullptr;
+    WorkflowOutcome outcome = WorkflowOutcome::kPrinterUnavailable; // kNumberUsed: skipped
+    bool replaced = false; // kDone over a stored profile
+};
+
+struct RestoreProgress {
+    std::function<void(int index, int count, const BackupEntry& entry)> starting;
+    std::function<void(const RestoreResult& result)> finished;
+};
+
+// Uploads every entry under its kind, number and comment through the add
+// workflow, each on links of its own. A used number is skipped (kNumberUsed)
+// unless replace, which replaces the stored profile. The connection holds the
+// printer's ICC version range (PrinterSupportICCProfiles). Ends early once
+// the printer stops answering (kPrinterUnavailable, kListUnavailable): every
+// further profile would wait for it again. One result per entry tried.
+std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
+                                           bool replace, const RestoreProgress& progress = {},
+                                           ProfileWorkflow::CatalogueReader reader = {});
