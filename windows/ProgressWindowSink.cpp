@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 constexpr uint32_t kGraceTicks = 30;
 std::unique_ptr<ProgressWindowSink> gProgressSink;
@@ -43,6 +45,9 @@ CarbonProgressWindow* ProgressWindowSink::GetProgressDialog()
 
 void ProgressWindowSink::Reset()
 {
+    // A batch's steps are printer flows of their own, each ending in a reset.
+    if (InBatch())
+        return;
     if (mVisible) {
         GetProgressDialog()->Hide();
         mVisible = false;
@@ -69,9 +74,81 @@ void ProgressWindowSink::Busy()
 void ProgressWindowSink::Status(const QString& key)
 {
     mStatus = mBundle.CopyLocalizedString(key);
-    GetProgressDialog()->SetDescription(mStatus);
+    ShowDescription();
     if (mVisible)
         mWindow->GetEvents();
+}
+
+void ProgressWindowSink::ShowDescription()
+{
+    QString text = mStatus;
+    if (InBatch() && !mBatchLine.isEmpty())
+        text = mStatus.isEmpty() ? mBatchLine : mBatchLine + QLatin1Char('\n') + mStatus;
+    GetProgressDialog()->SetDescription(text);
+}
+
+void ProgressWindowSink::BeginBatch(int count)
+{
+    mBatchCount = count > 0 ? count : 1;
+    mBatchLine.clear();
+    CarbonProgressWindow* window = GetProgressDialog();
+    window->SetProgressMax(int16_t(std::min(mBatchCount, 32767)), false);
+    window->SetProgressValue(0);
+    ShowDescription();
+    // Long work shows at once, not after the first wait.
+    if (!mVisible) {
+        window->Show();
+        window->Select();
+        mVisible = true;
+    }
+    window->GetEvents();
+}
+
+void ProgressWindowSink::BatchStep(int index, const QString& text)
+{
+    if (!InBatch())
+        return;
+    mBatchLine = text;
+    mStatus.clear();
+    GetProgressDialog()->SetProgressValue(int16_t(std::clamp(index, 0, std::min(mBatchCount, 32767))));
+    ShowDescription();
+    mWindow->GetEvents();
+}
+
+void ProgressWindowSink::EndBatch()
+{
+    if (!InBatch())
+        return;
+    mBatchCount = 0;
+    mBatchLine.clear();
+    mStatus.clear();
+    CarbonProgressWindow* window = GetProgressDialog();
+    window->SetProgressValue(0);
+    window->SetProgressMax(-1, false);
+    ShowDescription();
+    Reset();
+}
+
+ProgressBatch::ProgressBatch(int count) : mSink(dynamic_cast<ProgressWindowSink*>(GetProgressSink()))
+{
+    // A batch inside a batch leaves the outer one in charge.
+    if (mSink && mSink->InBatch())
+        mSink = nullptr;
+    if (mSink)
+        mSink->BeginBatch(count);
+}
+
+ProgressBatch::~ProgressBatch()
+{
+    // A sink is uninstalled before it goes: one no longer installed is left alone.
+    if (mSink && GetProgressSink() == mSink)
+        mSink->EndBatch();
+}
+
+void ProgressBatch::Step(int index, const QString& text)
+{
+    if (mSink && GetProgressSink() == mSink)
+        mSink->BatchStep(index, text);
 }
 
 void InstallProgressWindow()

@@ -30,7 +30,15 @@ public:
     void Busy() override;
     void Reset() override;
 
+    // See ProgressBatch.
+    void BeginBatch(int count);
+    void BatchStep(int index, const QString& text);
+    void EndBatch();
+    bool InBatch() const { return mBatchCount > 0; }
+
 private:
+    void ShowDescription();
+
     const Bundle& mBundle;
     std::unique_ptr<CarbonProgressWindow> mWindow;
     bool mVisible = false;
@@ -38,6 +46,28 @@ private:
     // The earliest tick at which Busy may show the window; 0 before the
     // first reset, so a wait before any reset shows it at once.
     uint32_t mTime = 0;
+    // While a batch runs: its steps, and the line that names the current one.
+    int mBatchCount = 0;
+    QString mBatchLine;
+};
+
+// Long work of many steps (a backup, a restore) in the application's progress
+// window: the window shows at once with a bar of count steps, and stays up
+// until the batch ends, whatever the printer flows of its steps reset on the
+// way. Each step's line stands above the link's own status. Does nothing
+// unless a progress window sink is the installed one.
+class ProgressBatch {
+public:
+    explicit ProgressBatch(int count);
+    ~ProgressBatch();
+    ProgressBatch(const ProgressBatch&) = delete;
+    ProgressBatch& operator=(const ProgressBatch&) = delete;
+
+    // Step index (from 0) begins; text names it ("Backing up RGB 5 (1 of 3)…").
+    void Step(int index, const QString& text);
+
+private:
+    ProgressWindowSink* mSink = nullptr;
 };
 
 // Makes the application's progress window the printer link's progress sink.

@@ -110,6 +110,34 @@ TEST_F(CarbonProgressWindowTest, StatusChangesTheTextWithoutShowingTheWindow)
     }
 }
 
+TEST_F(CarbonProgressWindowTest, ABatchShowsAtOnceCountsItsStepsAndOutlastsTheirResets)
+{
+    ProgressDialogReset();
+    auto* bar = Window()->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    {
+        ProgressBatch batch(3);
+        EXPECT_TRUE(Window()->isVisible()) << "long work shows at once, not after the grace period";
+        EXPECT_EQ(bar->maximum(), 3);
+        batch.Step(1, QStringLiteral("Second of three"));
+        ProgressDialogStatus(QStringLiteral("ProgressReadingProfile"));
+        EXPECT_EQ(bar->value(), 1);
+        EXPECT_EQ(Shown(), QStringLiteral("Second of three\n") + Localised("ProgressReadingProfile"));
+        // Each step is a printer flow that ends in a reset.
+        ProgressDialogReset();
+        EXPECT_TRUE(Window()->isVisible());
+        {
+            ProgressBatch inner(9);
+            EXPECT_EQ(bar->maximum(), 3) << "the outer batch stays in charge";
+        }
+        EXPECT_TRUE(Window()->isVisible());
+    }
+    EXPECT_FALSE(Window()->isVisible());
+    EXPECT_EQ(bar->maximum(), 0) << "indeterminate again for single exchanges";
+    ProgressDialogBusy();
+    EXPECT_FALSE(sink->IsVisible()) << "a fresh grace period after the batch";
+}
+
 TEST_F(CarbonProgressWindowTest, TheWindowIsMadeHiddenIndeterminateAndWithoutCancel)
 {
     CarbonProgressWindow* window = sink->GetProgressDialog();
