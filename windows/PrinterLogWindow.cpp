@@ -95,7 +95,8 @@ bool PrinterLogWindow::HandleCommand(uint32_t command)
         // Only the list's own commands: Close and Minimize stay this window's.
         if (mCommandTarget
             && (command == FourCharCode("adpm") || command == FourCharCode("edcm") || command == FourCharCode("delp")
-                || command == FourCharCode("refp"))
+                || command == FourCharCode("refp") || command == FourCharCode("expp") || command == FourCharCode("bkup")
+                || command == FourCharCode("rstr"))
             && mCommandTarget->HandleCommand(command))
             return true;
         return CarbonBaseWindow::HandleCommand(command);

@@ -66,7 +66,7 @@ public:
     // null restores the desktop's save dialog.
     void SetSaveChooser(SaveChooser chooser);
     // Where the main window's list commands (Add Profiles…, Edit Comment…,
-    // Delete, Refresh) go while this window is in front; null for none.
+    // Delete, Refresh, Export, Back Up, Restore) go while this window is in front; null for none.
     void SetCommandTarget(CarbonWindow* target) { mCommandTarget = target; }
 
 private:

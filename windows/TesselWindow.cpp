@@ -3,7 +3,9 @@
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
 #include "base/TesselInfo.h"
+#include "printer/PrinterBackup.h"
 #include "printer/PrinterConnection.h"
+#include "printer/ProfileReadback.h"
 #include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "profile/ColorProfile.h"
@@ -14,14 +16,19 @@
 #include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/ProfileNavigation.h"
+#include "windows/ProgressWindowSink.h"
 #include "windows/StatusAlerts.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -32,6 +39,11 @@ constexpr uint32_t kRefreshButton = FourCharCode("refp");
 constexpr uint32_t kAddProfiles = FourCharCode("adpm");
 constexpr uint32_t kEditComment = FourCharCode("edcm");
 constexpr uint32_t kPrinterLog = FourCharCode("plog");
+constexpr uint32_t kExportProfile = FourCharCode("expp");
+constexpr uint32_t kBackUpPrinter = FourCharCode("bkup");
+constexpr uint32_t kRestoreBackup = FourCharCode("rstr");
+// A summary lists at most this many profiles of each group, then a count.
+constexpr int kSummaryLines = 20;
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
@@ -75,6 +87,74 @@ QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, u
     return navigation.GetChosenFiles();
 }
 
+// Printer-supplied text on one line of an alert: a control character would
+// break the line, so it becomes a blank.
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+// The name the save dialog proposes for an exported profile: the catalogue's
+// file name, reduced to a plain name (it comes from the printer and must not
+// lead the dialog into another folder), else "rgb-5.icc".
+QString ExportName(const ColorProfile& record)
+{
+    QString name = OneLine(record.GetFileName()).trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("%1-%2.icc").arg(BackupKindWord(record.GetZanType())).arg(record.GetProfileID());
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix != QLatin1String("icc") && suffix != QLatin1String("icm"))
+        name += QStringLiteral(".icc");
+    return name;
+}
+
+// A group of a summary: its heading with the count, then one line each.
+void AddSummaryGroup(QString& text, const Bundle& bundle, const char* headingKey, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
+    text += bundle.CopyLocalizedString(QString::fromLatin1(headingKey)).arg(lines.size());
+    for (int i = 0; i < lines.size() && i < kSummaryLines; ++i)
+        text += QStringLiteral("\n") + lines[i];
+    if (lines.size() > kSummaryLines)
+        text += QStringLiteral("\n")
+            + bundle.CopyLocalizedString(QStringLiteral("SummaryMore")).arg(lines.size() - kSummaryLines);
+}
+
+// Why a profile could not be read back, on one line; described names it.
+QString ReadFailureText(const Bundle& bundle, const StoredProfile& stored, const QString& described)
+{
+    switch (stored.outcome) {
+    case StoredProfile::kRead: break;
+    case StoredProfile::kNoAnswer: break;
+    case StoredProfile::kNotListed: return bundle.CopyLocalizedString(QStringLiteral("ReadNotListed")).arg(described);
+    case StoredProfile::kRefused:
+        return bundle.CopyLocalizedString(QStringLiteral("ReadRefused")).arg(described, OneLine(stored.printerSaid));
+    case StoredProfile::kNotAProfile:
+        return bundle.CopyLocalizedString(QStringLiteral("ReadNotAProfile")).arg(described);
+    }
+    return bundle.CopyLocalizedString(QStringLiteral("ReadNoAnswer")).arg(described);
+}
+
+void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, const QString& text)
+{
+    ProgressDialogReset();
+    CarbonAlert alert(type, titleKey, QString(), &bundle);
+    // Composed here: the text is no key of the string table.
+    alert.SetExplanationString(text);
+    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
+    alert.Show();
+    ProgressDialogReset();
+}
+
 } // namespace
 
 TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName)
@@ -88,6 +168,8 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
     SetFileChooser(nullptr);
     SetFilesChooser(nullptr);
     SetFilesDroppedHandler(nullptr);
+    SetExportChooser(nullptr);
+    SetFolderChooser(nullptr);
     if (QWidget* window = GetWindowRef())
         window->setAcceptDrops(true);
     LoadPreferences();
@@ -146,6 +228,15 @@ bool TesselWindow::UpdateCommandStatus(uint32_t command, QAction& item)
         item.setEnabled(mConnection && !Busy() && !mShowHideLocked && mProfileBrowser.CountSelectedItems() != 0);
         return true;
     case kAddProfiles: item.setEnabled(mConnection && !Busy() && !mShowHideLocked); return true;
+    case kExportProfile:
+        item.setEnabled(mConnection && mProfileList && !Busy() && !mShowHideLocked
+                        && mProfileBrowser.CountSelectedItems() != 0);
+        return true;
+    case kBackUpPrinter:
+    case kRestoreBackup:
+        // Only a printer whose catalogue was read has answered.
+        item.setEnabled(mConnection && mProfileList && !Busy() && !mShowHideLocked);
+        return true;
     default: return false;
     }
 }
@@ -175,6 +266,18 @@ bool TesselWindow::HandleCommand(uint32_t command)
     case kAddProfiles:
         if (!Busy() && !mShowHideLocked)
             DoAddProfiles();
+        return true;
+    case kExportProfile:
+        if (!Busy() && !mShowHideLocked)
+            DoExportProfile();
+        return true;
+    case kBackUpPrinter:
+        if (!Busy() && !mShowHideLocked)
+            DoBackUpPrinter();
+        return true;
+    case kRestoreBackup:
+        if (!Busy() && !mShowHideLocked)
+            DoRestoreBackup();
         return true;
     default: return CarbonBaseWindow::HandleCommand(command);
     }
@@ -565,18 +668,11 @@ void TesselWindow::ShowPrinterLog()
 
 void TesselWindow::DoEditComment()
 {
-    if (!mConnection || !mProfileList || mProfileBrowser.CountSelectedItems() == 0)
+    if (!mConnection)
         return;
-    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
-    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
     // The list stays valid while shown, whatever a refresh replaces.
     const std::shared_ptr<ProfileList> list = mProfileList;
-    const ColorProfile* record = nullptr;
-    for (int i = 0; i < list->GetCount() && !record; ++i) {
-        const ColorProfile* candidate = list->GetProfile(i);
-        if (candidate->GetZanType() == kind && candidate->GetProfileID() == profileID)
-            record = candidate;
-    }
+    const ColorProfile* record = SelectedRecord();
     if (!record)
         return;
 
@@ -624,4 +720,264 @@ void TesselWindow::DoDeleteProfile()
     if (!workflow.CatalogueReread())
         Refresh();
     ShowOutcomeAlert(outcome, &mBundle);
+}
+
+const ColorProfile* TesselWindow::SelectedRecord()
+{
+    if (!mProfileList || mProfileBrowser.CountSelectedItems() == 0)
+        return nullptr;
+    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
+    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
+    for (int i = 0; i < mProfileList->GetCount(); ++i) {
+        const ColorProfile* candidate = mProfileList->GetProfile(i);
+        if (candidate->GetZanType() == kind && candidate->GetProfileID() == profileID)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QString TesselWindow::Describe(ZanType kind, uint32_t id, const QString& fileName) const
+{
+    const QString which =
+        QStringLiteral("%1 %2").arg(TesselInfo(&mBundle).GetProfileType(IsKnownZanType(kind) ? kind : 4)).arg(id);
+    if (fileName.isEmpty())
+        return which;
+    return mBundle.CopyLocalizedString(QStringLiteral("SummaryProfile")).arg(which, OneLine(fileName));
+}
+
+void TesselWindow::SetExportChooser(ExportChooser chooser)
+{
+    if (!chooser) {
+        const Bundle& bundle = mBundle;
+        chooser = [&bundle](QWidget* parent, const QString& suggestedName) {
+            return QFileDialog::getSaveFileName(
+                parent, bundle.CopyLocalizedString(QStringLiteral("ExportTitle")), suggestedName,
+                bundle.CopyLocalizedString(QStringLiteral("NavFilterName")) + QStringLiteral(" (*.icc *.icm)"));
+        };
+    }
+    mExportChooser = std::move(chooser);
+}
+
+void TesselWindow::SetFolderChooser(FolderChooser chooser)
+{
+    if (!chooser) {
+        const Bundle& bundle = mBundle;
+        chooser = [&bundle](QWidget* parent, bool forRestore) {
+            return QFileDialog::getExistingDirectory(
+                parent,
+                bundle.CopyLocalizedString(forRestore ? QStringLiteral("RestoreFolderTitle")
+                                                      : QStringLiteral("BackupFolderTitle")));
+        };
+    }
+    mFolderChooser = std::move(chooser);
+}
+
+bool TesselWindow::DoExportProfile()
+{
+    // The list stays valid while shown, whatever a refresh replaces.
+    const std::shared_ptr<ProfileList> list = mProfileList;
+    const ColorProfile* record = SelectedRecord();
+    if (!mConnection || !record)
+        return false;
+    const ZanType kind = record->GetZanType();
+    const uint32_t profileID = record->GetProfileID();
+    const QString described = Describe(kind, profileID, record->GetFileName());
+    const QString path = mExportChooser(GetWindowRef(), ExportName(*record));
+    ProgressDialogReset();
+    if (path.isEmpty() || !mConnection)
+        return false;
+
+    StoredProfile stored;
+    {
+        ExchangeScope exchange(mExchanges);
+        if (mConnection->Connect() == kPrinterOK)
+            stored = ProfileReadback(*mConnection).Read(kind, profileID);
+        mConnection->Disconnect();
+    }
+    ProgressDialogReset();
+    // Only bytes that are the stored profile, checked, ever reach the file.
+    if (stored.outcome == StoredProfile::kNoAnswer) {
+        ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle);
+        return false;
+    }
+    if (!stored.ok()) {
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("ExportFailedError"),
+                    ReadFailureText(mBundle, stored, described) + QStringLiteral("\n\n")
+                        + mBundle.CopyLocalizedString(QStringLiteral("ExportNothingWritten")));
+        return false;
+    }
+    const QString error = WriteFileWhole(path, stored.bytes);
+    if (!error.isEmpty()) {
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("ExportWriteError"),
+                    mBundle.CopyLocalizedString(QStringLiteral("ExportWriteErrorDesc"))
+                        .arg(OneLine(QDir::toNativeSeparators(path)), error));
+        return false;
+    }
+    return true;
+}
+
+bool TesselWindow::DoBackUpPrinter()
+{
+    if (!mConnection)
+        return false;
+    const QString chosen = mFolderChooser(GetWindowRef(), false);
+    ProgressDialogReset();
+    if (chosen.isEmpty() || !mConnection)
+        return false;
+    const QString folder = PrepareBackupFolder(chosen);
+    if (folder.isEmpty()) {
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("BackupFolderError"),
+                    mBundle.CopyLocalizedString(QStringLiteral("BackupFolderErrorDesc")).arg(OneLine(chosen)));
+        return false;
+    }
+    // The list shown is the list backed up: read afresh, the backup reads
+    // the same catalogue.
+    if (!Refresh()) {
+        ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle);
+        return false;
+    }
+
+    BackupReport report;
+    {
+        ExchangeScope exchange(mExchanges);
+        std::optional<ProgressBatch> batch;
+        BackupProgress told;
+        told.starting = [&](int index, int count, ZanType kind, uint32_t id) {
+            if (!batch)
+                batch.emplace(count);
+            batch->Step(index,
+                        mBundle.CopyLocalizedString(QStringLiteral("ProgressBackingUp"))
+                            .arg(Describe(kind, id, QString()))
+                            .arg(index + 1)
+                            .arg(count));
+        };
+        if (mConnection->Connect() == kPrinterOK)
+            report = BackUpProfiles(*mConnection, folder, told);
+        mConnection->Disconnect();
+    }
+    ProgressDialogReset();
+
+    QStringList done;
+    for (const BackedUpProfile& profile : report.profiles)
+        done << Describe(profile.kind, profile.id, profile.fileName);
+    QStringList failed;
+    for (const ProfileReadFailure& failure : report.failures)
+        failed << ReadFailureText(mBundle, failure.stored, Describe(failure.kind, failure.id, failure.fileName));
+    QString text;
+    switch (report.outcome) {
+    case BackupReport::kWritten:
+        text = mBundle.CopyLocalizedString(QStringLiteral("BackupDoneDesc"))
+                   .arg(OneLine(QDir::toNativeSeparators(folder)));
+        AddSummaryGroup(text, mBundle, "SummaryBackedUp", done);
+        ShowSummary(mBundle, CarbonAlert::kAlertNoteAlert, QStringLiteral("BackupDoneTitle"), text);
+        return true;
+    case BackupReport::kNoList: ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle); return false;
+    case BackupReport::kWriteFailed:
+        text = mBundle.CopyLocalizedString(QStringLiteral("BackupWriteErrorDesc"))
+                   .arg(OneLine(QDir::toNativeSeparators(report.failedPath)), report.writeError);
+        break;
+    case BackupReport::kPrinterGone:
+    case BackupReport::kNotAllRead:
+        text = mBundle.CopyLocalizedString(QStringLiteral("BackupNothingWrittenDesc"));
+        break;
+    }
+    AddSummaryGroup(text, mBundle, "SummaryReadFailed", failed);
+    AddSummaryGroup(text, mBundle, "SummaryReadOK", done);
+    ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("BackupFailedTitle"), text);
+    return false;
+}
+
+bool TesselWindow::DoRestoreBackup()
+{
+    if (!mConnection)
+        return false;
+    const QString chosen = mFolderChooser(GetWindowRef(), true);
+    ProgressDialogReset();
+    if (chosen.isEmpty() || !mConnection)
+        return false;
+
+    // Everything is checked before anything goes to the printer.
+    std::vector<BackupEntry> entries;
+    if (const BackupProblem problem = ReadBackup(QDir(chosen).absolutePath(), entries)) {
+        QString text;
+        switch (problem.what) {
+        case BackupProblem::kNone: break;
+        case BackupProblem::kManifestUnreadable:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
+            break;
+        case BackupProblem::kNotAManifest:
+        case BackupProblem::kMalformedEntry:
+        case BackupProblem::kNumberOutOfRange:
+        case BackupProblem::kListedTwice:
+        case BackupProblem::kCommentTooLong:
+        case BackupProblem::kFileOutside:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc"));
+            break;
+        case BackupProblem::kFileUnreadable:
+        case BackupProblem::kFileChanged:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
+                       .arg(OneLine(QFileInfo(problem.path).fileName()));
+            break;
+        case BackupProblem::kProfileNotUsable:
+        case BackupProblem::kKindNotOffered:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
+                       .arg(Describe(problem.kind, problem.id, QString()));
+            break;
+        }
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("RestoreBackupError"), text);
+        return false;
+    }
+
+    std::vector<RestoreResult> results;
+    {
+        ExchangeScope exchange(mExchanges);
+        // The versions the printer takes, for each profile's check.
+        mConnection->PrinterSupportICCProfiles();
+        ProgressBatch batch(int(entries.size()));
+        RestoreProgress told;
+        told.starting = [&](int index, int count, const BackupEntry& entry) {
+            batch.Step(index,
+                       mBundle.CopyLocalizedString(QStringLiteral("ProgressRestoring"))
+                           .arg(Describe(entry.kind, entry.id, QString()))
+                           .arg(index + 1)
+                           .arg(count));
+        };
+        // A used number is skipped: the summary says which, and the user
+        // decides there whether to replace them one by one.
+        results = RestoreProfiles(*mConnection, entries, false, told);
+    }
+    ProgressDialogReset();
+    const bool listed = Refresh();
+
+    QStringList done, skipped, failed, untried;
+    for (const RestoreResult& result : results) {
+        const BackupEntry& entry = *result.entry;
+        const QString described = Describe(entry.kind, entry.id, entry.fileName);
+        if (result.outcome == WorkflowOutcome::kDone) {
+            done << described;
+        } else if (result.outcome == WorkflowOutcome::kNumberUsed) {
+            skipped << mBundle.CopyLocalizedString(QStringLiteral("SummaryNumberUsed")).arg(described);
+        } else {
+            const std::optional<AlertKeys> keys = AlertKeysFor(result.outcome);
+            failed << mBundle.CopyLocalizedString(QStringLiteral("SummaryReason"))
+                          .arg(described, keys ? mBundle.CopyLocalizedString(keys->title) : QString());
+        }
+    }
+    for (size_t i = results.size(); i < entries.size(); ++i)
+        untried << Describe(entries[i].kind, entries[i].id, entries[i].fileName);
+
+    QString text;
+    if (entries.empty())
+        text = mBundle.CopyLocalizedString(QStringLiteral("RestoreEmptyDesc"));
+    AddSummaryGroup(text, mBundle, "SummaryRestored", done);
+    AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
+    AddSummaryGroup(text, mBundle, "SummaryFailed", failed);
+    AddSummaryGroup(text, mBundle, "SummaryNotTried", untried);
+    if (!listed) {
+        text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
+    }
+    const bool whole = done.size() == qsizetype(entries.size());
+    ShowSummary(mBundle, whole ? CarbonAlert::kAlertNoteAlert : CarbonAlert::kAlertCautionAlert,
+                whole ? QStringLiteral("RestoreDoneTitle") : QStringLiteral("RestorePartTitle"), text);
+    return !done.isEmpty();
 }

@@ -29,6 +29,7 @@
 #include <memory>
 
 class Bundle;
+class ColorProfile;
 class EditCommentWindow;
 class PrinterLogRecord;
 class PrinterLogWindow;
@@ -45,6 +46,11 @@ public:
     using FilesChooser = std::function<QStringList(QWidget* parent, uint32_t versionMin, uint32_t versionMax)>;
     // Takes local files dropped on the window, once the drop has ended.
     using FilesDropped = std::function<void(const QStringList& paths)>;
+    // Where "Export Profile…" writes, proposing suggestedName; empty when cancelled.
+    using ExportChooser = std::function<QString(QWidget* parent, const QString& suggestedName)>;
+    // The folder "Back Up Printer…" writes into (forRestore false) or
+    // "Restore…" reads from; empty when cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent, bool forRestore)>;
 
     TesselWindow(const Bundle& bundle, const QString& nibName, const QString& windowName);
     ~TesselWindow() override;
@@ -98,6 +104,20 @@ public:
     PrinterLogWindow* GetPrinterLogWindow() const { return mLogWindow.get(); }
     // Asks, deletes the selected profile and refreshes.
     void DoDeleteProfile();
+    // "Export Profile…" ('expp'): the selected profile read back from the
+    // printer into an .icc file the user names. False when nothing was written
+    // (cancelled, or after the alert that says why).
+    bool DoExportProfile();
+    // "Back Up Printer…" ('bkup'): every stored profile into a folder the
+    // user chooses, with its manifest, then a summary. All or nothing: a
+    // profile that cannot be read back leaves the folder as it was. False
+    // when no backup was written.
+    bool DoBackUpPrinter();
+    // "Restore…" ('rstr'): every profile of a backup folder onto this
+    // printer under its kind, number and comment; a number the printer uses
+    // is skipped. The list is read again, then a summary says what was
+    // restored, skipped and failed. False when nothing was restored.
+    bool DoRestoreBackup();
 
     // The chooser the menu's add flow uses: the profile file chooser
     // (ProfileNavigation) unless a test installs another; null restores it.
@@ -105,6 +125,11 @@ public:
 
     // The chooser of "Add Profiles…"; null restores the profile chooser.
     void SetFilesChooser(FilesChooser chooser);
+
+    // The choosers of Export Profile…, Back Up Printer… and Restore…; null
+    // restores the desktop's file dialogs.
+    void SetExportChooser(ExportChooser chooser);
+    void SetFolderChooser(FolderChooser chooser);
 
     // Where dropped files go: the application hands them to its open-documents
     // path; without a handler each runs the add flow for a handed-over file
@@ -130,6 +155,11 @@ private:
     // Stands in for the catalogue reader of the workflow: the window's own
     // Refresh, so the user sees what was read.
     std::shared_ptr<ProfileList> RefreshForWorkflow();
+    // The catalogue record of the selected row, from the list shown; null
+    // without a selection.
+    const ColorProfile* SelectedRecord();
+    // "RGB 5 (Office.icc)" for the user's eyes.
+    QString Describe(ZanType kind, uint32_t id, const QString& fileName) const;
     // True (and nothing is done) while a printer exchange of this window runs.
     bool Busy() const { return mExchanges > 0; }
 
@@ -151,6 +181,8 @@ private:
     FileChooser mFileChooser;
     FilesChooser mFilesChooser;
     FilesDropped mFilesDropped;
+    ExportChooser mExportChooser;
+    FolderChooser mFolderChooser;
     int mExchanges = 0;
     std::unique_ptr<PrinterLogRecord> mLogRecord;
     std::unique_ptr<PrinterLogWindow> mLogWindow;

@@ -56,6 +56,18 @@
         <translation>プロファイルを削除(&amp;D)</translation>
     </message>
     <message>
+        <source>&amp;Export Profile…</source>
+        <translation>プロファイルを書き出す(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>&amp;Back Up Printer…</source>
+        <translation>プリンタをバックアップ(&amp;B)…</translation>
+    </message>
+    <message>
+        <source>R&amp;estore…</source>
+        <translation>バックアップから復元(&amp;S)…</translation>
+    </message>
+    <message>
         <location filename="../Menus.ui" line="83"/>
         <source>Choose &amp;Printer…</source>
         <translation>プリンタを選択(&amp;P)…</translation>

@@ -1,12 +1,14 @@
 // The main window's flows, run by the real client against the simulator on
-// loopback (127.0.0.181 and up, and 127.0.4.10 and up, one address per test), with alerts answered
-// by the test and the edit dialog answered as a person would.
+// loopback (on a free address it picks, or 127.0.5.1 and up where a test
+// needs the address fixed), with alerts answered by the test and the edit
+// dialog answered as a person would.
 
 #include "IntegrationSupport.h"
 #include "ToolkitTestSupport.h"
 
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
+#include "printer/PrinterBackup.h"
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
@@ -25,10 +27,15 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -60,6 +67,7 @@ public:
     {
         CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
             mMessages.push_back(alert.GetMessage());
+            mExplanations.push_back(alert.GetExplanation());
             if (mButtons.empty())
                 return int16_t(1);
             const int16_t button = mButtons.front();
@@ -69,10 +77,12 @@ public:
     }
     ~AlertAnswers() { CarbonAlert::SetResponder({}); }
     const QStringList& Messages() const { return mMessages; }
+    const QStringList& Explanations() const { return mExplanations; }
 
 private:
     std::deque<int16_t> mButtons;
     QStringList mMessages;
+    QStringList mExplanations;
 };
 
 // Answers the edit dialog each time the add flow runs it: one step per run,
@@ -124,12 +134,12 @@ QString Comment(EditProfileWindow& dialog)
 
 class TesselWindowTest : public ToolkitTest {
 protected:
-    // Starts a simulator at address and a window on it.
-    void Open(const QString& address, const QStringList& simOptions = {})
+    // Starts a simulator (at address, else where it finds room) and a window on it.
+    void Open(const QStringList& simOptions = {}, const QString& address = SimulatorProcess::kAutoAddress)
     {
         mSim = std::make_unique<SimulatorProcess>(address, simOptions);
         ASSERT_EQ(mSim->Start(), QString());
-        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {address.toUtf8()});
+        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {mSim->Address().toUtf8()});
         mWindow = NewWindow();
         mWindow->SetConnection(mConnection.get());
     }
@@ -166,7 +176,7 @@ protected:
 
 TEST_F(TesselWindowTest, AddUploadsTheFileAndShowsIt)
 {
-    Open(QStringLiteral("127.0.0.181"));
+    Open();
     const QString path = mFiles.Rgb(QStringLiteral("B\u00fcro sRGB.icc"), "Office proofs");
     Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 1, QStringLiteral("Old"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -198,7 +208,7 @@ TEST_F(TesselWindowTest, AddUploadsTheFileAndShowsIt)
 
 TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
 {
-    Open(QStringLiteral("127.0.0.182"));
+    Open();
     Store(mFiles.Rgb(QStringLiteral("kept.icc"), "Kept"), kZanTypeRGB, 1, QStringLiteral("Kept"));
     // The window's list predates the stored profile: only the printer's own
     // check finds the collision.
@@ -230,7 +240,7 @@ TEST_F(TesselWindowTest, CollisionCancelThenAnotherNumber)
 
 TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
 {
-    Open(QStringLiteral("127.0.0.183"));
+    Open();
     Store(mFiles.Rgb(QStringLiteral("old.icc"), "Old"), kZanTypeRGB, 3, QStringLiteral("Old"));
     ASSERT_TRUE(mWindow->Refresh());
     const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
@@ -260,12 +270,13 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
         QString address;
         QStringList laterOptions; // the printer as the upload finds it; empty: none at all
     } kCases[] = {
-        {"switched off", QStringLiteral("127.0.0.184"), {}},
-        {"silent", QStringLiteral("127.0.0.185"), {"--silent"}},
+        // Fixed addresses: the later printer takes the first one's place.
+        {"switched off", QStringLiteral("127.0.5.1"), {}},
+        {"silent", QStringLiteral("127.0.5.2"), {"--silent"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Open(c.address);
+        Open({}, c.address);
         ASSERT_TRUE(mWindow->Refresh());
         const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
         mSim.reset();
@@ -301,7 +312,7 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
 
 TEST_F(TesselWindowTest, MenuAddAsksForAFileThePrinterTakes)
 {
-    Open(QStringLiteral("127.0.0.192"), {"--icc-versions", "0210-0300"});
+    Open({"--icc-versions", "0210-0300"});
     ASSERT_TRUE(mWindow->Refresh());
     const QString path = mFiles.Rgb(QStringLiteral("a.icc"), "A");
     QString offered = path;
@@ -330,15 +341,14 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
 {
     const struct {
         const char* name;
-        QString address;
         QStringList simOptions;
     } kCases[] = {
-        {"refused for its size", QStringLiteral("127.0.0.186"), {"--free-bytes", "100"}},
-        {"taken but stored only in part", QStringLiteral("127.0.4.10"), {"--short-profiles", "100"}},
+        {"refused for its size", {"--free-bytes", "100"}},
+        {"taken but stored only in part", {"--short-profiles", "100"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Open(c.address, c.simOptions);
+        Open(c.simOptions);
         ASSERT_TRUE(mWindow->Refresh());
         AlertAnswers alerts;
         DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
@@ -351,7 +361,7 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
 
 TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
 {
-    Open(QStringLiteral("127.0.0.187"));
+    Open();
     ASSERT_TRUE(mWindow->Refresh());
     AlertAnswers alerts;
     DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return false; }});
@@ -370,7 +380,7 @@ TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
 
 TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
 {
-    Open(QStringLiteral("127.0.0.188"));
+    Open();
     Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 4, QStringLiteral("A"));
     Store(mFiles.CmykOutput(QStringLiteral("b.icc"), "B"), kZanTypeCMYKSim, 4, QStringLiteral("B"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -405,7 +415,7 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
 TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
 {
     // A printer whose catalogue always lists the same profile.
-    Open(QStringLiteral("127.0.0.193"), {"--raw-catalogue", "[RGB1]\\r\\nFileName=stuck.icc\\r\\nComment=Stuck"});
+    Open({"--raw-catalogue", "[RGB1]\\r\\nFileName=stuck.icc\\r\\nComment=Stuck"});
     ASSERT_TRUE(mWindow->Refresh());
     ASSERT_EQ(Rows(), 1);
     ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
@@ -419,7 +429,7 @@ TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
 
 TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
 {
-    Open(QStringLiteral("127.0.0.189"));
+    Open();
     Store(mFiles.Rgb(QStringLiteral("a.icc"), "A"), kZanTypeRGB, 1, QStringLiteral("A"));
     ASSERT_TRUE(mWindow->Refresh());
     ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
@@ -563,7 +573,7 @@ TEST_F(TesselWindowTest, WidthsAndFiltersSurviveARestart)
 
 TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
 {
-    Open(QStringLiteral("127.0.0.190"));
+    Open();
     Store(mFiles.Rgb(QStringLiteral("first.icc"), "First"), kZanTypeRGB, 1, QStringLiteral("First"));
     ASSERT_TRUE(mWindow->Refresh());
     QTreeView* view = mWindow->GetProfileBrowser().GetView();
@@ -576,9 +586,9 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
 
     // A printer chosen from inside the add flow: the upload goes there, and
     // the dialog marks that printer's numbers.
-    SimulatorProcess other(QStringLiteral("127.0.0.191"));
+    SimulatorProcess other;
     ASSERT_EQ(other.Start(), QString());
-    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {QByteArray("127.0.0.190")});
+    mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {mSim->Address().toUtf8()});
     mWindow->SetConnection(mConnection.get());
     ASSERT_TRUE(mWindow->Refresh());
     std::unique_ptr<PrinterConnectionTCP> chosen;
@@ -586,7 +596,7 @@ TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
     DialogAnswers answers(*mWindow, {[&](EditProfileWindow& dialog) {
         EXPECT_TRUE(dialog.IsNumberUsed(1));
         EXPECT_EQ(mWindow->GetChooserParent(), dialog.GetWindowRef());
-        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {QByteArray("127.0.0.191")});
+        chosen = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {other.Address().toUtf8()});
         mWindow->SetConnection(chosen.get());
         EXPECT_TRUE(mWindow->Refresh());
         mConnection.reset(); // the application destroys the old connection
@@ -637,7 +647,7 @@ TEST_F(TesselWindowTest, DroppedFilesGoToTheHandler)
 
 TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 {
-    Open(QStringLiteral("127.0.4.13"));
+    Open();
     ASSERT_TRUE(mWindow->Refresh());
     const QStringList paths = {
         mFiles.Rgb(QStringLiteral("one.icc"), "One"), mFiles.Write(QStringLiteral("broken.icc"), "no profile"),
@@ -688,7 +698,7 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 
 TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
 {
-    Open(QStringLiteral("127.0.4.14"));
+    Open();
     const QString path = mFiles.Rgb(QStringLiteral("proof.icc"), "Proof");
     Store(path, kZanTypeRGB, 3, QStringLiteral("Old words"));
     ASSERT_TRUE(mWindow->Refresh());
@@ -743,7 +753,7 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
 
 TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
 {
-    Open(QStringLiteral("127.0.4.18"));
+    Open();
     ASSERT_TRUE(mWindow->Refresh()) << "before the log window opens: it shows these too";
     SendCommandToWindow(mWindow.get(), FourCharCode("plog"));
     PrinterLogWindow* log = mWindow->GetPrinterLogWindow();
@@ -752,15 +762,17 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
     auto* view = qobject_cast<QPlainTextEdit*>(log->FindControl({FourCharCode("logt"), 0}));
     ASSERT_TRUE(view);
     const int before = view->blockCount();
-    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral(" 127.0.4.18 > @PJL INFO ID")));
+    const QString address = mSim->Address();
+    EXPECT_TRUE(view->toPlainText().contains(QLatin1Char(' ') + address + QStringLiteral(" > @PJL INFO ID")));
 
     // Live: a failed exchange appears at once, with its status name.
     mSim->Stop();
     EXPECT_FALSE(mWindow->Refresh());
     EXPECT_GT(view->blockCount(), before);
-    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("127.0.4.18 ! @PJL")));
+    EXPECT_TRUE(view->toPlainText().contains(address + QStringLiteral(" ! @PJL")));
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("kPrinterConnectionRefused")));
-    const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z 127\\.0\\.4\\.18 [<>!-] "));
+    const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z %1 [<>!-] ").arg(QRegularExpression::escape(address)));
     for (const QString& line : view->toPlainText().split(QLatin1Char('\n')))
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
 
@@ -783,6 +795,226 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
     AlertAnswers alerts;
     EXPECT_FALSE(log->SaveTo(dir.filePath(QStringLiteral("missing/printer.log"))));
     EXPECT_EQ(alerts.Messages(), QStringList {Text("LogSaveError")});
+}
+
+// Every record as "kind id fileName comment", sorted.
+QStringList Catalogue(const std::shared_ptr<ProfileList>& list)
+{
+    QStringList records;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        const ColorProfile* record = list->GetProfile(i);
+        records << QStringLiteral("%1 %2 %3 %4")
+                       .arg(int(record->GetZanType()))
+                       .arg(record->GetProfileID())
+                       .arg(record->GetFileName(), record->GetComments());
+    }
+    records.sort();
+    return records;
+}
+
+// Everything in a folder, hidden files too.
+QStringList FolderEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class TesselWindowTestBackup : public TesselWindowTest {
+protected:
+    // Points the window at another running simulator, as the chooser would.
+    void Switch(const SimulatorProcess& sim)
+    {
+        mWindow->SetConnection(nullptr);
+        mConnection = std::make_unique<PrinterConnectionTCP>(PrinterConnectInfo {sim.Address().toUtf8()});
+        mWindow->SetConnection(mConnection.get());
+        ASSERT_TRUE(mWindow->Refresh());
+    }
+    bool Enabled(uint32_t command)
+    {
+        QAction item;
+        item.setEnabled(false);
+        return mWindow->UpdateCommandStatus(command, item) && item.isEnabled();
+    }
+    void SelectFirstRow()
+    {
+        ASSERT_EQ(mWindow->GetProfileBrowser().SetSelectedItem(
+                      ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))),
+                  kNoErr);
+    }
+    QTemporaryDir mOut;
+};
+
+TEST_F(TesselWindowTestBackup, ExportWritesTheStoredProfileByteForByte)
+{
+    Open();
+    const QString path = mFiles.Rgb(QStringLiteral("office.icc"), "Office");
+    Store(path, kZanTypeRGB, 5, QStringLiteral("Proofs"));
+    const uint32_t kExport = FourCharCode("expp"), kBackUp = FourCharCode("bkup"), kRestore = FourCharCode("rstr");
+    for (uint32_t command : {kExport, kBackUp, kRestore})
+        EXPECT_FALSE(Enabled(command)) << "before the printer answered";
+    ASSERT_TRUE(mWindow->Refresh());
+    EXPECT_FALSE(Enabled(kExport)) << "nothing selected";
+    EXPECT_TRUE(Enabled(kBackUp));
+    EXPECT_TRUE(Enabled(kRestore));
+    SelectFirstRow();
+    EXPECT_TRUE(Enabled(kExport));
+
+    QString suggested;
+    const QString target = mOut.filePath(QStringLiteral("exported.icc"));
+    mWindow->SetExportChooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return target;
+    });
+    AlertAnswers alerts;
+    EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("expp")));
+    EXPECT_TRUE(alerts.Messages().isEmpty()) << alerts.Messages().join('|').toStdString();
+    EXPECT_EQ(suggested, QStringLiteral("office.icc"));
+    EXPECT_EQ(ReadAll(target), ReadAll(path)) << "the byte-pair exchange undone";
+    EXPECT_EQ(FolderEntries(mOut.path()), QStringList {QStringLiteral("exported.icc")}) << "no temporary file left";
+}
+
+TEST_F(TesselWindowTestBackup, TheProposedNameIsAPlainFileName)
+{
+    // The catalogue's file name comes from the printer: it must not lead the
+    // save dialog into another folder.
+    const struct {
+        const char* catalogued;
+        QString proposed;
+    } kCases[] = {
+        {"../../.bashrc", QStringLiteral("rgb-1.icc")},
+        {"sub/dir/Press.ICM", QStringLiteral("sub_dir_Press.ICM")},
+        {"notes.txt", QStringLiteral("notes.txt.icc")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.catalogued);
+        Open({"--raw-catalogue",
+              QStringLiteral("[RGB1]\\r\\nFileName=%1\\r\\nComment=x").arg(QLatin1String(c.catalogued))});
+        ASSERT_TRUE(mWindow->Refresh());
+        SelectFirstRow();
+        QString suggested;
+        mWindow->SetExportChooser([&](QWidget*, const QString& name) {
+            suggested = name;
+            return QString(); // cancelled
+        });
+        EXPECT_FALSE(mWindow->DoExportProfile());
+        EXPECT_EQ(suggested, c.proposed);
+        mWindow.reset();
+    }
+}
+
+TEST_F(TesselWindowTestBackup, BackUpThenRestoreOntoAnEmptyAndOntoAUsedPrinter)
+{
+    Open();
+    const struct {
+        QString path;
+        ZanType kind;
+        uint32_t id;
+        const char* comment;
+    } kStored[] = {
+        {mFiles.Rgb(QStringLiteral("office.icc"), "Office"), kZanTypeRGB, 1, "Office proofs"},
+        {mFiles.CmykOutput(QStringLiteral("press.icc"), "Press"), kZanTypePrinter, 2, "Press"},
+        {mFiles.CmykOutput(QStringLiteral("proof.icc"), "Proof"), kZanTypeCMYKSim, 3, "Proof \u00e9"},
+    };
+    for (const auto& p : kStored)
+        Store(p.path, p.kind, p.id, QString::fromUtf8(p.comment));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QStringList catalogue = Catalogue(mWindow->GetProfileList());
+    ASSERT_EQ(catalogue.size(), 3);
+
+    const QString folder = mOut.filePath(QStringLiteral("backup"));
+    std::vector<bool> asked;
+    mWindow->SetFolderChooser([&](QWidget*, bool forRestore) {
+        asked.push_back(forRestore);
+        return folder;
+    });
+    AlertAnswers alerts;
+    EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("bkup")));
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("BackupDoneTitle")});
+    EXPECT_EQ(FolderEntries(folder), (QStringList {"cmyk-3.icc", "manifest.json", "printer-2.icc", "rgb-1.icc"}));
+    const QJsonArray manifest = QJsonDocument::fromJson(ReadAll(folder + QStringLiteral("/manifest.json")))
+                                    .object()
+                                    .value("profiles")
+                                    .toArray();
+    ASSERT_EQ(manifest.size(), 3);
+    for (const auto& p : kStored) {
+        const QString file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(p.kind)).arg(p.id);
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray bytes = ReadAll(folder + QLatin1Char('/') + file);
+        EXPECT_EQ(bytes, ReadAll(p.path)) << "byte for byte";
+        const auto entry = std::find_if(manifest.begin(), manifest.end(),
+                                        [&](const QJsonValue& v) { return v.toObject().value("file") == file; });
+        ASSERT_NE(entry, manifest.end());
+        EXPECT_EQ(entry->toObject().value("sha256").toString().toLatin1(),
+                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(entry->toObject().value("comment").toString(), QString::fromUtf8(p.comment));
+    }
+
+    // Onto an empty printer: its catalogue and its files as the first one's.
+    SimulatorProcess empty;
+    ASSERT_EQ(empty.Start(), QString());
+    Switch(empty);
+    EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("rstr")));
+    EXPECT_EQ(alerts.Messages().last(), Text("RestoreDoneTitle"));
+    EXPECT_EQ(Catalogue(mWindow->GetProfileList()), catalogue) << "the list is read again";
+    const StoreSnapshot source = Snapshot(mSim->StoreDir());
+    const StoreSnapshot restored = Snapshot(empty.StoreDir());
+    for (auto file = source.begin(); file != source.end(); ++file) {
+        if (file.key().endsWith(QLatin1String("_Pro_icc")))
+            EXPECT_EQ(restored.value(file.key()), file.value()) << file.key().toStdString();
+    }
+    EXPECT_EQ(restored.keys(), source.keys());
+
+    // Onto a printer that uses one of the numbers: that one is skipped, and
+    // the summary says so.
+    SimulatorProcess used;
+    ASSERT_EQ(used.Start(), QString());
+    Switch(used);
+    const QString other = mFiles.Rgb(QStringLiteral("other.icc"), "Other");
+    Store(other, kZanTypeRGB, 1, QStringLiteral("Keep me"));
+    ASSERT_TRUE(mWindow->Refresh());
+    EXPECT_TRUE(mWindow->DoRestoreBackup()) << "two of three restored";
+    EXPECT_EQ(alerts.Messages().last(), Text("RestorePartTitle"));
+    const QString summary = alerts.Explanations().last();
+    EXPECT_TRUE(summary.contains(Text("SummarySkipped").arg(1))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(Text("SummaryRestored").arg(2))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("office.icc"))) << summary.toStdString();
+    EXPECT_EQ(Snapshot(used.StoreDir()).value(kRgbDir + "1_Pro_icc"), ReadAll(other)) << "the stored profile stays";
+    EXPECT_EQ(mWindow->GetProfileList()->GetCount(), 3);
+
+    // A backup file changed since: nothing goes to the printer.
+    QFile changed(folder + QStringLiteral("/printer-2.icc"));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.seek(200);
+    changed.write("x");
+    changed.close();
+    const StoreSnapshot before = Snapshot(empty.StoreDir());
+    Switch(empty);
+    EXPECT_FALSE(mWindow->DoRestoreBackup());
+    EXPECT_EQ(alerts.Messages().last(), Text("RestoreBackupError"));
+    EXPECT_TRUE(alerts.Explanations().last().contains(QStringLiteral("printer-2.icc")));
+    EXPECT_EQ(Snapshot(empty.StoreDir()), before);
+    EXPECT_EQ(asked, (std::vector<bool> {false, true, true, true}));
+}
+
+TEST_F(TesselWindowTestBackup, APrinterThatRefusesToReadBackGivesAClearAlertAndNoFile)
+{
+    Open({"--refuse-fsupload"});
+    Store(mFiles.Rgb(QStringLiteral("office.icc"), "Office"), kZanTypeRGB, 1, QStringLiteral("Office"));
+    ASSERT_TRUE(mWindow->Refresh());
+    SelectFirstRow();
+    mWindow->SetExportChooser([this](QWidget*, const QString&) { return mOut.filePath(QStringLiteral("out.icc")); });
+    const QString folder = mOut.filePath(QStringLiteral("backup"));
+    mWindow->SetFolderChooser([&](QWidget*, bool) { return folder; });
+
+    AlertAnswers alerts;
+    EXPECT_FALSE(mWindow->DoExportProfile());
+    EXPECT_FALSE(mWindow->DoBackUpPrinter());
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("ExportFailedError"), Text("BackupFailedTitle")}));
+    for (const QString& explanation : alerts.Explanations()) {
+        EXPECT_TRUE(explanation.contains(QStringLiteral("office.icc"))) << "which profile";
+        EXPECT_TRUE(explanation.contains(QStringLiteral("FILEERROR"))) << "what the printer said";
+    }
+    EXPECT_EQ(FolderEntries(mOut.path()), QStringList {QStringLiteral("backup")});
+    EXPECT_EQ(FolderEntries(folder), QStringList()) << "no half backup, no manifest";
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
