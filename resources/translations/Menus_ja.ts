@@ -64,8 +64,8 @@
         <translation>プリンタをバックアップ(&amp;B)…</translation>
     </message>
     <message>
-        <source>R&amp;estore…</source>
-        <translation>バックアップから復元(&amp;S)…</translation>
+        <source>&amp;Restore…</source>
+        <translation>バックアップから復元(&amp;R)…</translation>
     </message>
     <message>
         <location filename="../Menus.ui" line="83"/>
