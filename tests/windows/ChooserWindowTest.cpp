@@ -1,6 +1,7 @@
 // The printer chooser on the offscreen platform, against real peers: snmpd
-// agents and printer simulators on loopback addresses of this suite's own
-// (127.0.0.160 to .169, and ::1), and the fake USB plug-in of the suite's
+// agents and printer simulators on loopback (simulators on free addresses
+// they pick; agents and the silent address on 127.0.0.160 to .169 of this
+// suite's own; ::1), and the fake USB plug-in of the suite's
 // program tree. Discovery is always aimed at one loopback agent; nothing is
 // broadcast.
 
@@ -35,9 +36,6 @@ namespace {
 // Each test has addresses of its own, since ctest runs them side by side and
 // a printer always listens on port 9100.
 constexpr char kListedHost[] = "127.0.0.160"; // an agent only: the list's printer
-constexpr char kPoorPrinterHost[] = "127.0.0.161"; // simulator without profiles and file system
-constexpr char kGoodPrinterHost[] = "127.0.0.162"; // simulator of a good printer
-constexpr char kDoubleClickHost[] = "127.0.0.163"; // agent and simulator of a good printer
 constexpr char kQuietHost[] = "127.0.0.169"; // nothing answers there
 
 // The fake plug-in that the program tree's resource folder holds: the same
@@ -289,11 +287,13 @@ TEST_F(ChooserWindowTest, AnotherNetworkPrinterReplacesTheAddress)
 
 TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
 {
-    SimulatorProcess poor(QString::fromLatin1(kPoorPrinterHost),
+    // A printer without profiles and file system, and a good one.
+    SimulatorProcess poor(SimulatorProcess::kAutoAddress,
                           {QStringLiteral("--no-profiles"), QStringLiteral("--no-filesystem")});
     ASSERT_EQ(poor.Start(), QString());
-    SimulatorProcess good(QString::fromLatin1(kGoodPrinterHost));
+    SimulatorProcess good;
     ASSERT_EQ(good.Start(), QString());
+    const QByteArray poorHost = poor.Address().toLatin1(), goodHost = good.Address().toLatin1();
 
     const struct {
         const char* name;
@@ -306,8 +306,8 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
         {"address too long for its record", 1, nullptr, "InvalidAddress"},
         {"empty USB list", 2, "", "GeneralFailure"},
         {"nothing listens there", 1, kQuietHost, "PrinterUnavailable"},
-        {"no profiles and no file system: only the first", 1, kPoorPrinterHost, "NoProfiles"},
-        {"a good printer", 1, kGoodPrinterHost, nullptr},
+        {"no profiles and no file system: only the first", 1, poorHost.constData(), "NoProfiles"},
+        {"a good printer", 1, goodHost.constData(), nullptr},
         {"a good printer on IPv6 loopback", 1, "::1", nullptr},
         {"the same in brackets", 1, "[::1]", nullptr},
     };
@@ -339,9 +339,10 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
 
 TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
 {
-    ASSERT_NO_FATAL_FAILURE(StartAgent(kDoubleClickHost));
-    SimulatorProcess printer(QString::fromLatin1(kDoubleClickHost));
+    // A good printer, with its agent on the same address.
+    SimulatorProcess printer;
     ASSERT_EQ(printer.Start(), QString());
+    ASSERT_NO_FATAL_FAILURE(StartAgent(printer.Address().toLatin1().constData()));
     auto chooser = Open();
     ASSERT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
     chooser->Show();
