@@ -1,0 +1,205 @@
+// Uploads and the PJL file operations (download, directories, deletion).
+
+#include "printer/PrinterConnection.h"
+
+#include "printer/PJLCommands.h"
+#include "printer/Progress.h"
+#include "printer/ProtocolLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// A byte count a transport reported is success to our callers.
+int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
+
+// A profile goes out in blocks of this size, each exchanged into one buffer
+// that is reused: a whole swapped copy of a large profile would cost as much
+// as the sending itself and double the memory the upload holds.
+constexpr qsizetype kSwapBlockSize = 1 << 20;
+
+// Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
+// count is even except for the last block. The pairs go as 16-bit words in
+// runs of a fixed length, a loop the compiler turns into vector shifts (at
+// -O2 too); a byte loop ran at a fraction of the socket's speed.
+void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
+{
+    constexpr qsizetype kRun = 16;
+    const qsizetype pairs = count / 2;
+    qsizetype i = 0;
+    for (; i + kRun <= pairs; i += kRun) {
+        uint16_t words[kRun];
+        std::memcpy(words, in + 2 * i, sizeof words);
+        for (uint16_t& word : words)
+            word = uint16_t((word << 8) | (word >> 8));
+        std::memcpy(out + 2 * i, words, sizeof words);
+    }
+    for (; i < pairs; ++i) {
+        out[2 * i] = in[2 * i + 1];
+        out[2 * i + 1] = in[2 * i];
+    }
+    if (count % 2)
+        out[count - 1] = in[count - 1];
+}
+
+} // namespace
+
+int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
+    if (ProtocolLogEnabled()) {
+        // The first bytes as they go out, pairs exchanged.
+        QByteArray head(std::min(bytes.size(), ProtocolLog::kHeadBytes), Qt::Uninitialized);
+        SwapPairs(bytes.constData(), head.data(), head.size());
+        mLogHead = head;
+    }
+    return DownloadBlock(name, bytes.size(), [&]() -> int32_t {
+        QByteArray block(std::min(bytes.size(), kSwapBlockSize), Qt::Uninitialized);
+        for (qsizetype at = 0; at < bytes.size(); at += kSwapBlockSize) {
+            const qsizetype count = std::min(kSwapBlockSize, bytes.size() - at);
+            SwapPairs(bytes.constData() + at, block.data(), count);
+            const int32_t status = Write(block.constData(), uint32_t(count));
+            if (status < 0)
+                return status;
+        }
+        return kPrinterOK;
+    });
+}
+
+int32_t PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressUploadingProfileInfo"));
+    return PJLDownload(name, text);
+}
+
+UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
+                                              const QByteArray& infoName, const QString& infoText)
+{
+    int32_t status = SendProfile(profileName, profileBytes);
+    if (status != kPrinterOK)
+        return {UploadResult::kProfile, status};
+    status = SendInfo(infoName, infoText);
+    if (status == kPrinterOK)
+        return {};
+    // The failure may have been the link's, so the removal goes out on a
+    // fresh one; both files of the number go, in case part of the info file
+    // arrived.
+    DropLink();
+    ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
+    const QByteArray pattern = ProfileDeletePatternForName(profileName);
+    const int32_t removal = pattern.isEmpty() ? PJLDeleteFile(profileName) : PJLDeleteFiles(pattern);
+    if (removal != kPrinterOK)
+        return {UploadResult::kRemoval, status, removal};
+    return {UploadResult::kInfo, status};
+}
+
+int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
+{
+    if (ProtocolLogEnabled())
+        mLogHead = bytes.left(ProtocolLog::kHeadBytes);
+    return DownloadBlock(name, bytes.size(), [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
+}
+
+int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
+                                         const std::function<int32_t()>& writeBody)
+{
+    const QByteArray head = std::exchange(mLogHead, QByteArray());
+    if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max()) {
+        ProtocolLog::Failure(mConnectInfo.address, "@PJL FSDOWNLOAD NAME=" + name, kPrinterBadArgument);
+        return kPrinterBadArgument;
+    }
+    const QByteArray command = PJLDownloadCommand(uint32_t(size), name);
+    ProtocolLog::Download(mConnectInfo.address, command, size, head);
+
+    int32_t status = Open();
+    if (status < 0) {
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
+        return status;
+    }
+    status = SendUEL();
+    if (status < 0) {
+        Close();
+        return status;
+    }
+    // The data follows the command line directly.
+    status = Write(command.constData(), uint32_t(command.size()));
+    if (status >= 0)
+        status = writeBody();
+    if (status >= 0)
+        status = SendUEL();
+    Close();
+    if (status < 0)
+        ProtocolLog::Failure(mConnectInfo.address, command, status);
+    return Settle(status);
+}
+
+int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QString& text)
+{
+    // An empty text makes no file and sends nothing.
+    if (text.isEmpty())
+        return kPrinterOK;
+    // UTF-16 big-endian, no byte-order mark. A QString holds UTF-16 code
+    // units already, so nothing can fail to encode.
+    QByteArray encoded(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        encoded[2 * i] = char(unit >> 8);
+        encoded[2 * i + 1] = char(unit & 0xFF);
+    }
+    return PJLDownload(name, encoded);
+}
+
+int32_t PrinterConnection::CreateProfileDirectories()
+{
+    if (mDirectoriesCreated)
+        return kPrinterOK;
+    const QByteArray directories[] = {ProfileParentDirectory(), ProfileDirectory(kZanTypeRGB),
+                                      ProfileDirectory(kZanTypeCMYKSim), ProfileDirectory(kZanTypeCMYKLink),
+                                      ProfileDirectory(kZanTypePrinter)};
+    for (const QByteArray& directory : directories) {
+        const int32_t status = PJLCreateDirectory(directory);
+        if (status != kPrinterOK)
+            return status;
+    }
+    mDirectoriesCreated = true;
+    return kPrinterOK;
+}
+
+int32_t PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
+{
+    ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
+    const QByteArray pattern = ProfileDeletePattern(kind, profileID);
+    if (pattern.isEmpty())
+        return kPrinterBadKind;
+    return PJLDeleteFiles(pattern);
+}
+
+int32_t PrinterConnection::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
+{
+    if (!IsSafePJLName(directory))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLDirectoryListCommand(directory), &reply, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLCreateDirectory(const QByteArray& directory)
+{
+    if (!IsSafePJLName(directory))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLMakeDirectoryCommand(directory), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLDeleteFile(const QByteArray& name)
+{
+    if (!IsSafePJLName(name))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLDeleteCommand(name), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
+
+int32_t PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
+{
+    if (!IsSafePJLName(pattern))
+        return kPrinterBadArgument;
+    return DoPJLCommand(PJLWildDeleteCommand(pattern), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+}
