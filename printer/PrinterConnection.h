@@ -223,7 +223,9 @@ public:
 
     // One exchange: Open, drop what waits, UEL, the command, the answer when
     // reply is given, UEL, Close. The command goes out exactly as given; in
-    // skip-line its answer must start with the echo of its own line.
+    // skip-line its answer must start with the echo of its own line. What
+    // goes out before the answer is one Write (with the closing UEL, when
+    // no answer is read), so a printer gets each request in one segment.
     virtual int32_t DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo);
     // Reads one answer into reply (cleared first), as PJLAnswerReader
     // delimits it. echo is the command text to wait for; empty means the
@@ -302,9 +304,10 @@ protected:
     QByteArray mLogHead;
 
 private:
-    // FSDOWNLOAD of size bytes under name: the command line, then writeBody,
-    // which must write exactly size bytes and return a status.
-    int32_t DownloadBlock(const QByteArray& name, qsizetype size, const std::function<int32_t()>& writeBody);
+    // Puts the body bytes [at, at + count) of a download at out.
+    using BodyFill = std::function<void(qsizetype at, qsizetype count, char* out)>;
+    // FSDOWNLOAD of size bytes under name, their bytes taken from fill.
+    int32_t DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill);
     // Runs a cached probe's exchange when its cache is empty.
     int32_t AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
 };

@@ -16,6 +16,8 @@ namespace {
 // A byte count a transport reported is success to our callers.
 int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
 
+constexpr uint32_t kUELSize = sizeof kPJLUniversalExit - 1;
+
 } // namespace
 
 int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo)
@@ -28,12 +30,14 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
     }
     // Nothing that arrived before the command can be its answer.
     DiscardWaiting();
-    status = SendUEL();
-    if (status < 0) {
-        Close();
-        return status;
-    }
-    status = Write(command.constData(), uint32_t(command.size()));
+    // One write for what goes out before the answer: a job that reads none
+    // carries its closing UEL in it too.
+    QByteArray out;
+    out.reserve(2 * kUELSize + command.size());
+    out.append(kPJLUniversalExit, kUELSize).append(command);
+    if (!reply)
+        out.append(kPJLUniversalExit, kUELSize);
+    status = Write(out.constData(), uint32_t(out.size()));
     if (reply && status >= 0) {
         status = echo == PJLEcho::kMatch ? GetPJLResponse(*reply, answer, command)
                                          : GetPJLResponse(*reply, answer, {}, command);
@@ -46,7 +50,7 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
                             answer == PJLAnswer::kBinary ? reply->left(ProtocolLog::kHeadBytes) : QByteArray());
     }
     // The closing UEL goes out only after a complete answer.
-    if (status >= 0)
+    if (reply && status >= 0)
         status = SendUEL();
     Close();
     if (status < 0)
@@ -96,7 +100,7 @@ int32_t PrinterConnection::SendUEL()
     int32_t status = Open();
     if (status < 0)
         return status;
-    status = Write(kPJLUniversalExit, sizeof kPJLUniversalExit - 1);
+    status = Write(kPJLUniversalExit, kUELSize);
     Close();
     return status < 0 ? status : kPrinterOK;
 }

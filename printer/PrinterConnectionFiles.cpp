@@ -9,16 +9,17 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
 // A byte count a transport reported is success to our callers.
 int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
 
-// A profile goes out in blocks of this size, each exchanged into one buffer
-// that is reused: a whole swapped copy of a large profile would cost as much
-// as the sending itself and double the memory the upload holds.
-constexpr qsizetype kSwapBlockSize = 1 << 20;
+// A download goes out in blocks of this size through one buffer that is
+// reused: a whole copy of a large profile, pairs exchanged, would cost as
+// much as the sending itself and double the memory the upload holds.
+constexpr qsizetype kDownloadBlockSize = 1 << 20;
 
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
 // count is even except for the last block. The pairs go as 16-bit words in
@@ -55,16 +56,8 @@ int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray&
         SwapPairs(bytes.constData(), head.data(), head.size());
         mLogHead = head;
     }
-    return DownloadBlock(name, bytes.size(), [&]() -> int32_t {
-        QByteArray block(std::min(bytes.size(), kSwapBlockSize), Qt::Uninitialized);
-        for (qsizetype at = 0; at < bytes.size(); at += kSwapBlockSize) {
-            const qsizetype count = std::min(kSwapBlockSize, bytes.size() - at);
-            SwapPairs(bytes.constData() + at, block.data(), count);
-            const int32_t status = Write(block.constData(), uint32_t(count));
-            if (status < 0)
-                return status;
-        }
-        return kPrinterOK;
+    return DownloadBlock(name, bytes.size(), [&](qsizetype at, qsizetype count, char* out) {
+        SwapPairs(bytes.constData() + at, out, count);
     });
 }
 
@@ -99,11 +92,12 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray&
 {
     if (ProtocolLogEnabled())
         mLogHead = bytes.left(ProtocolLog::kHeadBytes);
-    return DownloadBlock(name, bytes.size(), [&] { return Write(bytes.constData(), uint32_t(bytes.size())); });
+    return DownloadBlock(name, bytes.size(), [&](qsizetype at, qsizetype count, char* out) {
+        std::memcpy(out, bytes.constData() + at, size_t(count));
+    });
 }
 
-int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
-                                         const std::function<int32_t()>& writeBody)
+int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill)
 {
     const QByteArray head = std::exchange(mLogHead, QByteArray());
     if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max()) {
@@ -118,17 +112,27 @@ int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
         ProtocolLog::Failure(mConnectInfo.address, command, status);
         return status;
     }
-    status = SendUEL();
-    if (status < 0) {
-        Close();
-        return status;
-    }
-    // The data follows the command line directly.
-    status = Write(command.constData(), uint32_t(command.size()));
-    if (status >= 0)
-        status = writeBody();
-    if (status >= 0)
-        status = SendUEL();
+    // The UEL and the command line ride on the first block of data, the
+    // closing UEL on the last: a file that fits one block is one write.
+    const qsizetype uel = sizeof kPJLUniversalExit - 1;
+    const qsizetype capacity = uel + command.size() + std::min(size, kDownloadBlockSize) + uel;
+    const std::unique_ptr<char[]> buffer(new char[size_t(capacity)]);
+    std::memcpy(buffer.get(), kPJLUniversalExit, size_t(uel));
+    std::memcpy(buffer.get() + uel, command.constData(), size_t(command.size()));
+    qsizetype used = uel + command.size();
+    qsizetype at = 0;
+    do {
+        const qsizetype count = std::min(kDownloadBlockSize, size - at);
+        fill(at, count, buffer.get() + used);
+        used += count;
+        at += count;
+        if (at == size) {
+            std::memcpy(buffer.get() + used, kPJLUniversalExit, size_t(uel));
+            used += uel;
+        }
+        status = Write(buffer.get(), uint32_t(used));
+        used = 0;
+    } while (status >= 0 && at < size);
     Close();
     if (status < 0)
         ProtocolLog::Failure(mConnectInfo.address, command, status);

@@ -420,6 +420,8 @@ TEST(PJLExchangeTestDoPJLCommand, FramesTheCommandAndSendsTheClosingUELAfterTheA
     EXPECT_EQ(wire.RealOpens(), 1);
     EXPECT_EQ(wire.RealCloses(), 1);
     EXPECT_EQ(wire.GetOpenCount(), 0);
+    // The UEL and the command in one write, the closing UEL in another.
+    EXPECT_EQ(wire.Writes(), 2);
 }
 
 TEST(PJLExchangeTestDoPJLCommand, WithoutAReplyNothingIsRead)
@@ -429,6 +431,7 @@ TEST(PJLExchangeTestDoPJLCommand, WithoutAReplyNothingIsRead)
     EXPECT_EQ(wire.DoPJLCommand(kInfoID, nullptr, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_EQ(wire.EmptyReads(), 0);
+    EXPECT_EQ(wire.Writes(), 1);
 }
 
 TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
@@ -442,8 +445,8 @@ TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
         int closes;
     } cases[] = {
         {"open fails: nothing written, no close", {}, kPrinterConnectionRefused, kPrinterConnectionRefused, "", 0},
-        {"leading UEL fails", {S::FailWrite(kPrinterConnectionReset)}, 0, kPrinterConnectionReset, "", 1},
-        {"command fails: no answer, no closing UEL",
+        {"the write fails at once", {S::FailWrite(kPrinterConnectionReset)}, 0, kPrinterConnectionReset, "", 1},
+        {"the write breaks off after the UEL: no answer, no closing UEL",
          {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError), S::Answer(kInfoID + "x\f")},
          0,
          kPrinterIOError,

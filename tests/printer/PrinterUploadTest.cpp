@@ -64,7 +64,21 @@ TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
         EXPECT_EQ(wire.Mismatch(), "");
         EXPECT_TRUE(wire.AllStepsConsumed());
         EXPECT_EQ(wire.RealCloses(), 1);
+        EXPECT_EQ(wire.Writes(), 1) << "the whole job in one write";
     }
+}
+
+TEST(PrinterUploadTest, ALargeProfileGoesOutInBlocks)
+{
+    // Past one block (1 MiB) the data goes in several writes; the framing
+    // rides on the first and the last.
+    const QByteArray local = Varied((2 << 20) + 3);
+    FakeTickClock clock;
+    S wire(clock, DownloadJob(kName, Exchanged(local)));
+    EXPECT_EQ(wire.SendProfile(kName, local), kPrinterOK);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.Writes(), 3);
 }
 
 TEST(PrinterUploadTest, InfoTextGoesOutAsUTF16BigEndian)

@@ -129,28 +129,42 @@ int32_t ScriptedTransport::Write(const char* buffer, uint32_t length)
 {
     if (!IsLinkUp())
         return kPrinterNotConnected;
+    ++mWrites;
     const QByteArray data(buffer, length);
     SkipConsumedAnswers();
     if (mNext < mSteps.size() && mSteps[mNext].kind == Step::kWriteFailure)
         return mSteps[mNext++].status;
+    if (!mMismatch.empty()) {
+        mWritten += data;
+        return int32_t(length);
+    }
+    // A write may cover the expected bytes in several calls, and one call
+    // may cover several expected writes in a row; running into a failure
+    // step, it fails there with what came before it taken.
+    qsizetype at = 0;
+    while (at < data.size()) {
+        if (mNext < mSteps.size() && mSteps[mNext].kind == Step::kWriteFailure) {
+            mWritten += data.left(at);
+            return mSteps[mNext++].status;
+        }
+        if (mNext >= mSteps.size() || mSteps[mNext].kind != Step::kWrite) {
+            mMismatch = "unexpected write: " + Hex(data.mid(at));
+            break;
+        }
+        const QByteArray& expected = mSteps[mNext].bytes;
+        const QByteArray want = expected.mid(mOffset, data.size() - at);
+        if (want != data.mid(at, want.size())) {
+            mMismatch =
+                "write differs\n  expected: " + Hex(expected.mid(mOffset)) + "\n  written:  " + Hex(data.mid(at));
+            break;
+        }
+        at += want.size();
+        mOffset += want.size();
+        if (mOffset == expected.size()) {
+            ++mNext;
+            mOffset = 0;
+        }
+    }
     mWritten += data;
-    if (!mMismatch.empty())
-        return int32_t(length);
-    if (mNext >= mSteps.size() || mSteps[mNext].kind != Step::kWrite) {
-        mMismatch = "unexpected write: " + Hex(data);
-        return int32_t(length);
-    }
-    // A write may cover the expected bytes in several calls.
-    const QByteArray& expected = mSteps[mNext].bytes;
-    const QByteArray want = expected.mid(mOffset, data.size());
-    if (want != data) {
-        mMismatch = "write differs\n  expected: " + Hex(expected.mid(mOffset)) + "\n  written:  " + Hex(data);
-        return int32_t(length);
-    }
-    mOffset += data.size();
-    if (mOffset == expected.size()) {
-        ++mNext;
-        mOffset = 0;
-    }
     return int32_t(length);
 }

@@ -12,10 +12,9 @@
 #include <vector>
 
 // A printer link whose transport follows a script: the exact bytes the
-// connection must write, in order, and what the printer answers between
-// them. Every read that finds nothing (a Silence step, or a write still
-// expected) advances the fake clock, so a silent printer reaches the death
-// timer at once.
+// connection must write, in order (how they are cut into Write calls is the
+// connection's), and what the printer answers between them. Every read that finds nothing (a Silence step, or a write
+// still expected) advances the fake clock, so a silent printer reaches the death timer at once.
 QByteArray Uel();
 
 class ScriptedTransport final : public PrinterConnection {
@@ -65,6 +64,8 @@ public:
     // Empty when every write matched; else what went wrong, with both sides in hex.
     const std::string& Mismatch() const { return mMismatch; }
     const QByteArray& Written() const { return mWritten; }
+    // Write calls, failed ones included.
+    int Writes() const { return mWrites; }
     int RealOpens() const { return mRealOpens; }
     int RealCloses() const { return mRealCloses; }
     int EmptyReads() const { return mEmptyReads; }
@@ -107,6 +108,7 @@ private:
     int mRealOpens = 0;
     int mRealCloses = 0;
     int mEmptyReads = 0;
+    int mWrites = 0;
 };
 
 // Concatenated scripts.

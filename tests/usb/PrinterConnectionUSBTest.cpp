@@ -228,7 +228,7 @@ TEST_F(PrinterConnectionUSBTest, ExchangeThroughThePlugin)
     const QByteArray stale = "@PJL INFO ID\r\nCODE=10001\r\n\f";
     AnsweringConnection connection(PrinterConnectInfo {kAddress}, mFake.Plugin());
     connection.onWrite = [&](const QByteArray& written) {
-        if (written == command)
+        if (written.endsWith(command))
             mFake.QueueRead(answer.constData(), static_cast<uint32_t>(answer.size()));
     };
     mFake.QueueRead(stale.constData(), static_cast<uint32_t>(stale.size()));
