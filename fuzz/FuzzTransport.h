@@ -57,7 +57,7 @@ public:
 
     int32_t Write(const char*, uint32_t length) override { return static_cast<int32_t>(length); }
     int32_t GetPrinterCount() override { return 0; }
-    int32_t GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
+    PrinterStatus GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
     QString CopyTransportName() override { return QStringLiteral("Fuzz"); }
 
 private:

@@ -83,7 +83,7 @@ void PJLAnswerReader::EchoSeen()
     }
 }
 
-void PJLAnswerReader::Fail(int32_t status)
+void PJLAnswerReader::Fail(PrinterStatus status)
 {
     mState = State::kFailed;
     mFailure = status;

@@ -54,7 +54,7 @@ public:
     bool Done() const { return mState == State::kDone || mState == State::kFailed; }
     State GetState() const { return mState; }
     // kPrinterOK, or why the answer failed.
-    int32_t GetFailure() const { return mFailure; }
+    PrinterStatus GetFailure() const { return mFailure; }
     // The number of reply bytes that came in the body of a binary answer;
     // the rest of the reply is the text after it.
     qsizetype GetBodySize() const { return mBodySize; }
@@ -62,7 +62,7 @@ public:
 private:
     void EchoSeen();
     void LineSeen();
-    void Fail(int32_t status);
+    void Fail(PrinterStatus status);
 
     QByteArray& mReply;
     PJLAnswer mAnswer;
@@ -75,7 +75,7 @@ private:
     uint32_t mMatched = 0;
     uint64_t mOutsideBody = 0;
     qsizetype mBodySize = 0;
-    int32_t mFailure = kPrinterOK;
+    PrinterStatus mFailure = kPrinterOK;
 };
 
 // True when line (CR LF or not) is the echo of command: the same words,

@@ -9,13 +9,6 @@
 #include "printer/PrinterConnectionUSB.h"
 #include "printer/Progress.h"
 
-namespace {
-
-// A byte count a transport reported is success to our callers.
-int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
-
-} // namespace
-
 PrinterConnection::PrinterConnection(const PrinterConnectInfo& info) : mConnectInfo(info) {}
 
 PrinterConnection::~PrinterConnection() = default;
@@ -47,13 +40,13 @@ ConnectionType PrinterConnection::GetConnectionType() const { return kConnection
 
 const PrinterConnectInfo* PrinterConnection::GetConnectionInfo() const { return &mConnectInfo; }
 
-int32_t PrinterConnection::Connect()
+PrinterStatus PrinterConnection::Connect()
 {
     ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
-    return Settle(Open());
+    return Open();
 }
 
-int32_t PrinterConnection::Disconnect() { return Settle(Close()); }
+PrinterStatus PrinterConnection::Disconnect() { return Close(); }
 
 QString PrinterConnection::CopyPrinterName()
 {
@@ -72,11 +65,11 @@ QString PrinterConnection::CopyAdditionalNameInfo() { return QStringLiteral("");
 
 // --- Transport (the levels are counted here for every transport) ---------------
 
-int32_t PrinterConnection::Open()
+PrinterStatus PrinterConnection::Open()
 {
     if (!mLinkUp) {
-        const int32_t status = OpenLink();
-        if (status < 0)
+        const PrinterStatus status = OpenLink();
+        if (status != kPrinterOK)
             return status;
         mLinkUp = true;
     }
@@ -84,7 +77,7 @@ int32_t PrinterConnection::Open()
     return kPrinterOK;
 }
 
-int32_t PrinterConnection::Close()
+PrinterStatus PrinterConnection::Close()
 {
     if (mOpenCount <= 0) {
         mOpenCount = 0;
@@ -104,9 +97,9 @@ void PrinterConnection::DropLink()
     CloseLink();
 }
 
-int32_t PrinterConnection::OpenLink() { return kPrinterOK; }
+PrinterStatus PrinterConnection::OpenLink() { return kPrinterOK; }
 
-int32_t PrinterConnection::CloseLink() { return kPrinterOK; }
+PrinterStatus PrinterConnection::CloseLink() { return kPrinterOK; }
 
 void PrinterConnection::DiscardWaiting() {}
 

@@ -57,8 +57,8 @@ struct UploadResult {
                   // may still be on the printer, in no catalogue
     };
     Step failedStep = kNone;
-    int32_t status = kPrinterOK; // of the step that failed first
-    int32_t removalStatus = kPrinterOK; // of the removal, for kRemoval
+    PrinterStatus status = kPrinterOK; // of the step that failed first
+    PrinterStatus removalStatus = kPrinterOK; // of the removal, for kRemoval
 
     bool ok() const { return failedStep == kNone; }
 };
@@ -72,8 +72,10 @@ struct UploadResult {
 // may dispatch user-interface events, so callers must not start a second
 // exchange on the same connection from inside one (one exchange at a time).
 //
-// Statuses: 0 for success, a negative value of printer/PrinterStatus.h for a
-// failure; a byte count a transport reports never leaves this class.
+// Statuses are PrinterStatus (printer/PrinterStatus.h): kPrinterOK, or a
+// negative value of its list. Read, ReadThrough and Write return a byte count
+// or such a status, GetPrinterCount a count, the two yes/no probes also 1; a
+// byte count never leaves this class.
 //
 // Subclasses supply the transport: OpenLink/CloseLink, Read/Write, and
 // optionally ReadThrough and DiscardWaiting. The nesting of Open and Close is
@@ -130,8 +132,8 @@ public:
 
     // Open the link for a sequence of exchanges; every successful Connect is
     // paired with one Disconnect. Reports "ProgressConnecting".
-    virtual int32_t Connect();
-    virtual int32_t Disconnect();
+    virtual PrinterStatus Connect();
+    virtual PrinterStatus Disconnect();
 
     // "<model> <via> <transport> <additional info>", or "<Unknown name>" when
     // the model name cannot be read. Asks the printer when the ID answer is
@@ -159,13 +161,13 @@ public:
     // bytes with every pair of adjacent bytes exchanged (an odd last byte goes
     // unchanged); SendInfo sends the text as UTF-16 big-endian, and nothing at
     // all for an empty text. Callers uploading a profile use UploadProfile.
-    virtual int32_t SendProfile(const QByteArray& name, const QByteArray& bytes);
-    virtual int32_t SendInfo(const QByteArray& name, const QString& text);
+    virtual PrinterStatus SendProfile(const QByteArray& name, const QByteArray& bytes);
+    virtual PrinterStatus SendInfo(const QByteArray& name, const QString& text);
     // The parent and the four kind directories, once per connection.
-    virtual int32_t CreateProfileDirectories();
+    virtual PrinterStatus CreateProfileDirectories();
     // Deletes both files of that number in the kind's directory;
     // kPrinterBadKind for a kind outside the four, with nothing sent.
-    virtual int32_t DeleteProfile(ZanType kind, int32_t profileID);
+    virtual PrinterStatus DeleteProfile(ZanType kind, int32_t profileID);
 
     // Printer enumeration, supplied by each transport. Indexes are those of
     // the last GetPrinterCount. CopyPrinterName(index) gives a null string
@@ -173,15 +175,15 @@ public:
     // leaves the record unchanged.
     virtual int32_t GetPrinterCount() = 0;
     virtual QString CopyPrinterName(uint32_t index);
-    virtual int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) = 0;
+    virtual PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) = 0;
 
     // Transport. Open: when no link is up, establish one (OpenLink); on
     // success add one level and return 0, on failure leave the count and
     // return a negative status. Close: drop one level, ending the link at the
     // last (CloseLink, whose status it returns); a nested Close returns 0, and
     // a Close with no open level returns 0 and touches nothing.
-    virtual int32_t Open();
-    virtual int32_t Close();
+    virtual PrinterStatus Open();
+    virtual PrinterStatus Close();
     // At most maximum bytes that have arrived: their number (1 or more), 0
     // when nothing has arrived yet, or a negative status. Must come back
     // within a bounded time or end with kPrinterTimedOut once checkForDeath
@@ -202,19 +204,19 @@ public:
 
     // PJL file operations. Names and patterns must not hold a double quote or
     // a control character (kPrinterBadArgument, nothing sent).
-    virtual int32_t PJLDownload(const QByteArray& name, const QByteArray& bytes);
-    virtual int32_t PJLDownload(const QByteArray& name, const QString& text);
-    virtual int32_t PJLPrinterAvailable();
+    virtual PrinterStatus PJLDownload(const QByteArray& name, const QByteArray& bytes);
+    virtual PrinterStatus PJLDownload(const QByteArray& name, const QString& text);
+    virtual PrinterStatus PJLPrinterAvailable();
     // 0 when the printer has a file system / handles profiles, 1 when it says
     // it does not, a negative status when the exchange failed.
     virtual int32_t PJLPrinterHasFileSystem();
     virtual int32_t PJLPrinterSupportsProfiles();
-    virtual int32_t PJLPrinterModelName();
-    virtual int32_t PJLPrinterSupportICCProfile();
-    virtual int32_t PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply);
-    virtual int32_t PJLCreateDirectory(const QByteArray& directory);
-    virtual int32_t PJLDeleteFile(const QByteArray& name);
-    virtual int32_t PJLDeleteFiles(const QByteArray& pattern);
+    virtual PrinterStatus PJLPrinterModelName();
+    virtual PrinterStatus PJLPrinterSupportICCProfile();
+    virtual PrinterStatus PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply);
+    virtual PrinterStatus PJLCreateDirectory(const QByteArray& directory);
+    virtual PrinterStatus PJLDeleteFile(const QByteArray& name);
+    virtual PrinterStatus PJLDeleteFiles(const QByteArray& pattern);
 
     // The localised name of the transport ("TCP", "USB").
     virtual QString CopyTransportName() = 0;
@@ -226,7 +228,7 @@ public:
     // skip-line its answer must start with the echo of its own line. What
     // goes out before the answer is one Write (with the closing UEL, when
     // no answer is read), so a printer gets each request in one segment.
-    virtual int32_t DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo);
+    virtual PrinterStatus DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo);
     // Reads one answer into reply (cleared first), as PJLAnswerReader
     // delimits it. echo is the command text to wait for; empty means the
     // answer starts after its first line, which must echo request when that
@@ -234,9 +236,9 @@ public:
     // reply keeps the bytes collected so far, and the link is dropped when
     // the answer broke off (time-out, failed read, an answer too long, too
     // slow or not this request's): what follows on it cannot be trusted.
-    virtual int32_t GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo = {},
-                                   const QByteArray& request = {});
-    virtual int32_t SendUEL();
+    virtual PrinterStatus GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo = {},
+                                         const QByteArray& request = {});
+    virtual PrinterStatus SendUEL();
 
     // Asks the printer whether it stores a profile of that kind and number.
     // Shares the catalogue's cached answer and leaves it empty, so the next
@@ -262,8 +264,8 @@ protected:
     // The transport's own link: OpenLink establishes it to mConnectInfo and
     // returns 0 or a negative status; CloseLink ends it. Open and Close call
     // them at the outermost level only. The base versions do nothing.
-    virtual int32_t OpenLink();
-    virtual int32_t CloseLink();
+    virtual PrinterStatus OpenLink();
+    virtual PrinterStatus CloseLink();
     // Ends the link at once, whatever the nesting: after an answer that
     // cannot be trusted nothing more is read from it. The levels stay
     // counted; the next Open establishes a fresh link.
@@ -307,7 +309,7 @@ private:
     // Puts the body bytes [at, at + count) of a download at out.
     using BodyFill = std::function<void(qsizetype at, qsizetype count, char* out)>;
     // FSDOWNLOAD of size bytes under name, their bytes taken from fill.
-    int32_t DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill);
+    PrinterStatus DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill);
     // Runs a cached probe's exchange when its cache is empty.
-    int32_t AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
+    PrinterStatus AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
 };

@@ -13,8 +13,8 @@ std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()
     ProgressDialogStatus(QStringLiteral("ProgressGettingProfiles"));
     if (mProfileInfoReply.isEmpty()) {
         QByteArray reply;
-        const int32_t status = DoPJLCommand(PJLCatalogueCommand(TesselInfo::GetProfileIDMax()), &reply,
-                                            PJLAnswer::kBinary, PJLEcho::kSkipLine);
+        const PrinterStatus status = DoPJLCommand(PJLCatalogueCommand(TesselInfo::GetProfileIDMax()), &reply,
+                                                  PJLAnswer::kBinary, PJLEcho::kSkipLine);
         if (status != kPrinterOK) {
             mProfileListText = QString();
             mProfileList.reset();
@@ -46,7 +46,7 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
     if (command.isEmpty())
         return ProfileIDUse::kUnknown;
     QByteArray reply;
-    const int32_t status = DoPJLCommand(command, &reply, PJLAnswer::kBinary, PJLEcho::kSkipLine);
+    const PrinterStatus status = DoPJLCommand(command, &reply, PJLAnswer::kBinary, PJLEcho::kSkipLine);
     mProfileInfoReply.clear();
     if (status != kPrinterOK)
         return ProfileIDUse::kUnknown;

@@ -13,18 +13,16 @@
 
 namespace {
 
-// A byte count a transport reported is success to our callers.
-int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
-
 constexpr uint32_t kUELSize = sizeof kPJLUniversalExit - 1;
 
 } // namespace
 
-int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo)
+PrinterStatus PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer,
+                                              PJLEcho echo)
 {
     ProtocolLog::Request(mConnectInfo.address, command);
-    int32_t status = Open();
-    if (status < 0) {
+    PrinterStatus status = Open();
+    if (status != kPrinterOK) {
         ProtocolLog::Failure(mConnectInfo.address, command, status);
         return status;
     }
@@ -37,12 +35,12 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
     out.append(kPJLUniversalExit, kUELSize).append(command);
     if (!reply)
         out.append(kPJLUniversalExit, kUELSize);
-    status = Write(out.constData(), uint32_t(out.size()));
-    if (reply && status >= 0) {
+    status = PrinterStatusFromCount(Write(out.constData(), uint32_t(out.size())));
+    if (reply && status == kPrinterOK) {
         status = echo == PJLEcho::kMatch ? GetPJLResponse(*reply, answer, command)
                                          : GetPJLResponse(*reply, answer, {}, command);
     }
-    if (reply && status >= 0 && ProtocolLogEnabled()) {
+    if (reply && status == kPrinterOK && ProtocolLogEnabled()) {
         // A binary answer holds its body first; the text after it is logged
         // line by line, the body summarised.
         const qsizetype body = answer == PJLAnswer::kBinary ? std::min(mAnswerBodySize, reply->size()) : 0;
@@ -50,16 +48,16 @@ int32_t PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* r
                             answer == PJLAnswer::kBinary ? reply->left(ProtocolLog::kHeadBytes) : QByteArray());
     }
     // The closing UEL goes out only after a complete answer.
-    if (reply && status >= 0)
+    if (reply && status == kPrinterOK)
         status = SendUEL();
     Close();
-    if (status < 0)
+    if (status != kPrinterOK)
         ProtocolLog::Failure(mConnectInfo.address, command, status);
-    return Settle(status);
+    return status;
 }
 
-int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
-                                          const QByteArray& request)
+PrinterStatus PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
+                                                const QByteArray& request)
 {
     // The silence timer, re-armed by every byte, but never past the
     // answer's own deadline.
@@ -72,37 +70,37 @@ int32_t PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, c
     rearm();
     PJLAnswerReader reader(reply, answer, echo, request);
     const std::unique_ptr<char[]> buffer(new char[kTextReadSize]);
-    int32_t status = kPrinterOK;
-    while (status >= 0) {
+    // A byte count, 0 for nothing yet, or a status.
+    int32_t got = 0;
+    while (got >= 0) {
         const PJLAnswerReader::ReadRequest next = reader.NextRead();
-        status = next.delimited ? ReadThrough(buffer.get(), next.size, next.delimiter) : Read(buffer.get(), next.size);
+        got = next.delimited ? ReadThrough(buffer.get(), next.size, next.delimiter) : Read(buffer.get(), next.size);
         if (checkForDeath())
-            status = TicksUntil(deadline, TickCount()) <= 0 ? kPrinterAnswerTooSlow : kPrinterTimedOut;
-        if (status <= 0)
+            got = TicksUntil(deadline, TickCount()) <= 0 ? kPrinterAnswerTooSlow : kPrinterTimedOut;
+        if (got <= 0)
             continue;
         rearm();
         // A transport never hands over more than asked; don't trust it to.
-        reader.Feed(buffer.get(), std::min<uint32_t>(uint32_t(status), next.size));
+        reader.Feed(buffer.get(), std::min<uint32_t>(uint32_t(got), next.size));
         if (reader.Done())
             break;
     }
     cancelDeathTimer();
     mAnswerBodySize = reader.GetBodySize();
-    if (status >= 0)
-        status = reader.GetFailure();
-    if (status < 0)
+    const PrinterStatus status = got < 0 ? PrinterStatus(got) : reader.GetFailure();
+    if (status != kPrinterOK)
         DropLink();
-    return status < 0 ? status : kPrinterOK;
+    return status;
 }
 
-int32_t PrinterConnection::SendUEL()
+PrinterStatus PrinterConnection::SendUEL()
 {
-    int32_t status = Open();
-    if (status < 0)
+    PrinterStatus status = Open();
+    if (status != kPrinterOK)
         return status;
-    status = Write(kPJLUniversalExit, kUELSize);
+    status = PrinterStatusFromCount(Write(kPJLUniversalExit, kUELSize));
     Close();
-    return status < 0 ? status : kPrinterOK;
+    return status;
 }
 
 // --- Death timer ---------------------------------------------------------------

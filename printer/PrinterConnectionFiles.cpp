@@ -13,9 +13,6 @@
 
 namespace {
 
-// A byte count a transport reported is success to our callers.
-int32_t Settle(int32_t status) { return status > 0 ? kPrinterOK : status; }
-
 // A download goes out in blocks of this size through one buffer that is
 // reused: a whole copy of a large profile, pairs exchanged, would cost as
 // much as the sending itself and double the memory the upload holds.
@@ -47,7 +44,7 @@ void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
 
 } // namespace
 
-int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
+PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
     if (ProtocolLogEnabled()) {
@@ -61,7 +58,7 @@ int32_t PrinterConnection::SendProfile(const QByteArray& name, const QByteArray&
     });
 }
 
-int32_t PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
+PrinterStatus PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfileInfo"));
     return PJLDownload(name, text);
@@ -70,7 +67,7 @@ int32_t PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
 UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
                                               const QByteArray& infoName, const QString& infoText)
 {
-    int32_t status = SendProfile(profileName, profileBytes);
+    PrinterStatus status = SendProfile(profileName, profileBytes);
     if (status != kPrinterOK)
         return {UploadResult::kProfile, status};
     status = SendInfo(infoName, infoText);
@@ -82,13 +79,13 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
     DropLink();
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePatternForName(profileName);
-    const int32_t removal = pattern.isEmpty() ? PJLDeleteFile(profileName) : PJLDeleteFiles(pattern);
+    const PrinterStatus removal = pattern.isEmpty() ? PJLDeleteFile(profileName) : PJLDeleteFiles(pattern);
     if (removal != kPrinterOK)
         return {UploadResult::kRemoval, status, removal};
     return {UploadResult::kInfo, status};
 }
 
-int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
+PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
 {
     if (ProtocolLogEnabled())
         mLogHead = bytes.left(ProtocolLog::kHeadBytes);
@@ -97,7 +94,7 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray&
     });
 }
 
-int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill)
+PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill)
 {
     const QByteArray head = std::exchange(mLogHead, QByteArray());
     if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max()) {
@@ -107,8 +104,8 @@ int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
     const QByteArray command = PJLDownloadCommand(uint32_t(size), name);
     ProtocolLog::Download(mConnectInfo.address, command, size, head);
 
-    int32_t status = Open();
-    if (status < 0) {
+    PrinterStatus status = Open();
+    if (status != kPrinterOK) {
         ProtocolLog::Failure(mConnectInfo.address, command, status);
         return status;
     }
@@ -130,16 +127,16 @@ int32_t PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size,
             std::memcpy(buffer.get() + used, kPJLUniversalExit, size_t(uel));
             used += uel;
         }
-        status = Write(buffer.get(), uint32_t(used));
+        status = PrinterStatusFromCount(Write(buffer.get(), uint32_t(used)));
         used = 0;
-    } while (status >= 0 && at < size);
+    } while (status == kPrinterOK && at < size);
     Close();
-    if (status < 0)
+    if (status != kPrinterOK)
         ProtocolLog::Failure(mConnectInfo.address, command, status);
-    return Settle(status);
+    return status;
 }
 
-int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QString& text)
+PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QString& text)
 {
     // An empty text makes no file and sends nothing.
     if (text.isEmpty())
@@ -155,7 +152,7 @@ int32_t PrinterConnection::PJLDownload(const QByteArray& name, const QString& te
     return PJLDownload(name, encoded);
 }
 
-int32_t PrinterConnection::CreateProfileDirectories()
+PrinterStatus PrinterConnection::CreateProfileDirectories()
 {
     if (mDirectoriesCreated)
         return kPrinterOK;
@@ -163,7 +160,7 @@ int32_t PrinterConnection::CreateProfileDirectories()
                                       ProfileDirectory(kZanTypeCMYKSim), ProfileDirectory(kZanTypeCMYKLink),
                                       ProfileDirectory(kZanTypePrinter)};
     for (const QByteArray& directory : directories) {
-        const int32_t status = PJLCreateDirectory(directory);
+        const PrinterStatus status = PJLCreateDirectory(directory);
         if (status != kPrinterOK)
             return status;
     }
@@ -171,7 +168,7 @@ int32_t PrinterConnection::CreateProfileDirectories()
     return kPrinterOK;
 }
 
-int32_t PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
+PrinterStatus PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
 {
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePattern(kind, profileID);
@@ -180,28 +177,28 @@ int32_t PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
     return PJLDeleteFiles(pattern);
 }
 
-int32_t PrinterConnection::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
+PrinterStatus PrinterConnection::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
 {
     if (!IsSafePJLName(directory))
         return kPrinterBadArgument;
     return DoPJLCommand(PJLDirectoryListCommand(directory), &reply, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-int32_t PrinterConnection::PJLCreateDirectory(const QByteArray& directory)
+PrinterStatus PrinterConnection::PJLCreateDirectory(const QByteArray& directory)
 {
     if (!IsSafePJLName(directory))
         return kPrinterBadArgument;
     return DoPJLCommand(PJLMakeDirectoryCommand(directory), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-int32_t PrinterConnection::PJLDeleteFile(const QByteArray& name)
+PrinterStatus PrinterConnection::PJLDeleteFile(const QByteArray& name)
 {
     if (!IsSafePJLName(name))
         return kPrinterBadArgument;
     return DoPJLCommand(PJLDeleteCommand(name), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-int32_t PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
+PrinterStatus PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
 {
     if (!IsSafePJLName(pattern))
         return kPrinterBadArgument;

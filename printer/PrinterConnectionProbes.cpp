@@ -7,21 +7,21 @@
 #include "printer/PrinterProbeAnswers.h"
 #include "printer/Progress.h"
 
-int32_t PrinterConnection::AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo)
+PrinterStatus PrinterConnection::AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo)
 {
     if (!cache.isEmpty())
         return kPrinterOK;
     // Only a complete answer is cached: a cut-off one would otherwise be
     // taken for the printer's word until the next Refresh.
     QByteArray reply;
-    const int32_t status = DoPJLCommand(command, &reply, PJLAnswer::kText, echo);
-    if (status < 0)
+    const PrinterStatus status = DoPJLCommand(command, &reply, PJLAnswer::kText, echo);
+    if (status != kPrinterOK)
         return status;
     cache = reply;
     return kPrinterOK;
 }
 
-int32_t PrinterConnection::PJLPrinterAvailable()
+PrinterStatus PrinterConnection::PJLPrinterAvailable()
 {
     QByteArray reply;
     return DoPJLCommand(PJLEchoCommand(TickCount()), &reply, PJLAnswer::kText, PJLEcho::kMatch);
@@ -29,33 +29,33 @@ int32_t PrinterConnection::PJLPrinterAvailable()
 
 int32_t PrinterConnection::PJLPrinterHasFileSystem()
 {
-    const int32_t status = AskCached(kPJLInfoFileSystem, mFileSystemReply, PJLEcho::kSkipLine);
-    if (status < 0)
+    const PrinterStatus status = AskCached(kPJLInfoFileSystem, mFileSystemReply, PJLEcho::kSkipLine);
+    if (status != kPrinterOK)
         return status;
     return FileSystemAnswerHasVolume(mFileSystemReply) ? 0 : 1;
 }
 
 int32_t PrinterConnection::PJLPrinterSupportsProfiles()
 {
-    const int32_t status = AskCached(kPJLInfoRevision, mRevisionReply, PJLEcho::kSkipLine);
-    if (status < 0)
+    const PrinterStatus status = AskCached(kPJLInfoRevision, mRevisionReply, PJLEcho::kSkipLine);
+    if (status != kPrinterOK)
         return status;
     return RevisionAnswerHandlesProfiles(mRevisionReply) ? 0 : 1;
 }
 
-int32_t PrinterConnection::PJLPrinterModelName()
+PrinterStatus PrinterConnection::PJLPrinterModelName()
 {
-    const int32_t status = AskCached(kPJLInfoID, mIDReply, PJLEcho::kSkipLine);
-    if (status < 0)
+    const PrinterStatus status = AskCached(kPJLInfoID, mIDReply, PJLEcho::kSkipLine);
+    if (status != kPrinterOK)
         return status;
     mModelName = ModelNameFromIDAnswer(mIDReply);
     return kPrinterOK;
 }
 
-int32_t PrinterConnection::PJLPrinterSupportICCProfile()
+PrinterStatus PrinterConnection::PJLPrinterSupportICCProfile()
 {
-    const int32_t status = AskCached(kPJLInquireICCSupport, mICCSupportReply, PJLEcho::kMatch);
-    if (status < 0)
+    const PrinterStatus status = AskCached(kPJLInquireICCSupport, mICCSupportReply, PJLEcho::kMatch);
+    if (status != kPrinterOK)
         return status;
     const QByteArray line = FirstAnswerLine(mICCSupportReply);
     mICCSupportText = QString::fromLatin1(line);

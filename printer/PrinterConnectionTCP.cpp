@@ -46,13 +46,13 @@ QString PrinterConnectionTCP::CopyAdditionalNameInfo() { return QStringLiteral("
 
 // --- Link ---------------------------------------------------------------------
 
-int32_t PrinterConnectionTCP::OpenLink()
+PrinterStatus PrinterConnectionTCP::OpenLink()
 {
     // An embedded NUL would make the resolver see another name than we show.
     if (mConnectInfo.address.contains('\0'))
         return kPrinterLookupFailed;
     std::vector<TcpAddress> addresses;
-    int32_t status = TcpSocket::Resolve(mConnectInfo.address.constData(), mPort, addresses);
+    PrinterStatus status = TcpSocket::Resolve(mConnectInfo.address.constData(), mPort, addresses);
     if (status != kPrinterOK)
         return status;
     // A name may stand for an IPv6 and an IPv4 address; one that refuses
@@ -65,7 +65,7 @@ int32_t PrinterConnectionTCP::OpenLink()
     return status;
 }
 
-int32_t PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
+PrinterStatus PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
 {
     // An embedded NUL would make the resolver see another name than we show.
     if (address.isEmpty() || address.contains('\0'))
@@ -81,29 +81,30 @@ int32_t PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
     return kPrinterOK;
 }
 
-int32_t PrinterConnectionTCP::OpenByIP(uint32_t address)
+PrinterStatus PrinterConnectionTCP::OpenByIP(uint32_t address)
 {
     return OpenByAddress(TcpAddress::FromIPv4(address, htons(mPort)));
 }
 
-int32_t PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)
+PrinterStatus PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)
 {
     // Every link starts afresh: a new socket, an empty receive buffer.
     mReceiveStart = mReceiveEnd = 0;
-    int32_t status = mEndpoint.Create(peer.Family());
+    PrinterStatus status = mEndpoint.Create(peer.Family());
     if (status != kPrinterOK)
         return status;
     if (!mReceiveBuffer)
         mReceiveBuffer = std::make_unique<char[]>(kReceiveBufferSize);
 
     resetDeathTimer();
-    status = mEndpoint.StartConnect(peer);
-    if (status == TcpSocket::kWouldBlock) {
+    int32_t started = mEndpoint.StartConnect(peer);
+    if (started == TcpSocket::kWouldBlock) {
         do
-            status = WaitFor(POLLOUT);
-        while (status == kNothingYet);
-        if (status == kPrinterOK)
-            status = mEndpoint.FinishConnect();
+            started = WaitFor(POLLOUT);
+        while (started == kNothingYet);
+        status = started == kPrinterOK ? mEndpoint.FinishConnect() : PrinterStatus(started);
+    } else {
+        status = PrinterStatus(started);
     }
     cancelDeathTimer();
     if (status != kPrinterOK)
@@ -111,11 +112,11 @@ int32_t PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)
     return status;
 }
 
-int32_t PrinterConnectionTCP::CloseLink()
+PrinterStatus PrinterConnectionTCP::CloseLink()
 {
     if (!mEndpoint.IsOpen())
         return kPrinterNotConnected;
-    const int32_t status = mEndpoint.ShutdownSending();
+    const PrinterStatus status = mEndpoint.ShutdownSending();
     // Whatever the printer still had queued is of no use now; reading it
     // lets the close go out as an orderly release rather than a reset.
     // A printer that keeps sending cannot hold the close: a bounded amount

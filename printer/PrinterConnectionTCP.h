@@ -49,7 +49,7 @@ public:
     using PrinterConnection::CopyPrinterName;
     int32_t GetPrinterCount() override;
     QString CopyPrinterName(uint32_t index) override;
-    int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
+    PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
 
     // kPrinterNotConnected without a link.
     int32_t Read(char* buffer, uint32_t maximum) override;
@@ -67,12 +67,12 @@ public:
     // Resolves the text (dotted address or host name) to the first IPv4
     // address; out is in network byte order. kPrinterLookupFailed when it
     // cannot be resolved.
-    int32_t doLookup(const QByteArray& address, uint32_t& out);
+    PrinterStatus doLookup(const QByteArray& address, uint32_t& out);
     // Opens a fresh socket and connects it to address (network byte order)
     // within the death timer.
-    int32_t OpenByIP(uint32_t address);
+    PrinterStatus OpenByIP(uint32_t address);
     // The same for an IPv4 or IPv6 address with its port.
-    int32_t OpenByAddress(const TcpAddress& peer);
+    PrinterStatus OpenByAddress(const TcpAddress& peer);
 
     // Discovery (the printer list of the last GetPrinterCount).
     struct listEntry {
@@ -82,10 +82,10 @@ public:
     void clearPrinterList();
 
 protected:
-    int32_t OpenLink() override;
+    PrinterStatus OpenLink() override;
     // Sends an orderly disconnect (shutdown of our sending side) and releases
     // the socket.
-    int32_t CloseLink() override;
+    PrinterStatus CloseLink() override;
 
 private:
     // Waits until the socket is ready for events, in slices; kPrinterTimedOut

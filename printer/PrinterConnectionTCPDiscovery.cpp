@@ -36,7 +36,7 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
     // The endpoint is made by the first discovery and kept for the later ones.
     if (!mDiscoveryEndpoint) {
         auto endpoint = std::unique_ptr<UdpSocket, UdpSocketDeleter>(new UdpSocket);
-        if (const int32_t status = endpoint->Open(); status != kPrinterOK)
+        if (const PrinterStatus status = endpoint->Open(); status != kPrinterOK)
             return status;
         mDiscoveryEndpoint = std::move(endpoint);
     }
@@ -48,7 +48,7 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
         + QByteArray::number(settings->target.port);
     const QByteArray request = "SNMP get-request sysDescr.0";
     ProtocolLog::Request(target, request);
-    const int32_t status =
+    const PrinterStatus status =
         RunDiscoveryRound(*mDiscoveryEndpoint, settings->target, descriptions, [this](const DiscoveredPrinter& found) {
             mPrinterList.push_back(std::make_unique<listEntry>(listEntry {found.name, found.ipAddress}));
             const auto& ip = found.ipAddress;
@@ -56,7 +56,7 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
                                     + QByteArray::number(ip[2]) + '.' + QByteArray::number(ip[3]),
                                 "SNMP get-response: " + found.name);
         });
-    if (status < 0) {
+    if (status != kPrinterOK) {
         ProtocolLog::Failure(target, request, status);
         return status;
     }
@@ -70,7 +70,7 @@ QString PrinterConnectionTCP::CopyPrinterName(uint32_t index)
     return QString::fromUtf8(mPrinterList[index]->name);
 }
 
-int32_t PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
+PrinterStatus PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
 {
     if (index >= mPrinterList.size())
         return kPrinterIndexPastEnd;

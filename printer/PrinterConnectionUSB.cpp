@@ -21,7 +21,7 @@ USBCommPlugin& USBCommPlugin::Main()
     return sMain;
 }
 
-int32_t USBCommPlugin::Load()
+PrinterStatus USBCommPlugin::Load()
 {
     if (mBundle)
         return mBundleLoadErr;
@@ -30,7 +30,7 @@ int32_t USBCommPlugin::Load()
     // the working directory or a library search path.
     const QFileInfo file(mPath);
     if (!file.isAbsolute() || !file.isFile()) {
-        mBundleLoadErr = -1;
+        mBundleLoadErr = kPrinterPluginMissing;
         return mBundleLoadErr;
     }
     mBundle = std::make_unique<QLibrary>(mPath);
@@ -46,8 +46,24 @@ int32_t USBCommPlugin::Load()
     WriteProc = reinterpret_cast<USBCommWriteProc>(mBundle->resolve(kUSBCommFunctionNames[6]));
 
     const bool complete = ScanProc && GetAddressProc && GetNameProc && OpenProc && CloseProc && ReadProc && WriteProc;
-    mBundleLoadErr = complete ? 0 : -1;
+    mBundleLoadErr = complete ? kPrinterOK : kPrinterPluginUnusable;
     return mBundleLoadErr;
+}
+
+PrinterStatus PrinterStatusFromUSBComm(int32_t status)
+{
+    switch (status) {
+    case kUSBCommOK: return kPrinterOK;
+    case kUSBCommInvalidParam: return kPrinterBadDeviceRequest;
+    case kUSBCommAccess: return kPrinterAccessDenied;
+    case kUSBCommNoDevice:
+    case kUSBCommNotFound: return kPrinterNoDevice;
+    case kUSBCommBusy: return kPrinterDeviceBusy;
+    case kUSBCommTimeout: return kPrinterTimedOut;
+    case kUSBCommNoMemory:
+    case kUSBCommNotSupported: return kPrinterSystemError;
+    default: return kPrinterIOError;
+    }
 }
 
 // --- The connection ---
@@ -68,15 +84,15 @@ PrinterConnectionUSB::~PrinterConnectionUSB()
 {
     // A device still claimed would stay away from the system's printer
     // driver, and from every later connection, until the program ends.
-    if (mDeviceHandle != 0 && mPlugin.Load() == 0)
+    if (mDeviceHandle != 0 && mPlugin.Load() == kPrinterOK)
         mPlugin.CloseProc(mDeviceHandle);
 }
 
-int32_t PrinterConnectionUSB::loadBundle() { return USBCommPlugin::Main().Load(); }
+PrinterStatus PrinterConnectionUSB::loadBundle() { return USBCommPlugin::Main().Load(); }
 
 int32_t PrinterConnectionUSB::GetPrinterCount()
 {
-    if (mPlugin.Load() != 0)
+    if (mPlugin.Load() != kPrinterOK)
         return 0;
     const int32_t count = mPlugin.ScanProc();
     return count < 0 ? 0 : count;
@@ -84,7 +100,7 @@ int32_t PrinterConnectionUSB::GetPrinterCount()
 
 QString PrinterConnectionUSB::CopyPrinterName(uint32_t index)
 {
-    if (mPlugin.Load() != 0)
+    if (mPlugin.Load() != kPrinterOK)
         return QString();
     const char* name = mPlugin.GetNameProc(index);
     if (!name)
@@ -92,9 +108,9 @@ QString PrinterConnectionUSB::CopyPrinterName(uint32_t index)
     return QString::fromUtf8(name);
 }
 
-int32_t PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
+PrinterStatus PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
 {
-    if (const int32_t status = mPlugin.Load(); status != 0)
+    if (const PrinterStatus status = mPlugin.Load(); status != kPrinterOK)
         return status;
     const char* address = mPlugin.GetAddressProc(index);
     if (!address)
@@ -103,24 +119,24 @@ int32_t PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, PrinterConne
     return kPrinterOK;
 }
 
-int32_t PrinterConnectionUSB::OpenLink()
+PrinterStatus PrinterConnectionUSB::OpenLink()
 {
-    if (const int32_t status = mPlugin.Load(); status != 0)
+    if (const PrinterStatus status = mPlugin.Load(); status != kPrinterOK)
         return status;
     int32_t handle = 0;
     // The plug-in wants a NUL-terminated address; QByteArray keeps one.
-    const int32_t status = mPlugin.OpenProc(mConnectInfo.address.constData(), &handle);
-    if (status == 0)
+    const PrinterStatus status = PrinterStatusFromUSBComm(mPlugin.OpenProc(mConnectInfo.address.constData(), &handle));
+    if (status == kPrinterOK)
         mDeviceHandle = handle;
     return status;
 }
 
-int32_t PrinterConnectionUSB::CloseLink()
+PrinterStatus PrinterConnectionUSB::CloseLink()
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
-    const int32_t status = mPlugin.CloseProc(mDeviceHandle);
-    if (status == 0)
+    const PrinterStatus status = PrinterStatusFromUSBComm(mPlugin.CloseProc(mDeviceHandle));
+    if (status == kPrinterOK)
         mDeviceHandle = 0;
     return status;
 }
@@ -140,14 +156,18 @@ int32_t PrinterConnectionUSB::Read(char* buffer, uint32_t maximum)
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
-    return mPlugin.ReadProc(mDeviceHandle, buffer, maximum);
+    const int32_t count = mPlugin.ReadProc(mDeviceHandle, buffer, maximum);
+    return count >= 0 ? count : PrinterStatusFromUSBComm(count);
 }
 
 int32_t PrinterConnectionUSB::Write(const char* buffer, uint32_t length)
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
-    return mPlugin.WriteProc(mDeviceHandle, buffer, length);
+    const int32_t sent = mPlugin.WriteProc(mDeviceHandle, buffer, length);
+    if (sent < 0)
+        return PrinterStatusFromUSBComm(sent);
+    return uint32_t(sent) == length ? sent : kPrinterIOError;
 }
 
 QString PrinterConnectionUSB::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("USB")); }

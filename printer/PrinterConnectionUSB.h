@@ -33,10 +33,12 @@ public:
     // connection for the life of the process.
     static USBCommPlugin& Main();
 
-    // 0 when the library opened and has all seven functions, else -1.
-    int32_t Load();
+    // kPrinterOK when the library opened and has all seven functions;
+    // kPrinterPluginMissing while there is no file, kPrinterPluginUnusable
+    // for one that does not load or lacks a function.
+    PrinterStatus Load();
 
-    // The table; every pointer is set once Load returned 0.
+    // The table; every pointer is set once Load returned kPrinterOK.
     USBCommScanProc ScanProc = nullptr;
     USBCommGetAddressProc GetAddressProc = nullptr;
     USBCommGetNameProc GetNameProc = nullptr;
@@ -48,8 +50,17 @@ public:
 private:
     QString mPath;
     std::unique_ptr<QLibrary> mBundle;
-    int32_t mBundleLoadErr = -1;
+    PrinterStatus mBundleLoadErr = kPrinterPluginMissing;
 };
+
+// The printer link's status for a status of the plug-in's table (libusb's
+// numbers): I/O, overflow, a halted endpoint, an interrupted transfer and
+// any number not listed are kPrinterIOError; no memory and not supported
+// kPrinterSystemError; no device and not found kPrinterNoDevice; access
+// kPrinterAccessDenied; busy kPrinterDeviceBusy; time-out kPrinterTimedOut;
+// an invalid parameter kPrinterBadDeviceRequest. 0 is kPrinterOK; a
+// positive number, where the table has only statuses, is kPrinterIOError.
+PrinterStatus PrinterStatusFromUSBComm(int32_t status);
 
 // The printer link through the USB plug-in. Device work is all the plug-in's;
 // this class maps the transport operations and the printer enumeration onto
@@ -58,8 +69,10 @@ private:
 // Only the outermost Open reaches the plug-in's "Open", and only the Close
 // that brings the count back to 0 calls its "Close" (the levels are counted
 // by PrinterConnection, as for every transport). Read and Write without an
-// open device give kPrinterNotConnected. A connection destroyed while it still holds a device
-// closes it, so the printer goes back to the system's driver.
+// open device give kPrinterNotConnected. Every plug-in failure leaves this
+// class as a status of printer/PrinterStatus.h (PrinterStatusFromUSBComm).
+// A connection destroyed while it still holds a device closes it, so the
+// printer goes back to the system's driver.
 class PrinterConnectionUSB : public PrinterConnection {
 public:
     PrinterConnectionUSB();
@@ -69,7 +82,7 @@ public:
     ~PrinterConnectionUSB() override;
 
     // Loads the program's own plug-in once per process; its status.
-    static int32_t loadBundle();
+    static PrinterStatus loadBundle();
 
     using PrinterConnection::CopyPrinterName;
     // Scans again on every call; 0 when the plug-in is unusable or the scan
@@ -78,10 +91,12 @@ public:
     // The plug-in's UTF-8 name; null when there is none.
     QString CopyPrinterName(uint32_t index) override;
     // kPrinterIndexPastEnd, record unchanged, when the plug-in has no address
-    // for that index; -1 when the plug-in is unusable.
-    int32_t GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
+    // for that index; Load's status when the plug-in is unusable.
+    PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
 
     int32_t Read(char* buffer, uint32_t maximum) override;
+    // length, or a status; a plug-in that reports another count than length
+    // lost bytes, which is kPrinterIOError.
     int32_t Write(const char* buffer, uint32_t length) override;
     void DiscardWaiting() override;
 
@@ -92,9 +107,9 @@ public:
     int32_t GetDeviceHandle() const { return mDeviceHandle; }
 
 protected:
-    int32_t OpenLink() override;
+    PrinterStatus OpenLink() override;
     // The plug-in's status; kPrinterNotConnected when no device is held.
-    int32_t CloseLink() override;
+    PrinterStatus CloseLink() override;
 
 private:
     USBCommPlugin& mPlugin;

@@ -13,7 +13,7 @@ QString PrinterStatusToString(int32_t status)
     return QStringLiteral("status %1").arg(status);
 }
 
-int32_t PrinterStatusFromErrno(int error)
+PrinterStatus PrinterStatusFromErrno(int error)
 {
     switch (error) {
     case ECONNREFUSED: return kPrinterConnectionRefused;

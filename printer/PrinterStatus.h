@@ -49,7 +49,21 @@
     X(kPrinterUnexpectedAnswer, -3269, "the printer's answer is not the answer to the request")                        \
     /* An answer still unfinished when its overall time ran out */                                                     \
     /* (PrinterConnection::kAnswerDeadlineTicks), however steadily its bytes came. */                                  \
-    X(kPrinterAnswerTooSlow, -3270, "the printer's answer took longer than any real one")
+    X(kPrinterAnswerTooSlow, -3270, "the printer's answer took longer than any real one")                              \
+    /* The USB statuses below have no older number; the plug-in's own (libusb's) */                                    \
+    /* are mapped onto them and the ones above by PrinterStatusFromUSBComm. */                                         \
+    /* No USB plug-in file in the resource folder. */                                                                  \
+    X(kPrinterPluginMissing, -3280, "the USB plug-in is not installed")                                                \
+    /* The plug-in file does not load, or lacks one of its seven functions. */                                         \
+    X(kPrinterPluginUnusable, -3281, "the USB plug-in cannot be used")                                                 \
+    /* No attached USB printer has that address, or it was unplugged. */                                               \
+    X(kPrinterNoDevice, -3282, "the USB printer is not attached")                                                      \
+    /* The system does not let this user open the USB printer. */                                                      \
+    X(kPrinterAccessDenied, -3283, "no permission to use the USB printer")                                             \
+    /* Another program holds the USB printer's interface. */                                                           \
+    X(kPrinterDeviceBusy, -3284, "another program holds the USB printer")                                              \
+    /* The plug-in refused an address it cannot read or a handle it never gave. */                                     \
+    X(kPrinterBadDeviceRequest, -3285, "the USB plug-in refused the address or handle")
 
 enum PrinterStatus : int32_t {
 #define TESSEL_PRINTER_STATUS_ENUM(name, value, text) name = value,
@@ -62,4 +76,10 @@ enum PrinterStatus : int32_t {
 QString PrinterStatusToString(int32_t status);
 
 // The status for a POSIX errno value from a socket call.
-int32_t PrinterStatusFromErrno(int error);
+PrinterStatus PrinterStatusFromErrno(int error);
+
+// A transport's byte count or status as a status: a count is success.
+inline PrinterStatus PrinterStatusFromCount(int32_t countOrStatus)
+{
+    return countOrStatus >= 0 ? kPrinterOK : PrinterStatus(countOrStatus);
+}

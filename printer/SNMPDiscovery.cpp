@@ -87,8 +87,8 @@ bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::
     return true;
 }
 
-int32_t RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
-                          const std::function<void(const DiscoveredPrinter&)>& found)
+PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
+                                const std::function<void(const DiscoveredPrinter&)>& found)
 {
     auto buffer = std::make_unique<uint8_t[]>(kDiscoveryReceiveCapacity);
     DatagramSource source;
@@ -100,21 +100,22 @@ int32_t RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target,
         if (received == kPrinterNoData)
             break;
         if (received < 0)
-            return received;
+            return PrinterStatus(received);
     }
 
     uint8_t request[kDiscoveryRequestCapacity];
     const int32_t length = SNMPBuildGetRequestMulti(request, sizeof request, kDiscoveryObjects, kDiscoveryRequestID);
     if (length < 0)
         return kPrinterBadArgument;
-    if (const int32_t sent = socket.SendTo(target.address, target.port, request, static_cast<size_t>(length)); sent < 0)
+    if (const PrinterStatus sent = socket.SendTo(target.address, target.port, request, static_cast<size_t>(length));
+        sent != kPrinterOK)
         return sent;
 
     const uint32_t deadline = TickCount() + kDiscoveryWindowTicks;
     for (;;) {
         const int32_t received = socket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
         if (received < 0 && received != kPrinterNoData)
-            return received;
+            return PrinterStatus(received);
         // A datagram cut to the buffer is no answer to this request (they are
         // far smaller); neither is one from another port than we asked.
         if (received >= 0 && received <= kDiscoveryReceiveCapacity && source.port == target.port) {
@@ -127,7 +128,7 @@ int32_t RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target,
         if (left <= 0)
             return kPrinterOK;
         if (received == kPrinterNoData) {
-            if (const int32_t waited = socket.WaitReadable(MillisecondsFor(left)); waited < 0)
+            if (const PrinterStatus waited = socket.WaitReadable(MillisecondsFor(left)); waited != kPrinterOK)
                 return waited;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printer/PrinterStatus.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <array>
@@ -48,5 +50,5 @@ struct DiscoveryTarget {
 //
 // Returns 0, or a negative status: the request could not be built or sent,
 // or a receive failed (printers found before the failure stay found).
-int32_t RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
-                          const std::function<void(const DiscoveredPrinter&)>& found);
+PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
+                                const std::function<void(const DiscoveredPrinter&)>& found);

@@ -23,7 +23,7 @@ TcpAddress TcpAddress::FromIPv4(uint32_t address, uint16_t port)
     return peer;
 }
 
-int32_t TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out)
+PrinterStatus TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out)
 {
     out.clear();
     if (!host || !*host)
@@ -68,12 +68,12 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
     return *this;
 }
 
-int32_t TcpSocket::Create(int family)
+PrinterStatus TcpSocket::Create(int family)
 {
     Reset();
     mFd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (mFd < 0) {
-        const int32_t status = PrinterStatusFromErrno(errno);
+        const PrinterStatus status = PrinterStatusFromErrno(errno);
         return status == kPrinterIOError ? kPrinterSystemError : status;
     }
     // PJL commands are small and each waits for its answer: don't let Nagle
@@ -99,7 +99,7 @@ int32_t TcpSocket::StartConnect(const TcpAddress& peer)
     return PrinterStatusFromErrno(errno);
 }
 
-int32_t TcpSocket::FinishConnect()
+PrinterStatus TcpSocket::FinishConnect()
 {
     int error = 0;
     socklen_t length = sizeof error;
@@ -144,7 +144,7 @@ int32_t TcpSocket::Send(const char* buffer, uint32_t length)
     }
 }
 
-int32_t TcpSocket::ShutdownSending()
+PrinterStatus TcpSocket::ShutdownSending()
 {
     if (mFd < 0)
         return kPrinterNotConnected;

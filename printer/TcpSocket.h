@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printer/PrinterStatus.h"
+
 #include <cstdint>
 #include <limits>
 #include <netinet/in.h>
@@ -40,24 +42,24 @@ public:
     // address, or an IPv6 address with or without its brackets ("[::1]").
     // The addresses in the resolver's order of preference; kPrinterLookupFailed
     // when there is none. host must be NUL-terminated with no NUL inside.
-    static int32_t Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out);
+    static PrinterStatus Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out);
 
     // A fresh non-blocking, close-on-exec socket of that family (AF_INET or
     // AF_INET6); closes any held one first.
-    int32_t Create(int family = AF_INET);
+    PrinterStatus Create(int family = AF_INET);
     // Starts connecting to address:port (both in network byte order):
     // 0 when connected at once, kWouldBlock while in progress, else a status.
     int32_t StartConnect(uint32_t address, uint16_t port);
     // The same for an address of the socket's family.
     int32_t StartConnect(const TcpAddress& peer);
     // The outcome of a connect in progress, once poll() saw the socket writable.
-    int32_t FinishConnect();
+    PrinterStatus FinishConnect();
     // A byte count (0 means the peer closed its end), kWouldBlock, or a status.
     int32_t Receive(char* buffer, uint32_t maximum);
     // A byte count of at least 1, kWouldBlock, or a status. Never raises SIGPIPE.
     int32_t Send(const char* buffer, uint32_t length);
     // Orderly release: no more bytes from us.
-    int32_t ShutdownSending();
+    PrinterStatus ShutdownSending();
     // Closes the descriptor (no orderly release).
     void Reset();
 

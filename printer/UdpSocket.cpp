@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int32_t UdpSocket::Open()
+PrinterStatus UdpSocket::Open()
 {
     Close();
     mFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -24,7 +24,7 @@ int32_t UdpSocket::Open()
     local.sin_port = 0;
     if (::setsockopt(mFd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0
         || ::bind(mFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int32_t status = PrinterStatusFromErrno(errno);
+        const PrinterStatus status = PrinterStatusFromErrno(errno);
         Close();
         return status == kPrinterIOError ? kPrinterSystemError : status;
     }
@@ -38,7 +38,7 @@ void UdpSocket::Close()
     mFd = -1;
 }
 
-int32_t UdpSocket::SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length)
+PrinterStatus UdpSocket::SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length)
 {
     if (mFd < 0)
         return kPrinterNotConnected;
@@ -88,7 +88,7 @@ int32_t UdpSocket::ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource*
     }
 }
 
-int32_t UdpSocket::WaitReadable(int milliseconds)
+PrinterStatus UdpSocket::WaitReadable(int milliseconds)
 {
     if (mFd < 0)
         return kPrinterNotConnected;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printer/PrinterStatus.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +22,14 @@ public:
     virtual ~DatagramSocket() = default;
     // One datagram to address:port (address in network byte order, port in
     // host order): 0, or a negative status.
-    virtual int32_t SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) = 0;
+    virtual PrinterStatus SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) = 0;
     // Takes one queued datagram: its full size (which is above capacity when
     // it was cut to fit), kPrinterNoData when none is queued, or a negative
     // status. Never waits.
     virtual int32_t ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource* source) = 0;
     // Waits at most milliseconds for a datagram to be queued: 0 when one is
     // or the time is up, or a negative status.
-    virtual int32_t WaitReadable(int milliseconds) = 0;
+    virtual PrinterStatus WaitReadable(int milliseconds) = 0;
 };
 
 // Owns one non-blocking IPv4 UDP socket, allowed to send to broadcast
@@ -41,13 +43,13 @@ public:
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     // A fresh bound socket; closes any held one first. 0 or a status.
-    int32_t Open();
+    PrinterStatus Open();
     bool IsOpen() const { return mFd >= 0; }
     void Close();
 
-    int32_t SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override;
+    PrinterStatus SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override;
     int32_t ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource* source) override;
-    int32_t WaitReadable(int milliseconds) override;
+    PrinterStatus WaitReadable(int milliseconds) override;
 
 private:
     int mFd = -1;

@@ -8,7 +8,10 @@
 //
 // Strings handed out by USBCommGetAddress and USBCommGetName belong to the
 // plug-in and stay valid until the next "Scan"; callers copy them at once.
-// Statuses are 0 for success and negative for failure.
+// Statuses are 0 for success and negative for failure: the USBComm statuses
+// below, which are libusb 1.0's error numbers (the shipped plug-in passes on
+// what libusb says). The loader maps them to its own statuses, so that no
+// plug-in number is ever read as one of the printer link's.
 
 #include <cstdint>
 
@@ -17,6 +20,23 @@
 #else
 #define USBCOMM_EXPORT
 #endif
+
+enum USBCommStatus : int32_t {
+    kUSBCommOK = 0,
+    kUSBCommIOError = -1,
+    kUSBCommInvalidParam = -2, // an address it cannot read, a handle it never gave
+    kUSBCommAccess = -3,
+    kUSBCommNoDevice = -4, // unplugged, or no such printer
+    kUSBCommNotFound = -5,
+    kUSBCommBusy = -6,
+    kUSBCommTimeout = -7,
+    kUSBCommOverflow = -8,
+    kUSBCommPipe = -9, // an endpoint halted
+    kUSBCommInterrupted = -10,
+    kUSBCommNoMemory = -11,
+    kUSBCommNotSupported = -12,
+    kUSBCommOther = -99,
+};
 
 // Plug-ins define USBCOMM_PLUGIN to declare the exports; the loader sees only
 // the pointer types below, so that these short C names stay out of its scope.

@@ -108,7 +108,7 @@ public:
         mArrivals.push_back({mClock.Ticks() + afterTicks, {}, {}, status});
     }
 
-    int32_t SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override
+    PrinterStatus SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override
     {
         sent.push_back(
             {address, port, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length))});
@@ -127,7 +127,7 @@ public:
         *source = arrival.source;
         return static_cast<int32_t>(arrival.bytes.size());
     }
-    int32_t WaitReadable(int milliseconds) override
+    PrinterStatus WaitReadable(int milliseconds) override
     {
         ++waits;
         EXPECT_GT(milliseconds, 0) << "a wait that does not wait spins";
@@ -147,7 +147,7 @@ public:
         QByteArray bytes;
     };
     std::vector<Sent> sent;
-    int32_t sendStatus = kPrinterOK;
+    PrinterStatus sendStatus = kPrinterOK;
     int received = 0;
     int waits = 0;
 

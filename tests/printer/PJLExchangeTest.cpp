@@ -439,28 +439,33 @@ TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
     const struct {
         const char* name;
         std::vector<S::Step> steps;
-        int32_t openFailure;
-        int32_t status;
+        PrinterStatus openFailure;
+        PrinterStatus status;
         QByteArray written;
         int closes;
     } cases[] = {
         {"open fails: nothing written, no close", {}, kPrinterConnectionRefused, kPrinterConnectionRefused, "", 0},
-        {"the write fails at once", {S::FailWrite(kPrinterConnectionReset)}, 0, kPrinterConnectionReset, "", 1},
+        {"the write fails at once",
+         {S::FailWrite(kPrinterConnectionReset)},
+         kPrinterOK,
+         kPrinterConnectionReset,
+         "",
+         1},
         {"the write breaks off after the UEL: no answer, no closing UEL",
          {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError), S::Answer(kInfoID + "x\f")},
-         0,
+         kPrinterOK,
          kPrinterIOError,
          Uel(),
          1},
         {"answer fails: no closing UEL",
          {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::FailRead(kPrinterConnectionReset)},
-         0,
+         kPrinterOK,
          kPrinterConnectionReset,
          Uel() + kInfoID,
          1},
         {"answer times out: no closing UEL",
          {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Silence()},
-         0,
+         kPrinterOK,
          kPrinterTimedOut,
          Uel() + kInfoID,
          1},
@@ -469,8 +474,7 @@ TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
         S wire(clock, c.steps);
-        if (c.openFailure)
-            wire.FailNextOpen(c.openFailure);
+        wire.FailNextOpen(c.openFailure);
         QByteArray reply;
         EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), c.status);
         EXPECT_EQ(wire.Written(), c.written) << Hex(wire.Written());

@@ -44,15 +44,15 @@ void ScriptedTransport::Append(std::vector<Step> steps)
         mSteps.push_back(std::move(step));
 }
 
-int32_t ScriptedTransport::OpenLink()
+PrinterStatus ScriptedTransport::OpenLink()
 {
-    if (mOpenFailure)
-        return std::exchange(mOpenFailure, 0);
+    if (mOpenFailure != kPrinterOK)
+        return std::exchange(mOpenFailure, kPrinterOK);
     ++mRealOpens;
     return kPrinterOK;
 }
 
-int32_t ScriptedTransport::CloseLink()
+PrinterStatus ScriptedTransport::CloseLink()
 {
     ++mRealCloses;
     return kPrinterOK;

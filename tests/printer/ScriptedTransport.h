@@ -53,7 +53,7 @@ public:
     // transport does, rather than one byte at a time.
     void SetRandomChunks(uint32_t seed);
     // The next link to be opened fails with status.
-    void FailNextOpen(int32_t status) { mOpenFailure = status; }
+    void FailNextOpen(PrinterStatus status) { mOpenFailure = status; }
     void Append(std::vector<Step> steps);
 
     // A closing Silence never ends, so it counts as consumed.
@@ -79,7 +79,7 @@ public:
     const QByteArray& Discarded() const { return mDiscarded; }
 
     int32_t GetPrinterCount() override { return 0; }
-    int32_t GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
+    PrinterStatus GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
     QString CopyTransportName() override { return QStringLiteral("Wire"); }
 
     using PrinterConnection::checkForDeath;
@@ -87,8 +87,8 @@ public:
     using PrinterConnection::resetDeathTimer;
 
 protected:
-    int32_t OpenLink() override;
-    int32_t CloseLink() override;
+    PrinterStatus OpenLink() override;
+    PrinterStatus CloseLink() override;
 
 private:
     int32_t Deliver(char* buffer, uint32_t maximum, const char* delimiter);
@@ -101,7 +101,7 @@ private:
     uint32_t mTicksPerEmptyRead = 6;
     bool mRandomChunks = false;
     std::mt19937 mRandom;
-    int32_t mOpenFailure = 0;
+    PrinterStatus mOpenFailure = kPrinterOK;
     QByteArray mWritten;
     QByteArray mDiscarded;
     std::string mMismatch;

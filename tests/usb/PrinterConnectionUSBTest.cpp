@@ -40,6 +40,8 @@ public:
             SetOpenStatus = Resolve<FakeUSBCommSetOpenStatusProc>("FakeUSBCommSetOpenStatus");
             SetCloseStatus = Resolve<FakeUSBCommSetCloseStatusProc>("FakeUSBCommSetCloseStatus");
             QueueRead = Resolve<FakeUSBCommQueueReadProc>("FakeUSBCommQueueRead");
+            SetReadStatus = Resolve<FakeUSBCommSetReadStatusProc>("FakeUSBCommSetReadStatus");
+            SetWriteStatus = Resolve<FakeUSBCommSetWriteStatusProc>("FakeUSBCommSetWriteStatus");
             CallLogProc = Resolve<FakeUSBCommCallLogProc>("FakeUSBCommCallLog");
             ReadCount = Resolve<FakeUSBCommReadCountProc>("FakeUSBCommReadCount");
             WrittenProc = Resolve<FakeUSBCommWrittenProc>("FakeUSBCommWritten");
@@ -63,6 +65,8 @@ public:
     FakeUSBCommSetOpenStatusProc SetOpenStatus = nullptr;
     FakeUSBCommSetCloseStatusProc SetCloseStatus = nullptr;
     FakeUSBCommQueueReadProc QueueRead = nullptr;
+    FakeUSBCommSetReadStatusProc SetReadStatus = nullptr;
+    FakeUSBCommSetWriteStatusProc SetWriteStatus = nullptr;
     FakeUSBCommCallLogProc CallLogProc = nullptr;
     FakeUSBCommReadCountProc ReadCount = nullptr;
     FakeUSBCommWrittenProc WrittenProc = nullptr;
@@ -157,8 +161,8 @@ TEST_F(PrinterConnectionUSBTest, CloseWithoutOpenLeavesTheConnectionUsable)
 
 TEST_F(PrinterConnectionUSBTest, FailedOpen)
 {
-    mFake.SetOpenStatus(-4);
-    EXPECT_EQ(mConnection.Open(), -4);
+    mFake.SetOpenStatus(kUSBCommNoDevice);
+    EXPECT_EQ(mConnection.Open(), kPrinterNoDevice);
     EXPECT_EQ(mConnection.GetOpenCount(), 0);
     EXPECT_EQ(mConnection.GetDeviceHandle(), 0);
     char byte = 0;
@@ -171,8 +175,8 @@ TEST_F(PrinterConnectionUSBTest, FailedOpen)
 TEST_F(PrinterConnectionUSBTest, FailedPluginCloseKeepsTheHandle)
 {
     ASSERT_EQ(mConnection.Open(), 0);
-    mFake.SetCloseStatus(-9);
-    EXPECT_EQ(mConnection.Close(), -9);
+    mFake.SetCloseStatus(kUSBCommPipe);
+    EXPECT_EQ(mConnection.Close(), kPrinterIOError);
     EXPECT_EQ(mConnection.GetOpenCount(), 0);
     EXPECT_EQ(mConnection.GetDeviceHandle(), kFakeUSBCommHandle);
 }
@@ -202,6 +206,56 @@ TEST_F(PrinterConnectionUSBTest, DestroyedWhileOpenClosesTheDevice)
         ASSERT_EQ(connection.Open(), 0);
     }
     EXPECT_EQ(fake.CallLog(), "Open " + kAddress + "\nClose 7\n");
+}
+
+// No plug-in number leaves the transport as it came: libusb's -1 (an I/O
+// error) would read as kPrinterBadKind, -4 as nothing at all.
+TEST_F(PrinterConnectionUSBTest, PluginStatusesBecomeNamedStatuses)
+{
+    const struct {
+        const char* name;
+        int32_t plugin;
+        PrinterStatus status;
+    } kCases[] = {
+        {"I/O error", kUSBCommIOError, kPrinterIOError},
+        {"invalid parameter", kUSBCommInvalidParam, kPrinterBadDeviceRequest},
+        {"access denied", kUSBCommAccess, kPrinterAccessDenied},
+        {"no device", kUSBCommNoDevice, kPrinterNoDevice},
+        {"not found", kUSBCommNotFound, kPrinterNoDevice},
+        {"busy", kUSBCommBusy, kPrinterDeviceBusy},
+        {"time-out", kUSBCommTimeout, kPrinterTimedOut},
+        {"overflow", kUSBCommOverflow, kPrinterIOError},
+        {"halted endpoint", kUSBCommPipe, kPrinterIOError},
+        {"interrupted", kUSBCommInterrupted, kPrinterIOError},
+        {"no memory", kUSBCommNoMemory, kPrinterSystemError},
+        {"not supported", kUSBCommNotSupported, kPrinterSystemError},
+        {"other", kUSBCommOther, kPrinterIOError},
+        {"a number libusb does not have", -1000, kPrinterIOError},
+        // Open and Close return statuses only; Write must send all it took.
+        {"a positive number", 3, kPrinterIOError},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mFake.Reset();
+        mFake.SetOpenStatus(c.plugin);
+        EXPECT_EQ(mConnection.Open(), c.status);
+        EXPECT_EQ(mConnection.GetOpenCount(), 0);
+
+        mFake.SetOpenStatus(kUSBCommOK);
+        ASSERT_EQ(mConnection.Open(), kPrinterOK);
+        char buffer[8];
+        if (c.plugin < 0) {
+            mFake.SetReadStatus(c.plugin);
+            EXPECT_EQ(mConnection.Read(buffer, sizeof buffer), c.status);
+        }
+        mFake.SetWriteStatus(c.plugin);
+        EXPECT_EQ(mConnection.Write("hello", 5), c.status);
+        mFake.SetCloseStatus(c.plugin);
+        EXPECT_EQ(mConnection.Close(), c.status);
+        mFake.SetCloseStatus(kUSBCommOK);
+        mConnection.Open();
+        ASSERT_EQ(mConnection.Close(), kPrinterOK);
+    }
 }
 
 // A printer on the fake plug-in that answers once the command went out.
@@ -249,10 +303,11 @@ TEST(PrinterConnectionUSBTestUnusablePlugin, EveryOperationFails)
     const struct {
         const char* name;
         PluginKind kind;
+        PrinterStatus status;
     } kCases[] = {
-        {"no plug-in in the folder", PluginKind::kNone},
-        {"plug-in without Write", PluginKind::kWithoutWrite},
-        {"file that is not a library", PluginKind::kNotALibrary},
+        {"no plug-in in the folder", PluginKind::kNone, kPrinterPluginMissing},
+        {"plug-in without Write", PluginKind::kWithoutWrite, kPrinterPluginUnusable},
+        {"file that is not a library", PluginKind::kNotALibrary, kPrinterPluginUnusable},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -263,13 +318,13 @@ TEST(PrinterConnectionUSBTestUnusablePlugin, EveryOperationFails)
         }
         PrinterConnectionUSB connection(PrinterConnectInfo {kAddress}, fake.Plugin());
 
-        EXPECT_EQ(fake.Plugin().Load(), -1);
+        EXPECT_EQ(fake.Plugin().Load(), c.status);
         EXPECT_EQ(connection.GetPrinterCount(), 0);
         EXPECT_TRUE(connection.CopyPrinterName(0).isNull());
         PrinterConnectInfo info {"kept"};
-        EXPECT_EQ(connection.GetPrinterConnectInfo(0, info), -1);
+        EXPECT_EQ(connection.GetPrinterConnectInfo(0, info), c.status);
         EXPECT_EQ(info.address, "kept");
-        EXPECT_EQ(connection.Open(), -1);
+        EXPECT_EQ(connection.Open(), c.status);
         EXPECT_EQ(connection.GetOpenCount(), 0);
         EXPECT_EQ(fake.CallLog(), "");
     }
@@ -278,20 +333,20 @@ TEST(PrinterConnectionUSBTestUnusablePlugin, EveryOperationFails)
 TEST(PrinterConnectionUSBTestUnusablePlugin, MissingPluginIsLookedForAgain)
 {
     FakePluginFolder fake(PluginKind::kNone);
-    EXPECT_EQ(fake.Plugin().Load(), -1);
+    EXPECT_EQ(fake.Plugin().Load(), kPrinterPluginMissing);
     FakePluginFolder::Install(QStringLiteral(FAKE_USBCOMM_PATH), fake.Folder() + QStringLiteral("/USBComm.so"));
-    EXPECT_EQ(fake.Plugin().Load(), 0);
+    EXPECT_EQ(fake.Plugin().Load(), kPrinterOK);
 }
 
 TEST(PrinterConnectionUSBTestUnusablePlugin, IncompletePluginStaysFailed)
 {
     FakePluginFolder fake(PluginKind::kWithoutWrite);
-    EXPECT_EQ(fake.Plugin().Load(), -1);
+    EXPECT_EQ(fake.Plugin().Load(), kPrinterPluginUnusable);
     // Even a complete plug-in put there later is not looked at in this run.
     const QString path = fake.Folder() + QStringLiteral("/USBComm.so");
     ASSERT_TRUE(QFile::remove(path));
     FakePluginFolder::Install(QStringLiteral(FAKE_USBCOMM_PATH), path);
-    EXPECT_EQ(fake.Plugin().Load(), -1);
+    EXPECT_EQ(fake.Plugin().Load(), kPrinterPluginUnusable);
 }
 
 TEST(PrinterConnectionUSBTestFactory, MakesUSBConnections)

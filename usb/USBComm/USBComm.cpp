@@ -34,6 +34,14 @@ constexpr unsigned kWriteTimeoutMs = 1000;
 constexpr unsigned kWriteStallLimitMs = 20000;
 constexpr unsigned kControlTimeoutMs = 1000;
 static_assert(ReadBuffer::kTimedOut == LIBUSB_ERROR_TIMEOUT);
+// The table's statuses are libusb's numbers, passed on as they are.
+static_assert(kUSBCommIOError == int(LIBUSB_ERROR_IO) && kUSBCommInvalidParam == int(LIBUSB_ERROR_INVALID_PARAM)
+              && kUSBCommAccess == int(LIBUSB_ERROR_ACCESS) && kUSBCommNoDevice == int(LIBUSB_ERROR_NO_DEVICE)
+              && kUSBCommNotFound == int(LIBUSB_ERROR_NOT_FOUND) && kUSBCommBusy == int(LIBUSB_ERROR_BUSY)
+              && kUSBCommTimeout == int(LIBUSB_ERROR_TIMEOUT) && kUSBCommOverflow == int(LIBUSB_ERROR_OVERFLOW)
+              && kUSBCommPipe == int(LIBUSB_ERROR_PIPE) && kUSBCommInterrupted == int(LIBUSB_ERROR_INTERRUPTED)
+              && kUSBCommNoMemory == int(LIBUSB_ERROR_NO_MEM) && kUSBCommNotSupported == int(LIBUSB_ERROR_NOT_SUPPORTED)
+              && kUSBCommOther == int(LIBUSB_ERROR_OTHER));
 constexpr size_t kWriteChunk = 65536;
 constexpr uint8_t kRequestGetDeviceID = 0;
 // Class request, to an interface, device to host.

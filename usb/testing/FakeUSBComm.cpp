@@ -22,6 +22,7 @@ struct State {
     int32_t openStatus = 0;
     int32_t closeStatus = 0;
     int32_t readStatus = 0;
+    int32_t writeStatus = 0;
     std::string toRead;
     std::string written;
     std::string log;
@@ -65,6 +66,7 @@ USBCOMM_EXPORT void FakeUSBCommQueueRead(const void* bytes, uint32_t length)
     TheState().toRead.append(static_cast<const char*>(bytes), length);
 }
 USBCOMM_EXPORT void FakeUSBCommSetReadStatus(int32_t status) { TheState().readStatus = status; }
+USBCOMM_EXPORT void FakeUSBCommSetWriteStatus(int32_t status) { TheState().writeStatus = status; }
 USBCOMM_EXPORT const char* FakeUSBCommCallLog(void)
 {
     State& state = TheState();
@@ -115,7 +117,7 @@ int32_t Read(int32_t handle, void* buffer, uint32_t maxLength)
     State& state = TheState();
     ++state.readCount;
     if (handle != kFakeUSBCommHandle)
-        return -2;
+        return kUSBCommInvalidParam;
     if (state.toRead.empty())
         return state.readStatus;
     const size_t count = std::min<size_t>(maxLength, state.toRead.size());
@@ -129,8 +131,11 @@ int32_t Write(int32_t handle, const void* buffer, uint32_t length)
 {
     Log("Write " + std::to_string(handle) + ' ' + std::to_string(length));
     if (handle != kFakeUSBCommHandle)
-        return -2;
-    TheState().written.append(static_cast<const char*>(buffer), length);
+        return kUSBCommInvalidParam;
+    State& state = TheState();
+    if (state.writeStatus != 0)
+        return state.writeStatus;
+    state.written.append(static_cast<const char*>(buffer), length);
     return static_cast<int32_t>(length);
 }
 #endif

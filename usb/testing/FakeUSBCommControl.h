@@ -19,6 +19,9 @@ using FakeUSBCommSetCloseStatusProc = void (*)(int32_t status);
 // asked for, and returns readStatus once they are gone (0 by default).
 using FakeUSBCommQueueReadProc = void (*)(const void* bytes, uint32_t length);
 using FakeUSBCommSetReadStatusProc = void (*)(int32_t status);
+// What "Write" returns instead of taking the bytes, when not 0: a negative
+// failure, or a count (a plug-in that says it sent another number).
+using FakeUSBCommSetWriteStatusProc = void (*)(int32_t status);
 // One line per call except "Read": "Scan", "GetName 0", "Open usb-1",
 // "Close 7", "Write 7 9". Valid until the next call into the plug-in.
 using FakeUSBCommCallLogProc = const char* (*)(void);

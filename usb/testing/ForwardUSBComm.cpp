@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr int kStatusFailed = -1;
-constexpr int kStatusBadArgument = -2;
-constexpr int kStatusNoDevice = -4;
+constexpr int kStatusFailed = kUSBCommIOError;
+constexpr int kStatusBadArgument = kUSBCommInvalidParam;
+constexpr int kStatusNoDevice = kUSBCommNoDevice;
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReadPollMs = 10;
 constexpr int kWriteStallLimitMs = 20000;
