@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<uint8_t[]> value(new uint8_t[capacity]);
         for (int32_t index = 0; index <= 8; ++index) {
             int32_t requestID = 0;
-            SNMPResponseParse(message.data(), length, index, &requestID, name.get(), capacity, value.get(), capacity);
+            SNMPRefusal refusal = SNMPRefusal::kNone;
+            const int32_t tag = SNMPResponseParse(message.data(), length, index, &requestID, name.get(), capacity,
+                                                  value.get(), capacity, &refusal);
+            // Every refusal says why, and only a refusal does.
+            if ((tag == -1) != (refusal != SNMPRefusal::kNone))
+                __builtin_trap();
         }
     }
     SNMPResponseParse(message.data(), length, 0, nullptr, nullptr, 0, nullptr, 0);

@@ -45,10 +45,35 @@ int32_t SNMPBuildGetRequestMulti(uint8_t* buffer, int32_t capacity, const char* 
 int32_t SNMPBuildPacketMulti(uint8_t* buffer, int32_t capacity, uint8_t pduTag, const char* const* objectIDs,
                              int32_t requestID);
 
+// Why SNMPResponseParse refused a message, the first fault it met.
+enum class SNMPRefusal : uint8_t {
+    kNone,
+    kBadArguments, // no message, a length of 0 or less, a negative index
+    kNoMessage, // no SEQUENCE around the message, or one that runs past it
+    kNoVersion, // no INTEGER version, or an empty one
+    kNotVersion1, // a version other than 0
+    kNoCommunity, // no item where the community belongs
+    kNotGetResponse, // no PDU, or one of another kind than Get-Response
+    kNoPDUHeader, // request-id, error-status or error-index missing or empty
+    kErrorStatus, // error-status or error-index other than 0
+    kNoBindingList, // no SEQUENCE of bindings in the PDU
+    kNoSuchBinding, // the index is past the last binding
+    kMalformedBinding, // a binding up to the index is not SEQUENCE {name, value}
+    kBadName, // the binding's name is not a readable identifier
+    kNameTooLong, // the name does not fit nameCapacity
+    kBadValue, // an identifier value that is not a readable identifier
+    kValueTooLong, // an identifier value that does not fit valueCapacity
+    kNoRoomForValue, // valueCapacity below 4 for a number, or 0 for text
+};
+
+// "SNMP: error-status or error-index is not 0", for tests and traces.
+const char* SNMPRefusalText(SNMPRefusal refusal);
+
 // Picks the index-th (from 0) variable binding out of an SNMP version 1
 // Get-Response with error-status and error-index 0, and returns the tag of
 // its value, or -1 for anything else (a malformed or truncated message, an
-// index past the last binding).
+// index past the last binding); refusal, when not null, receives why
+// (kNone on success).
 //
 // Each out may be null. requestID receives the response's request-id. name
 // receives the binding's identifier as zero-terminated dotted text; a name
@@ -59,7 +84,7 @@ int32_t SNMPBuildPacketMulti(uint8_t* buffer, int32_t capacity, uint8_t pduTag, 
 // bytes when longer; INTEGER, Counter, Gauge and TimeTicks as an int32_t in
 // host order (failing when valueCapacity is below 4); nothing for others.
 int32_t SNMPResponseParse(const uint8_t* message, int32_t length, int32_t index, int32_t* requestID, char* name,
-                          int32_t nameCapacity, void* value, int32_t valueCapacity);
+                          int32_t nameCapacity, void* value, int32_t valueCapacity, SNMPRefusal* refusal = nullptr);
 
 // Writes the message as indented text, one line per item, for diagnosis.
 // The output is cut to capacity and zero-terminated when capacity > 0.

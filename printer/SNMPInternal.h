@@ -44,9 +44,13 @@ size_t parseBase128(const uint8_t* pos, const uint8_t* end, uint64_t* value);
 // count. An empty integer reads as 0.
 int32_t parseBase256(const uint8_t* content, uint32_t length);
 uint32_t parseBase256Unsigned(const uint8_t* content, uint32_t length);
-// The content of an OBJECT IDENTIFIER as zero-terminated dotted text; false
-// when it is empty, malformed or does not fit capacity.
-bool parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t capacity);
+// The content of an OBJECT IDENTIFIER as zero-terminated dotted text.
+enum class TextRead : uint8_t {
+    kRead,
+    kMalformed, // empty, or a subidentifier that runs past the content
+    kTooLong, // does not fit capacity
+};
+TextRead parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t capacity);
 // The bytes followed by a zero, cut to capacity - 1 bytes; false only when
 // capacity is 0.
 bool parseString(const uint8_t* content, uint32_t length, char* text, size_t capacity);

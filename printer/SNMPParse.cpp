@@ -82,14 +82,16 @@ uint32_t parseBase256Unsigned(const uint8_t* content, uint32_t length)
     return value;
 }
 
-bool parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t capacity)
+TextRead parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t capacity)
 {
     const uint8_t* p = content;
     const uint8_t* const end = content + length;
     uint64_t sub = 0;
     size_t used = parseBase128(p, end, &sub);
-    if (used == 0 || capacity == 0)
-        return false;
+    if (used == 0)
+        return TextRead::kMalformed;
+    if (capacity == 0)
+        return TextRead::kTooLong;
     p += used;
 
     // The first subidentifier holds two arcs; arcs below 2 take at most 39
@@ -100,18 +102,18 @@ bool parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t c
                                 static_cast<unsigned long long>(second));
     size_t size = static_cast<size_t>(written);
     if (written < 0 || size >= capacity)
-        return false;
+        return TextRead::kTooLong;
     while (p < end) {
         used = parseBase128(p, end, &sub);
         if (used == 0)
-            return false;
+            return TextRead::kMalformed;
         p += used;
         written = std::snprintf(text + size, capacity - size, ".%llu", static_cast<unsigned long long>(sub));
         if (written < 0 || static_cast<size_t>(written) >= capacity - size)
-            return false;
+            return TextRead::kTooLong;
         size += static_cast<size_t>(written);
     }
-    return true;
+    return TextRead::kRead;
 }
 
 bool parseString(const uint8_t* content, uint32_t length, char* text, size_t capacity)
@@ -174,96 +176,154 @@ struct Binding {
     Cursor valueContent;
 };
 
-bool ReadBinding(Cursor& bindings, Binding* binding)
+// kNone, kNoSuchBinding when the bindings have ended, kMalformedBinding.
+SNMPRefusal ReadBinding(Cursor& bindings, Binding* binding)
 {
+    if (bindings.pos >= bindings.end)
+        return SNMPRefusal::kNoSuchBinding;
     ItemHeader header;
     if (!Enter(bindings, kSNMPTagSequence, &header))
-        return false;
+        return SNMPRefusal::kMalformedBinding;
     Cursor inner = Take(bindings, header);
     ItemHeader nameHeader;
     if (!Enter(inner, kSNMPTagObjectID, &nameHeader))
-        return false;
+        return SNMPRefusal::kMalformedBinding;
     binding->name = Take(inner, nameHeader);
     if (!Enter(inner, 0, &binding->value, /*anyTag=*/true))
-        return false;
+        return SNMPRefusal::kMalformedBinding;
     binding->valueContent = Take(inner, binding->value);
-    return true;
+    return SNMPRefusal::kNone;
 }
 
-} // namespace
+// The binding's value into the caller's buffer, by tag.
+SNMPRefusal StoreValue(const Binding& binding, void* value, int32_t valueCapacity)
+{
+    const uint8_t* content = binding.valueContent.pos;
+    const uint32_t size = binding.value.length;
+    const size_t capacity = valueCapacity > 0 ? static_cast<size_t>(valueCapacity) : 0;
+    switch (binding.value.tag) {
+    case kSNMPTagObjectID:
+        switch (snmp::parseObjectID(content, size, static_cast<char*>(value), capacity)) {
+        case snmp::TextRead::kRead: return SNMPRefusal::kNone;
+        case snmp::TextRead::kMalformed: return SNMPRefusal::kBadValue;
+        case snmp::TextRead::kTooLong: return SNMPRefusal::kValueTooLong;
+        }
+        return SNMPRefusal::kBadValue;
+    case kSNMPTagOctetString:
+        return snmp::parseString(content, size, static_cast<char*>(value), capacity) ? SNMPRefusal::kNone
+                                                                                     : SNMPRefusal::kNoRoomForValue;
+    case kSNMPTagInteger:
+    case kSNMPTagCounter:
+    case kSNMPTagGauge:
+    case kSNMPTagTimeTicks: {
+        if (capacity < sizeof(int32_t))
+            return SNMPRefusal::kNoRoomForValue;
+        const int32_t number = snmp::parseBase256(content, size);
+        std::memcpy(value, &number, sizeof number);
+        return SNMPRefusal::kNone;
+    }
+    default: return SNMPRefusal::kNone;
+    }
+}
 
-int32_t SNMPResponseParse(const uint8_t* message, int32_t length, int32_t index, int32_t* requestID, char* name,
-                          int32_t nameCapacity, void* value, int32_t valueCapacity)
+// The tag of the index-th binding's value, or why not.
+struct Parsed {
+    int32_t tag = -1;
+    SNMPRefusal refusal = SNMPRefusal::kNone;
+};
+
+Parsed Refuse(SNMPRefusal refusal) { return {-1, refusal}; }
+
+Parsed Parse(const uint8_t* message, int32_t length, int32_t index, int32_t* requestID, char* name,
+             int32_t nameCapacity, void* value, int32_t valueCapacity)
 {
     if (message == nullptr || length <= 0 || index < 0)
-        return -1;
+        return Refuse(SNMPRefusal::kBadArguments);
     Cursor datagram {message, message + length};
     ItemHeader header;
 
     if (!Enter(datagram, kSNMPTagSequence, &header))
-        return -1;
+        return Refuse(SNMPRefusal::kNoMessage);
     Cursor body = Take(datagram, header);
 
     int32_t version = -1;
-    if (!ReadInteger(body, &version) || version != 0)
-        return -1;
+    if (!ReadInteger(body, &version))
+        return Refuse(SNMPRefusal::kNoVersion);
+    if (version != 0)
+        return Refuse(SNMPRefusal::kNotVersion1);
     if (!Enter(body, 0, &header, /*anyTag=*/true)) // the community, not compared
-        return -1;
+        return Refuse(SNMPRefusal::kNoCommunity);
     Take(body, header);
 
     if (!Enter(body, kSNMPTagGetResponse, &header))
-        return -1;
+        return Refuse(SNMPRefusal::kNotGetResponse);
     Cursor pdu = Take(body, header);
     int32_t id = 0;
     int32_t errorStatus = -1;
     int32_t errorIndex = -1;
     if (!ReadInteger(pdu, &id) || !ReadInteger(pdu, &errorStatus) || !ReadInteger(pdu, &errorIndex))
-        return -1;
+        return Refuse(SNMPRefusal::kNoPDUHeader);
     if (requestID != nullptr)
         *requestID = id;
     if (errorStatus != 0 || errorIndex != 0)
-        return -1;
+        return Refuse(SNMPRefusal::kErrorStatus);
 
     if (!Enter(pdu, kSNMPTagSequence, &header))
-        return -1;
+        return Refuse(SNMPRefusal::kNoBindingList);
     Cursor bindings = Take(pdu, header);
     Binding binding;
     for (int32_t i = 0; i <= index; ++i) {
-        if (!ReadBinding(bindings, &binding))
-            return -1;
+        if (const SNMPRefusal refusal = ReadBinding(bindings, &binding); refusal != SNMPRefusal::kNone)
+            return Refuse(refusal);
     }
 
     if (name != nullptr) {
-        if (nameCapacity <= 0
-            || !snmp::parseObjectID(binding.name.pos, static_cast<uint32_t>(binding.name.end - binding.name.pos), name,
-                                    static_cast<size_t>(nameCapacity)))
-            return -1;
+        const size_t capacity = nameCapacity > 0 ? static_cast<size_t>(nameCapacity) : 0;
+        switch (snmp::parseObjectID(binding.name.pos, static_cast<uint32_t>(binding.name.end - binding.name.pos), name,
+                                    capacity)) {
+        case snmp::TextRead::kRead: break;
+        case snmp::TextRead::kMalformed: return Refuse(SNMPRefusal::kBadName);
+        case snmp::TextRead::kTooLong: return Refuse(SNMPRefusal::kNameTooLong);
+        }
     }
     if (value != nullptr) {
-        const uint8_t* content = binding.valueContent.pos;
-        const uint32_t size = binding.value.length;
-        const size_t capacity = valueCapacity > 0 ? static_cast<size_t>(valueCapacity) : 0;
-        switch (binding.value.tag) {
-        case kSNMPTagObjectID:
-            if (!snmp::parseObjectID(content, size, static_cast<char*>(value), capacity))
-                return -1;
-            break;
-        case kSNMPTagOctetString:
-            if (!snmp::parseString(content, size, static_cast<char*>(value), capacity))
-                return -1;
-            break;
-        case kSNMPTagInteger:
-        case kSNMPTagCounter:
-        case kSNMPTagGauge:
-        case kSNMPTagTimeTicks: {
-            if (capacity < sizeof(int32_t))
-                return -1;
-            const int32_t number = snmp::parseBase256(content, size);
-            std::memcpy(value, &number, sizeof number);
-            break;
-        }
-        default: break;
-        }
+        if (const SNMPRefusal refusal = StoreValue(binding, value, valueCapacity); refusal != SNMPRefusal::kNone)
+            return Refuse(refusal);
     }
-    return binding.value.tag;
+    return {binding.value.tag, SNMPRefusal::kNone};
+}
+
+} // namespace
+
+const char* SNMPRefusalText(SNMPRefusal refusal)
+{
+    switch (refusal) {
+    case SNMPRefusal::kNone: return "SNMP: no refusal";
+    case SNMPRefusal::kBadArguments: return "SNMP: no message, an empty one, or a negative binding index";
+    case SNMPRefusal::kNoMessage: return "SNMP: message is no SEQUENCE that fits the datagram";
+    case SNMPRefusal::kNoVersion: return "SNMP: message has no version INTEGER";
+    case SNMPRefusal::kNotVersion1: return "SNMP: version is not 0 (SNMPv1)";
+    case SNMPRefusal::kNoCommunity: return "SNMP: message has no community";
+    case SNMPRefusal::kNotGetResponse: return "SNMP: PDU is missing or not a Get-Response";
+    case SNMPRefusal::kNoPDUHeader: return "SNMP: PDU lacks request-id, error-status or error-index";
+    case SNMPRefusal::kErrorStatus: return "SNMP: error-status or error-index is not 0";
+    case SNMPRefusal::kNoBindingList: return "SNMP: PDU has no variable-bindings SEQUENCE";
+    case SNMPRefusal::kNoSuchBinding: return "SNMP: binding index is past the last binding";
+    case SNMPRefusal::kMalformedBinding: return "SNMP: binding is not SEQUENCE {name, value}";
+    case SNMPRefusal::kBadName: return "SNMP: binding name is no readable OBJECT IDENTIFIER";
+    case SNMPRefusal::kNameTooLong: return "SNMP: binding name does not fit its buffer";
+    case SNMPRefusal::kBadValue: return "SNMP: OBJECT IDENTIFIER value is not readable";
+    case SNMPRefusal::kValueTooLong: return "SNMP: OBJECT IDENTIFIER value does not fit its buffer";
+    case SNMPRefusal::kNoRoomForValue: return "SNMP: value buffer too small for the value's type";
+    }
+    return "SNMP: unknown refusal";
+}
+
+int32_t SNMPResponseParse(const uint8_t* message, int32_t length, int32_t index, int32_t* requestID, char* name,
+                          int32_t nameCapacity, void* value, int32_t valueCapacity, SNMPRefusal* refusal)
+{
+    const Parsed parsed = Parse(message, length, index, requestID, name, nameCapacity, value, valueCapacity);
+    if (refusal != nullptr)
+        *refusal = parsed.refusal;
+    return parsed.tag;
 }

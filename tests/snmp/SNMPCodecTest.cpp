@@ -3,8 +3,12 @@
 
 #include <QByteArray>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failures name the refusal, not its number.
+void PrintTo(SNMPRefusal refusal, std::ostream* out) { *out << SNMPRefusalText(refusal); }
 
 namespace {
 
@@ -21,18 +25,28 @@ QByteArray ThreeStringAnswer()
                     + Binding(kSysDescrOid, Str("Zan Color 9000")));
 }
 
-int32_t Parse(const QByteArray& message, int32_t index, std::string* name = nullptr, std::string* text = nullptr)
+int32_t Parse(const QByteArray& message, int32_t index, std::string* name = nullptr, std::string* text = nullptr,
+              SNMPRefusal* refusal = nullptr)
 {
     char nameOut[1024] = {};
     char valueOut[1024] = {};
     const int32_t tag =
         SNMPResponseParse(reinterpret_cast<const uint8_t*>(message.constData()), static_cast<int32_t>(message.size()),
-                          index, nullptr, nameOut, sizeof nameOut, valueOut, sizeof valueOut);
+                          index, nullptr, nameOut, sizeof nameOut, valueOut, sizeof valueOut, refusal);
     if (name)
         *name = nameOut;
     if (text)
         *text = valueOut;
     return tag;
+}
+
+// Why the message was refused; kNone when it was not.
+SNMPRefusal RefusalOf(const QByteArray& message, int32_t index)
+{
+    SNMPRefusal refusal = SNMPRefusal::kNone;
+    const int32_t tag = Parse(message, index, nullptr, nullptr, &refusal);
+    EXPECT_EQ(tag == -1, refusal != SNMPRefusal::kNone) << "tag " << tag << ", " << SNMPRefusalText(refusal);
+    return refusal;
 }
 
 QByteArray Build(const char* const* objects, int32_t requestID, int32_t capacity = 2048)
@@ -195,8 +209,8 @@ TEST_F(SNMPCodecTest, PicksEachBindingOfAResponse)
         EXPECT_EQ(name, b.name);
         EXPECT_EQ(text, b.text);
     }
-    EXPECT_EQ(Parse(answer, 3), -1);
-    EXPECT_EQ(Parse(answer, -1), -1);
+    EXPECT_EQ(RefusalOf(answer, 3), SNMPRefusal::kNoSuchBinding);
+    EXPECT_EQ(RefusalOf(answer, -1), SNMPRefusal::kBadArguments);
 
     int32_t requestID = 0;
     EXPECT_EQ(SNMPResponseParse(reinterpret_cast<const uint8_t*>(answer.constData()), answer.size(), 0, &requestID,
@@ -209,35 +223,49 @@ TEST_F(SNMPCodecTest, RefusesWhatIsNotAGoodVersion1Response)
 {
     const QByteArray good = Binding(kSysDescrOid, Str("x")) + Binding(kSysNameOid, Str("y"));
     const QByteArray valid = Response(good);
-    const struct {
-        const char* name;
-        QByteArray message;
-    } kCases[] = {
-        {"error-status noSuchName", Response(good, "02", "01")},
-        {"error-status only", Response(good, "02", "00")},
-        {"error-index only", Response(good, "00", "01")},
-        {"version 2c", Response(good, "00", "00", "01")},
-        {"a request, not a response", Response(good, "00", "00", "00", 0xA0)},
-        {"message is not a sequence", QByteArray(valid).replace(0, 1, "\x31")},
-        {"indefinite length", Hex("30 80") + valid.mid(2)},
-        {"five length bytes", Hex("30 85 00 00 00 00") + static_cast<char>(valid.size() - 2) + valid.mid(2)},
-        {"binding without a name", Response(Seq(Str("x") + Str("y")))},
-        {"binding with a name only", Response(Seq(Oid(kSysDescrOid)))},
-        {"binding longer than the bindings", Response(Hex("30 7F") + Oid(kSysDescrOid) + Str("x"))},
-        {"zero-length version",
-         Seq(Item(0x02, {}) + Str("p") + Item(0xA2, Int("01") + Int("00") + Int("00") + Seq(good)))},
-        {"empty name", Response(Seq(Item(0x06, {}) + Str("x")))},
-        {"name's subidentifier runs past its item", Response(Seq(Oid("2B 86") + Str("x")))},
-        {"empty datagram", QByteArray()},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Parse(c.message, 0), -1) << ToHex(c.message);
-    }
+    const QByteArray pduHead = Int("01") + Int("00") + Int("00");
     // The outer length claims more than arrived.
     QByteArray lying = valid;
     lying[1] = static_cast<char>(lying[1] + 1);
-    EXPECT_EQ(Parse(lying, 0), -1);
+    const struct {
+        const char* name;
+        QByteArray message;
+        SNMPRefusal refusal;
+    } kCases[] = {
+        {"empty datagram", QByteArray(), SNMPRefusal::kBadArguments},
+        {"message is not a sequence", QByteArray(valid).replace(0, 1, "\x31"), SNMPRefusal::kNoMessage},
+        {"indefinite length", Hex("30 80") + valid.mid(2), SNMPRefusal::kNoMessage},
+        {"five length bytes", Hex("30 85 00 00 00 00") + static_cast<char>(valid.size() - 2) + valid.mid(2),
+         SNMPRefusal::kNoMessage},
+        {"outer length past the datagram", lying, SNMPRefusal::kNoMessage},
+        {"zero-length version", Seq(Item(0x02, {}) + Str("p") + Item(0xA2, pduHead + Seq(good))),
+         SNMPRefusal::kNoVersion},
+        {"version 2c", Response(good, "00", "00", "01"), SNMPRefusal::kNotVersion1},
+        {"nothing after the version", Seq(Int("00")), SNMPRefusal::kNoCommunity},
+        {"a request, not a response", Response(good, "00", "00", "00", 0xA0), SNMPRefusal::kNotGetResponse},
+        {"no PDU", Seq(Int("00") + Str("p")), SNMPRefusal::kNotGetResponse},
+        {"PDU without error-index", Seq(Int("00") + Str("p") + Item(0xA2, Int("01") + Int("00"))),
+         SNMPRefusal::kNoPDUHeader},
+        {"error-status noSuchName", Response(good, "02", "01"), SNMPRefusal::kErrorStatus},
+        {"error-status only", Response(good, "02", "00"), SNMPRefusal::kErrorStatus},
+        {"error-index only", Response(good, "00", "01"), SNMPRefusal::kErrorStatus},
+        {"no bindings sequence", Seq(Int("00") + Str("p") + Item(0xA2, pduHead + Str("x"))),
+         SNMPRefusal::kNoBindingList},
+        {"no bindings at all", Response({}), SNMPRefusal::kNoSuchBinding},
+        {"binding without a name", Response(Seq(Str("x") + Str("y"))), SNMPRefusal::kMalformedBinding},
+        {"binding with a name only", Response(Seq(Oid(kSysDescrOid))), SNMPRefusal::kMalformedBinding},
+        {"binding longer than the bindings", Response(Hex("30 7F") + Oid(kSysDescrOid) + Str("x")),
+         SNMPRefusal::kMalformedBinding},
+        {"empty name", Response(Seq(Item(0x06, {}) + Str("x"))), SNMPRefusal::kBadName},
+        {"name's subidentifier runs past its item", Response(Seq(Oid("2B 86") + Str("x"))), SNMPRefusal::kBadName},
+        {"identifier value that runs past its item", Response(Binding(kSysNameOid, Oid("2B 86"))),
+         SNMPRefusal::kBadValue},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefusalOf(c.message, 0), c.refusal) << ToHex(c.message);
+    }
+    EXPECT_EQ(RefusalOf(valid, 0), SNMPRefusal::kNone);
 }
 
 TEST_F(SNMPCodecTest, EveryTruncationFailsWithoutReadingPastTheEnd)
@@ -250,8 +278,15 @@ TEST_F(SNMPCodecTest, EveryTruncationFailsWithoutReadingPastTheEnd)
         std::vector<uint8_t> cut(answer.begin(), answer.begin() + size);
         char name[64];
         char value[64];
-        for (int32_t index = 0; index < 3; ++index)
-            EXPECT_EQ(SNMPResponseParse(cut.data(), size, index, nullptr, name, sizeof name, value, sizeof value), -1);
+        // Every cut falls inside the message's own SEQUENCE.
+        const SNMPRefusal expected = size == 0 ? SNMPRefusal::kBadArguments : SNMPRefusal::kNoMessage;
+        for (int32_t index = 0; index < 3; ++index) {
+            SNMPRefusal refusal = SNMPRefusal::kNone;
+            EXPECT_EQ(
+                SNMPResponseParse(cut.data(), size, index, nullptr, name, sizeof name, value, sizeof value, &refusal),
+                -1);
+            EXPECT_EQ(refusal, expected) << SNMPRefusalText(refusal);
+        }
     }
 }
 
@@ -259,7 +294,7 @@ TEST_F(SNMPCodecTest, TrailingBytesAreNoBindings)
 {
     const QByteArray answer = ThreeStringAnswer() + Binding(kSysNameOid, Str("stray"));
     EXPECT_EQ(Parse(answer, 2), kSNMPTagOctetString);
-    EXPECT_EQ(Parse(answer, 3), -1);
+    EXPECT_EQ(RefusalOf(answer, 3), SNMPRefusal::kNoSuchBinding);
 }
 
 TEST_F(SNMPCodecTest, ValuesByTag)
@@ -304,10 +339,12 @@ TEST_F(SNMPCodecTest, ValuesByTag)
 
 TEST_F(SNMPCodecTest, OutBuffersKeepTheirCapacity)
 {
-    const QByteArray message = Response(Binding(kVendorOid, Str("ABCDEFGHIJ")) + Binding(kSysNameOid, Int("05")));
+    const QByteArray message = Response(Binding(kVendorOid, Str("ABCDEFGHIJ")) + Binding(kSysNameOid, Int("05"))
+                                        + Binding(kSysDescrOid, Oid(kSysNameOid)));
     const auto* bytes = reinterpret_cast<const uint8_t*>(message.constData());
     const int32_t size = message.size();
     const int32_t nameLength = static_cast<int32_t>(sizeof kVendorName) - 1;
+    const int32_t valueLength = static_cast<int32_t>(sizeof kSysName) - 1;
 
     const struct {
         const char* name;
@@ -316,21 +353,27 @@ TEST_F(SNMPCodecTest, OutBuffersKeepTheirCapacity)
         int32_t valueCapacity;
         int32_t tag;
         const char* value;
+        SNMPRefusal refusal = SNMPRefusal::kNone;
     } kCases[] = {
         {"name fits exactly", 0, nameLength + 1, 64, 0x04, "ABCDEFGHIJ"},
-        {"name one byte short fails rather than cut", 0, nameLength, 64, -1, nullptr},
+        {"name one byte short fails rather than cut", 0, nameLength, 64, -1, nullptr, SNMPRefusal::kNameTooLong},
         {"text cut to the capacity", 0, 64, 5, 0x04, "ABCD"},
         {"text into one byte is empty", 0, 64, 1, 0x04, ""},
-        {"text into nothing", 0, 64, 0, -1, nullptr},
-        {"integer into three bytes", 1, 64, 3, -1, nullptr},
+        {"text into nothing", 0, 64, 0, -1, nullptr, SNMPRefusal::kNoRoomForValue},
+        {"integer into three bytes", 1, 64, 3, -1, nullptr, SNMPRefusal::kNoRoomForValue},
+        {"identifier value fits exactly", 2, 64, valueLength + 1, 0x06, kSysName},
+        {"identifier value one byte short fails rather than cut", 2, 64, valueLength, -1, nullptr,
+         SNMPRefusal::kValueTooLong},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<char> name(static_cast<size_t>(c.nameCapacity) + 8, '#');
         std::vector<char> value(static_cast<size_t>(c.valueCapacity) + 8, '#');
+        SNMPRefusal refusal = SNMPRefusal::kNone;
         EXPECT_EQ(SNMPResponseParse(bytes, size, c.index, nullptr, name.data(), c.nameCapacity, value.data(),
-                                    c.valueCapacity),
+                                    c.valueCapacity, &refusal),
                   c.tag);
+        EXPECT_EQ(refusal, c.refusal) << SNMPRefusalText(refusal);
         if (c.value) {
             EXPECT_STREQ(value.data(), c.value);
         }
