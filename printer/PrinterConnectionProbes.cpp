@@ -65,28 +65,36 @@ PrinterStatus PrinterConnection::PJLPrinterSupportICCProfile()
     return kPrinterOK;
 }
 
+namespace {
+
+// A yes/no probe: its progress key goes up before the printer is asked.
+template <typename Ask>
+bool Probe(const QString& progressKey, Ask ask)
+{
+    ProgressDialogStatus(progressKey);
+    return ask() == 0;
+}
+
+} // namespace
+
 bool PrinterConnection::PrinterAvailable()
 {
-    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
-    return PJLPrinterAvailable() == 0;
+    return Probe(QStringLiteral("ProgressConnecting"), [this] { return PJLPrinterAvailable(); });
 }
 
 bool PrinterConnection::FileSystemExists()
 {
-    ProgressDialogStatus(QStringLiteral("ProgressCheckingForFilesystem"));
-    return PJLPrinterHasFileSystem() == 0;
+    return Probe(QStringLiteral("ProgressCheckingForFilesystem"), [this] { return PJLPrinterHasFileSystem(); });
 }
 
 bool PrinterConnection::PrinterHandlesProfiles()
 {
-    ProgressDialogStatus(QStringLiteral("ProgressCheckingProfileSupport"));
-    return PJLPrinterSupportsProfiles() == 0;
+    return Probe(QStringLiteral("ProgressCheckingProfileSupport"), [this] { return PJLPrinterSupportsProfiles(); });
 }
 
 bool PrinterConnection::PrinterSupportICCProfiles()
 {
-    ProgressDialogStatus(QStringLiteral("ProgressCheckingICCSupport"));
-    return PJLPrinterSupportICCProfile() == 0;
+    return Probe(QStringLiteral("ProgressCheckingICCSupport"), [this] { return PJLPrinterSupportICCProfile(); });
 }
 
 uint32_t PrinterConnection::GetSupportProfileVersionMin() const { return mVersionMin; }

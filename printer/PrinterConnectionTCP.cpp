@@ -119,11 +119,7 @@ PrinterStatus PrinterConnectionTCP::CloseLink()
     const PrinterStatus status = mEndpoint.ShutdownSending();
     // Whatever the printer still had queued is of no use now; reading it
     // lets the close go out as an orderly release rather than a reset.
-    // A printer that keeps sending cannot hold the close: a bounded amount
-    // is read, then the link goes as it is.
-    char scrap[4096];
-    for (int reads = 0; reads < 256 && mEndpoint.Receive(scrap, sizeof scrap) > 0; ++reads) {
-    }
+    DrainArrived();
     mEndpoint.Reset();
     mReceiveStart = mReceiveEnd = 0;
     return status;
@@ -134,8 +130,13 @@ void PrinterConnectionTCP::DiscardWaiting()
     if (!mEndpoint.IsOpen())
         return;
     mReceiveStart = mReceiveEnd = 0;
+    DrainArrived();
+}
+
+void PrinterConnectionTCP::DrainArrived()
+{
     // Only what has arrived already, and a bounded amount of it: a printer
-    // that keeps sending cannot hold the next command.
+    // that keeps sending can hold neither the next command nor a close.
     char scrap[4096];
     for (int reads = 0; reads < 256 && mEndpoint.Receive(scrap, sizeof scrap) > 0; ++reads) {
     }
@@ -164,15 +165,12 @@ int32_t PrinterConnectionTCP::WaitFor(short events)
 
 // --- Bytes --------------------------------------------------------------------
 
-int32_t PrinterConnectionTCP::FillReceiveBuffer()
+int32_t PrinterConnectionTCP::ReceiveWaiting(char* into, uint32_t maximum)
 {
     for (;;) {
-        const int32_t received = mEndpoint.Receive(mReceiveBuffer.get(), kReceiveBufferSize);
-        if (received > 0) {
-            mReceiveStart = 0;
-            mReceiveEnd = uint32_t(received);
+        const int32_t received = mEndpoint.Receive(into, maximum);
+        if (received > 0)
             return received;
-        }
         // The printer closed its end: nothing more will come, so don't wait
         // for the timer to say so.
         if (received == 0)
@@ -185,6 +183,16 @@ int32_t PrinterConnectionTCP::FillReceiveBuffer()
         if (waited < 0)
             return waited;
     }
+}
+
+int32_t PrinterConnectionTCP::FillReceiveBuffer()
+{
+    const int32_t received = ReceiveWaiting(mReceiveBuffer.get(), kReceiveBufferSize);
+    if (received > 0) {
+        mReceiveStart = 0;
+        mReceiveEnd = uint32_t(received);
+    }
+    return received;
 }
 
 int32_t PrinterConnectionTCP::Read(char* buffer, uint32_t maximum)
@@ -214,28 +222,17 @@ int32_t PrinterConnectionTCP::ReadThrough(char* buffer, uint32_t maximum, char d
         // Nothing buffered: receive straight into the caller's buffer and
         // keep only what follows the delimiter, which saves a copy of every
         // byte of a long text answer.
-        for (;;) {
-            const int32_t received = mEndpoint.Receive(buffer, maximum);
-            if (received == 0)
-                return kPrinterClosedByPeer;
-            if (received > 0) {
-                const auto* found = static_cast<const char*>(std::memchr(buffer, delimiter, uint32_t(received)));
-                if (!found)
-                    return received;
-                const uint32_t count = uint32_t(found - buffer) + 1;
-                mReceiveStart = 0;
-                mReceiveEnd = uint32_t(received) - count;
-                std::memcpy(mReceiveBuffer.get(), buffer + count, mReceiveEnd);
-                return int32_t(count);
-            }
-            if (received != TcpSocket::kWouldBlock)
-                return received;
-            const int32_t waited = WaitFor(POLLIN);
-            if (waited == kNothingYet)
-                return 0;
-            if (waited < 0)
-                return waited;
-        }
+        const int32_t received = ReceiveWaiting(buffer, maximum);
+        if (received <= 0)
+            return received;
+        const auto* found = static_cast<const char*>(std::memchr(buffer, delimiter, uint32_t(received)));
+        if (!found)
+            return received;
+        const uint32_t count = uint32_t(found - buffer) + 1;
+        mReceiveStart = 0;
+        mReceiveEnd = uint32_t(received) - count;
+        std::memcpy(mReceiveBuffer.get(), buffer + count, mReceiveEnd);
+        return int32_t(count);
     }
     if (mReceiveStart == mReceiveEnd) {
         const int32_t filled = FillReceiveBuffer();

@@ -92,8 +92,14 @@ private:
     // when the armed death timer runs out, 0 when ready. With the timer not
     // armed it waits a single slice and returns 1 when nothing happened.
     int32_t WaitFor(short events);
-    // Fills the receive buffer with one recv.
+    // One recv into into, waiting in slices while nothing has arrived: a
+    // byte count, 0 after one idle slice with the timer not armed,
+    // kPrinterClosedByPeer, or a status.
+    int32_t ReceiveWaiting(char* into, uint32_t maximum);
+    // Fills the receive buffer with one ReceiveWaiting.
     int32_t FillReceiveBuffer();
+    // Reads and drops what the socket holds now, without waiting.
+    void DrainArrived();
 
     TcpSocket mEndpoint;
     QString mAddressString;

@@ -35,7 +35,7 @@ TEST(TcpSocketTest, ResolvesNamesAndBothKindsOfAddress)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<TcpAddress> found;
-        const int32_t status = TcpSocket::Resolve(c.host, 9100, found);
+        const PrinterStatus status = TcpSocket::Resolve(c.host, 9100, found);
         if (c.family == 0) {
             EXPECT_EQ(status, kPrinterLookupFailed);
             EXPECT_TRUE(found.empty());
@@ -43,8 +43,9 @@ TEST(TcpSocketTest, ResolvesNamesAndBothKindsOfAddress)
         }
         ASSERT_EQ(status, kPrinterOK);
         ASSERT_FALSE(found.empty());
-        if (c.family > 0)
+        if (c.family > 0) {
             EXPECT_EQ(found.front().Family(), c.family);
+        }
         // The port travels with every address.
         for (const TcpAddress& address : found) {
             const uint16_t port = address.Family() == AF_INET6
