@@ -958,8 +958,9 @@ TEST_F(TesselWindowTestBackup, BackUpThenRestoreOntoAnEmptyAndOntoAUsedPrinter)
     const StoreSnapshot source = Snapshot(mSim->StoreDir());
     const StoreSnapshot restored = Snapshot(empty.StoreDir());
     for (auto file = source.begin(); file != source.end(); ++file) {
-        if (file.key().endsWith(QLatin1String("_Pro_icc")))
+        if (file.key().endsWith(QLatin1String("_Pro_icc"))) {
             EXPECT_EQ(restored.value(file.key()), file.value()) << file.key().toStdString();
+        }
     }
     EXPECT_EQ(restored.keys(), source.keys());
 
