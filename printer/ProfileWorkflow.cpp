@@ -11,21 +11,6 @@
 
 namespace {
 
-const ColorProfile* FindRecord(const ProfileList& list, ZanType kind, uint32_t profileID)
-{
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const ColorProfile* record = list.GetProfile(i);
-        if (record->GetZanType() == kind && record->GetProfileID() == profileID)
-            return record;
-    }
-    return nullptr;
-}
-
-bool ListHoldsRecord(const ProfileList& list, ZanType kind, uint32_t profileID)
-{
-    return FindRecord(list, kind, profileID) != nullptr;
-}
-
 // The value of one "Key=" line of an info file text.
 QString InfoLine(const QString& text, QLatin1StringView key)
 {
@@ -57,6 +42,16 @@ void RenewLink(PrinterConnection& connection)
 }
 
 } // namespace
+
+const ColorProfile* FindStoredProfile(const ProfileList& list, ZanType kind, uint32_t profileID)
+{
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const ColorProfile* record = list.GetProfile(i);
+        if (record->GetZanType() == kind && record->GetProfileID() == profileID)
+            return record;
+    }
+    return nullptr;
+}
 
 const char* ToString(WorkflowOutcome outcome)
 {
@@ -115,35 +110,17 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
     if (profileName.isNull() || infoName.isNull())
         return WorkflowOutcome::kProfileNotUsable;
 
-    // A link that does not open has nothing to close.
-    if (mConnection.Connect() != kPrinterOK) {
-        ProgressDialogReset();
-        return WorkflowOutcome::kPrinterUnavailable;
-    }
-    auto endWith = [this](WorkflowOutcome outcome) {
-        mConnection.Disconnect();
-        ProgressDialogReset();
-        return outcome;
-    };
-    if (!mConnection.PrinterAvailable())
-        return endWith(WorkflowOutcome::kPrinterUnavailable);
-
-    switch (mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID))) {
-    case ProfileIDUse::kUnknown:
-        // We cannot tell whether the number is taken; going on could
-        // overwrite a stored profile without asking.
-        return endWith(WorkflowOutcome::kPrinterUnavailable);
-    case ProfileIDUse::kUsed: {
+    ProfileIDUse use = ProfileIDUse::kUnknown;
+    if (const WorkflowOutcome begun = Begin(kind, profileID, use); begun != WorkflowOutcome::kDone)
+        return begun;
+    if (use == ProfileIDUse::kUsed) {
         ProgressDialogReset();
         const bool replaces = replace && replace(kind, profileID);
         ProgressDialogReset();
         if (!replaces)
-            return endWith(WorkflowOutcome::kNumberUsed);
+            return End(WorkflowOutcome::kNumberUsed);
         if (mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID)) != kPrinterOK)
-            return endWith(WorkflowOutcome::kDeleteFailed);
-        break;
-    }
-    case ProfileIDUse::kFree: break;
+            return End(WorkflowOutcome::kDeleteFailed);
     }
 
     // A download is never answered, and a printer may take it all and keep
@@ -151,13 +128,13 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
     // once the kind's directory lists the profile file at its full size, so
     // a truncated profile never reaches the catalogue.
     if (mConnection.SendProfile(profileName, bytes) != kPrinterOK)
-        return endWith(WorkflowOutcome::kUploadFailed);
+        return End(WorkflowOutcome::kUploadFailed);
     if (!ProfileStoredWhole(profileName, bytes.size()))
-        return endWith(UploadFailedRemoving(profileName));
+        return End(UploadFailedRemoving(profileName));
     if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {
         // Part of the info file may have arrived; both files go.
         RenewLink(mConnection);
-        return endWith(UploadFailedRemoving(profileName));
+        return End(UploadFailedRemoving(profileName));
     }
     mConnection.Disconnect();
     const WorkflowOutcome confirmed = Confirm(kind, profileID, true);
@@ -170,7 +147,7 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
         ProgressDialogReset();
         return WorkflowOutcome::kUploadFailedFileLeft;
     }
-    return endWith(UploadFailedRemoving(profileName));
+    return End(UploadFailedRemoving(profileName));
 }
 
 WorkflowOutcome ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)
@@ -189,6 +166,30 @@ WorkflowOutcome ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)
     return Confirm(kind, profileID, false);
 }
 
+WorkflowOutcome ProfileWorkflow::Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use)
+{
+    // A link that does not open has nothing to close.
+    if (mConnection.Connect() != kPrinterOK) {
+        ProgressDialogReset();
+        return WorkflowOutcome::kPrinterUnavailable;
+    }
+    if (!mConnection.PrinterAvailable())
+        return End(WorkflowOutcome::kPrinterUnavailable);
+    use = mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID));
+    // We cannot tell whether the number is taken; going on could overwrite
+    // a stored profile without asking.
+    if (use == ProfileIDUse::kUnknown)
+        return End(WorkflowOutcome::kPrinterUnavailable);
+    return WorkflowOutcome::kDone;
+}
+
+WorkflowOutcome ProfileWorkflow::End(WorkflowOutcome outcome)
+{
+    mConnection.Disconnect();
+    ProgressDialogReset();
+    return outcome;
+}
+
 WorkflowOutcome ProfileWorkflow::Confirm(ZanType kind, uint32_t profileID, bool shouldHold)
 {
     // The uploads and the deletion are never answered: only the catalogue
@@ -198,7 +199,7 @@ WorkflowOutcome ProfileWorkflow::Confirm(ZanType kind, uint32_t profileID, bool 
     ProgressDialogReset();
     if (!list)
         return WorkflowOutcome::kListUnavailable;
-    if (ListHoldsRecord(*list, kind, profileID) != shouldHold)
+    if ((FindStoredProfile(*list, kind, profileID) != nullptr) != shouldHold)
         return shouldHold ? WorkflowOutcome::kUploadFailed : WorkflowOutcome::kDeleteFailed;
     return WorkflowOutcome::kDone;
 }
@@ -271,26 +272,15 @@ WorkflowOutcome ProfileWorkflow::EditComment(const ColorProfile& record, const Q
                              .arg(today.day(), 2, 10, QLatin1Char('0'));
     const QString text = CommentedInfoText(record, comment, date);
 
-    if (mConnection.Connect() != kPrinterOK) {
-        ProgressDialogReset();
-        return WorkflowOutcome::kPrinterUnavailable;
-    }
-    auto endWith = [this](WorkflowOutcome outcome) {
-        mConnection.Disconnect();
-        ProgressDialogReset();
-        return outcome;
-    };
-    if (!mConnection.PrinterAvailable())
-        return endWith(WorkflowOutcome::kPrinterUnavailable);
+    ProfileIDUse use = ProfileIDUse::kUnknown;
+    if (const WorkflowOutcome begun = Begin(kind, profileID, use); begun != WorkflowOutcome::kDone)
+        return begun;
     // An info file without its profile would be a catalogue entry that
     // names nothing.
-    switch (mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID))) {
-    case ProfileIDUse::kUnknown: return endWith(WorkflowOutcome::kPrinterUnavailable);
-    case ProfileIDUse::kFree: return endWith(WorkflowOutcome::kCommentFailed);
-    case ProfileIDUse::kUsed: break;
-    }
+    if (use == ProfileIDUse::kFree)
+        return End(WorkflowOutcome::kCommentFailed);
     if (mConnection.SendInfo(infoName, text) != kPrinterOK)
-        return endWith(WorkflowOutcome::kCommentFailed);
+        return End(WorkflowOutcome::kCommentFailed);
     mConnection.Disconnect();
 
     mReread = true;
@@ -298,7 +288,7 @@ WorkflowOutcome ProfileWorkflow::EditComment(const ColorProfile& record, const Q
     ProgressDialogReset();
     if (!list)
         return WorkflowOutcome::kListUnavailable;
-    const ColorProfile* stored = FindRecord(*list, kind, profileID);
+    const ColorProfile* stored = FindStoredProfile(*list, kind, profileID);
     if (!stored || stored->GetComments() != InfoLine(text, QLatin1StringView("Comment=")))
         return WorkflowOutcome::kCommentFailed;
     return WorkflowOutcome::kDone;

@@ -11,6 +11,7 @@
 class ColorProfile;
 class PrinterConnection;
 class ProfileList;
+enum class ProfileIDUse : uint8_t;
 
 // What an add or a delete came to. Every front end turns an outcome into
 // what its user sees through one table of its own: the main window into an
@@ -31,6 +32,9 @@ enum class WorkflowOutcome : uint8_t {
 
 // A name for tests and traces ("kUploadFailed").
 const char* ToString(WorkflowOutcome outcome);
+
+// The catalogue's record of that kind and number, or null.
+const ColorProfile* FindStoredProfile(const ProfileList& list, ZanType kind, uint32_t profileID);
 
 // The add and delete sequences that every front end runs, in the order the
 // printer needs them, asking the caller at the one decision (replace a stored
@@ -91,6 +95,12 @@ public:
     bool CatalogueReread() const { return mReread; }
 
 private:
+    // Opens the workflow's level of the link and asks whether the printer
+    // answers and whether the number is taken: kDone with the level open and
+    // use set, else the outcome with the level closed again.
+    WorkflowOutcome Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use);
+    // Closes the workflow's level of the link and ends with outcome.
+    WorkflowOutcome End(WorkflowOutcome outcome);
     // Whether the kind's directory lists the profile file at exactly size
     // bytes; false when the listing fails too.
     bool ProfileStoredWhole(const QByteArray& profileName, qsizetype size);

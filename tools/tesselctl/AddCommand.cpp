@@ -5,7 +5,7 @@
 // is the worst (highest) of them.
 
 #include "Command.h"
-#include "PrinterOptions.h"
+#include "PrinterSession.h"
 #include "WorkflowExit.h"
 
 #include "base/TesselInfo.h"
@@ -108,25 +108,10 @@ struct FileResult {
 
 class Adder {
 public:
-    Adder(const Options& options, PrinterConnection& connection)
-        : mOptions(options), mConnection(connection)
-          // The catalogue is read again on a link of its own, as a printer may
-          // have ended the one that carried the upload: the reader lets ours go
-          // first.
-          ,
-          mWorkflow(connection, [this](PrinterConnection& printer) {
-              if (mLinkOpen)
-                  printer.Disconnect();
-              mLinkOpen = false;
-              printer.Refresh();
-              return printer.GetProfileList();
-          })
+    Adder(const Options& options, PrinterSession& session)
+        : mOptions(options), mConnection(*session.Connection()),
+          mWorkflow(*session.Connection(), session.CatalogueReader())
     {
-    }
-    ~Adder()
-    {
-        if (mLinkOpen)
-            mConnection.Disconnect();
     }
 
     // The printer's side, asked once for all the files; false with the
@@ -215,7 +200,6 @@ public:
 private:
     const Options& mOptions;
     PrinterConnection& mConnection;
-    bool mLinkOpen = true;
     ProfileWorkflow mWorkflow;
 };
 
@@ -252,11 +236,10 @@ int Add(const QStringList& arguments)
     if (!ParseOptions(arguments, target, options))
         return kExitBadArguments;
 
-    TerminalProgress progress;
-    auto connection = ConnectPrinter(target);
-    if (!connection)
+    PrinterSession session(target);
+    if (!session.Connection())
         return kExitPrinterUnavailable;
-    Adder adder(options, *connection);
+    Adder adder(options, session);
     int status = kExitDone;
     if (!adder.CheckPrinter(status))
         return status;

@@ -3,13 +3,9 @@
 // file stays as it is; only its info file is written again.
 
 #include "Command.h"
-#include "PrinterOptions.h"
-#include "WorkflowExit.h"
+#include "PrinterSession.h"
 
-#include "printer/ProfileWorkflow.h"
-#include "printer/Progress.h"
 #include "profile/ColorProfile.h"
-#include "profile/ProfileList.h"
 
 namespace {
 
@@ -59,45 +55,9 @@ int Comment(const QStringList& given)
     if (text->size() > kCommentLimit)
         return fail(QStringLiteral("a comment holds at most %1 characters").arg(kCommentLimit));
 
-    TerminalProgress progress;
-    auto connection = ConnectPrinter(target);
-    if (!connection)
-        return kExitPrinterUnavailable;
-    // As for an upload, the catalogue is read again on a link of its own.
-    bool linkOpen = true;
-    ProfileWorkflow workflow(*connection, [&linkOpen](PrinterConnection& printer) {
-        if (linkOpen)
-            printer.Disconnect();
-        linkOpen = false;
-        printer.Refresh();
-        return printer.GetProfileList();
-    });
-    const int status = [&]() -> int {
-        if (!CheckPrinterTakesProfiles(*connection))
-            return kExitPrinterUnavailable;
-        const std::shared_ptr<ProfileList> before = connection->GetProfileList();
-        if (!before) {
-            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-            return kExitPrinterUnavailable;
-        }
-        const ColorProfile* record = nullptr;
-        for (int i = 0; i < before->GetCount() && !record; ++i) {
-            const ColorProfile* candidate = before->GetProfile(i);
-            if (candidate->GetZanType() == *kind && candidate->GetProfileID() == *profileID)
-                record = candidate;
-        }
-        if (!record) {
-            ProgressDialogReset();
-            PrintError(QStringLiteral("tesselctl comment: the printer stores no %1 profile %2\n")
-                           .arg(KindWord(*kind))
-                           .arg(*profileID));
-            return kExitBadArguments;
-        }
-        return ReportOutcome(workflow.EditComment(*record, *text));
-    }();
-    if (linkOpen)
-        connection->Disconnect();
-    return status;
+    return ChangeStoredProfile(
+        QStringLiteral("comment"), target, *kind, *profileID,
+        [&text](ProfileWorkflow& workflow, const ColorProfile& record) { return workflow.EditComment(record, *text); });
 }
 
 const CommandRegistration kComment("comment", kSynopsis, Comment);

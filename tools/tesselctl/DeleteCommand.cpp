@@ -1,12 +1,9 @@
 // tesselctl delete -p HOST --kind K --id N: removes one stored profile.
 
 #include "Command.h"
-#include "PrinterOptions.h"
-#include "WorkflowExit.h"
+#include "PrinterSession.h"
 
-#include "printer/ProfileWorkflow.h"
-#include "printer/Progress.h"
-#include "profile/ProfileList.h"
+#include "profile/ColorProfile.h"
 
 namespace {
 
@@ -43,40 +40,10 @@ int Delete(const QStringList& given)
         return kExitBadArguments;
     }
 
-    TerminalProgress progress;
-    auto connection = ConnectPrinter(target);
-    if (!connection)
-        return kExitPrinterUnavailable;
-    // As for an upload, the catalogue is read again on a link of its own.
-    bool linkOpen = true;
-    ProfileWorkflow workflow(*connection, [&linkOpen](PrinterConnection& printer) {
-        if (linkOpen)
-            printer.Disconnect();
-        linkOpen = false;
-        printer.Refresh();
-        return printer.GetProfileList();
-    });
-    const int status = [&]() -> int {
-        if (!CheckPrinterTakesProfiles(*connection))
-            return kExitPrinterUnavailable;
-        const std::shared_ptr<ProfileList> before = connection->GetProfileList();
-        if (!before) {
-            PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-            return kExitPrinterUnavailable;
-        }
-        // A number that names nothing is a mistyped argument, not a deletion.
-        if (!ListHolds(*before, *kind, *profileID)) {
-            ProgressDialogReset();
-            PrintError(QStringLiteral("tesselctl delete: the printer stores no %1 profile %2\n")
-                           .arg(KindWord(*kind))
-                           .arg(*profileID));
-            return kExitBadArguments;
-        }
-        return ReportOutcome(workflow.Delete(*kind, *profileID));
-    }();
-    if (linkOpen)
-        connection->Disconnect();
-    return status;
+    return ChangeStoredProfile(QStringLiteral("delete"), target, *kind, *profileID,
+                               [](ProfileWorkflow& workflow, const ColorProfile& record) {
+                                   return workflow.Delete(record.GetZanType(), record.GetProfileID());
+                               });
 }
 
 const CommandRegistration kDelete("delete", kSynopsis, Delete);

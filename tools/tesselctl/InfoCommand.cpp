@@ -10,14 +10,11 @@
 
 namespace {
 
-int Info(const QStringList& given)
+int Info(const QStringList& arguments)
 {
-    QStringList arguments = given;
     PrinterTarget target;
-    if (!TakePrinterTarget(QStringLiteral("info"), arguments, target))
-        return kExitBadArguments;
     bool json = false;
-    if (!TakeJsonOption(QStringLiteral("info"), arguments, json))
+    if (!TakeTargetAndJson(QStringLiteral("info"), arguments, target, json))
         return kExitBadArguments;
 
     TerminalProgress progress;

@@ -1,7 +1,7 @@
 // tesselctl list -p HOST [--json]: the profiles the printer stores.
 
 #include "Command.h"
-#include "PrinterOptions.h"
+#include "PrinterSession.h"
 
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
@@ -12,30 +12,20 @@
 
 namespace {
 
-int List(const QStringList& given)
+int List(const QStringList& arguments)
 {
-    QStringList arguments = given;
     PrinterTarget target;
-    if (!TakePrinterTarget(QStringLiteral("list"), arguments, target))
-        return kExitBadArguments;
     bool json = false;
-    if (!TakeJsonOption(QStringLiteral("list"), arguments, json))
+    if (!TakeTargetAndJson(QStringLiteral("list"), arguments, target, json))
         return kExitBadArguments;
 
-    TerminalProgress progress;
-    auto connection = ConnectPrinter(target);
-    if (!connection)
+    PrinterSession session(target);
+    if (!session.Connection())
         return kExitPrinterUnavailable;
-    const bool usable = CheckPrinterTakesProfiles(*connection);
-    const std::shared_ptr<ProfileList> list = usable ? connection->GetProfileList() : nullptr;
-    connection->Disconnect();
+    const std::shared_ptr<ProfileList> list = CheckedCatalogue(*session.Connection());
     ProgressDialogReset();
-    if (!usable)
+    if (!list)
         return kExitPrinterUnavailable;
-    if (!list) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-        return kExitPrinterUnavailable;
-    }
 
     if (json) {
         QJsonArray entries;

@@ -6,6 +6,7 @@
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
+#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 
@@ -76,6 +77,12 @@ bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& 
     return true;
 }
 
+bool TakeTargetAndJson(const QString& command, const QStringList& given, PrinterTarget& target, bool& json)
+{
+    QStringList arguments = given;
+    return TakePrinterTarget(command, arguments, target) && TakeJsonOption(command, arguments, json);
+}
+
 bool CheckPrinterTakesProfiles(PrinterConnection& connection)
 {
     // The answers tell "no" (1) from "no answer" (negative).
@@ -95,6 +102,16 @@ bool CheckPrinterTakesProfiles(PrinterConnection& connection)
         return false;
     }
     return true;
+}
+
+std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection)
+{
+    if (!CheckPrinterTakesProfiles(connection))
+        return nullptr;
+    std::shared_ptr<ProfileList> list = connection.GetProfileList();
+    if (!list)
+        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+    return list;
 }
 
 void PrintAlert(const char* titleKey, const char* descriptionKey)
@@ -123,12 +140,7 @@ bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
 
 bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID)
 {
-    for (int i = 0; i < list.GetCount(); ++i) {
-        const ColorProfile* record = list.GetProfile(i);
-        if (record->GetZanType() == kind && record->GetProfileID() == profileID)
-            return true;
-    }
-    return false;
+    return FindStoredProfile(list, kind, profileID) != nullptr;
 }
 
 // One line on the terminal, rewritten as the operation changes. Busy comes on

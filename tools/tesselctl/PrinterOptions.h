@@ -39,11 +39,15 @@ std::shared_ptr<ProfileList> ReadCatalogueAfresh(PrinterConnection& connection);
 // Takes the remaining arguments, which may only be "--json"; false with a
 // message for anything else.
 bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json);
+// All that info and list take: the printer, then at most "--json".
+bool TakeTargetAndJson(const QString& command, const QStringList& given, PrinterTarget& target, bool& json);
 
 // The chooser's test of a printer: it answers, handles profiles and has a file
 // system. Prints the matching alert and returns false otherwise; the caller
 // ends with kExitPrinterUnavailable.
 bool CheckPrinterTakesProfiles(PrinterConnection& connection);
+// The catalogue of a printer that passes that test; null after the alert.
+std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection);
 
 // Prints a localised alert (title and description keys) on standard error.
 void PrintAlert(const char* titleKey, const char* descriptionKey);

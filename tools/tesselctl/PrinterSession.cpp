@@ -1,0 +1,55 @@
+#include "PrinterSession.h"
+
+#include "Command.h"
+#include "WorkflowExit.h"
+
+#include "printer/Progress.h"
+#include "profile/ColorProfile.h"
+#include "profile/ProfileList.h"
+
+PrinterSession::PrinterSession(const PrinterTarget& target)
+    : mConnection(ConnectPrinter(target)), mLinkOpen(mConnection != nullptr)
+{
+}
+
+PrinterSession::~PrinterSession()
+{
+    if (mLinkOpen)
+        mConnection->Disconnect();
+}
+
+ProfileWorkflow::CatalogueReader PrinterSession::CatalogueReader()
+{
+    // The catalogue is read again on a link of its own, as a printer may
+    // have ended the one that carried the upload: the reader lets ours go
+    // first.
+    return [this](PrinterConnection& printer) {
+        if (mLinkOpen)
+            printer.Disconnect();
+        mLinkOpen = false;
+        printer.Refresh();
+        return printer.GetProfileList();
+    };
+}
+
+int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
+                        const StoredProfileChange& change)
+{
+    PrinterSession session(target);
+    PrinterConnection* connection = session.Connection();
+    if (!connection)
+        return kExitPrinterUnavailable;
+    ProfileWorkflow workflow(*connection, session.CatalogueReader());
+    const std::shared_ptr<ProfileList> before = CheckedCatalogue(*connection);
+    if (!before)
+        return kExitPrinterUnavailable;
+    const ColorProfile* record = FindStoredProfile(*before, kind, profileID);
+    if (!record) {
+        ProgressDialogReset();
+        PrintError(QStringLiteral("tesselctl %1: the printer stores no %2 profile %3\n")
+                       .arg(command, KindWord(kind))
+                       .arg(profileID));
+        return kExitBadArguments;
+    }
+    return ReportOutcome(change(workflow, *record));
+}

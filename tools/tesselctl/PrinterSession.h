@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PrinterOptions.h"
+
+#include "printer/ProfileWorkflow.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ColorProfile;
+
+// One printer command's connection: progress on the terminal, the printer
+// connected once, and the link held open until the command ends, so that
+// the probes and the workflow's own Connect and Disconnect nest inside it.
+class PrinterSession {
+public:
+    // Connects; Connection() is null, after the "PrinterUnavailable" alert,
+    // when the printer does not answer.
+    explicit PrinterSession(const PrinterTarget& target);
+    ~PrinterSession();
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+
+    PrinterConnection* Connection() const { return mConnection.get(); }
+
+    // The workflow's catalogue reader: the catalogue read again once
+    // something was sent.
+    ProfileWorkflow::CatalogueReader CatalogueReader();
+
+private:
+    TerminalProgress mProgress;
+    std::unique_ptr<PrinterConnection> mConnection;
+    bool mLinkOpen = false;
+};
+
+// What delete and comment share: the printer checked as the chooser checks
+// it, the profile of that kind and number looked up in its catalogue, then
+// change run on the workflow with the stored record. A number that names
+// nothing is a mistyped argument, and nothing is sent. An exit status of
+// Command.h; command names the caller in messages.
+using StoredProfileChange = std::function<WorkflowOutcome(ProfileWorkflow& workflow, const ColorProfile& record)>;
+int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
+                        const StoredProfileChange& change);
