@@ -2,7 +2,7 @@
 // the same add to one of them, measured in the same run: the user waits for the
 // whole process either way. Goal: at most twice the single printer's time.
 //
-// Each printer is a simulator of its own on 127.0.17.1 to 127.0.17.50. Every
+// Each printer is a simulator of its own on a free loopback address. Every
 // timed run replaces the profile stored under the same number, so each round
 // does the same work (number check, deletion, upload, catalogue read).
 
@@ -59,15 +59,14 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList printers;
-    for (int i = 1; i <= kPrinters; ++i) {
-        const QString address = QStringLiteral("127.0.17.%1").arg(i);
-        sims.push_back(std::make_unique<SimulatorProcess>(address));
+    for (int i = 0; i < kPrinters; ++i) {
+        sims.push_back(std::make_unique<SimulatorProcess>());
         const QString error = sims.back()->Start();
         if (!error.isEmpty()) {
-            report.Failed(figure, "simulator on " + address.toStdString() + ": " + error.toStdString());
+            report.Failed(figure, "simulator " + std::to_string(i + 1) + ": " + error.toStdString());
             return report.Finish();
         }
-        printers << address;
+        printers << sims.back()->Address();
     }
     // A profile of a size printers see every day.
     QTemporaryDir folder;

@@ -164,12 +164,12 @@ TEST_F(TesselAppTest, AboutBoxShowsTheVersionInEveryLanguage)
 
 TEST_F(TesselAppTest, APreferencesFileThatCannotBeWrittenRaisesFileNotCreated)
 {
-    SimulatorProcess printer(QStringLiteral("127.0.0.224"));
+    SimulatorProcess printer;
     ASSERT_TRUE(printer.Start().isEmpty());
     {
         QSettings saved(mConfig.path() + QStringLiteral("/org.tessel.Tessel.ini"), QSettings::IniFormat);
         saved.setValue(QStringLiteral("ConnectType"), 1);
-        saved.setValue(QStringLiteral("ConnectInfoAddress"), QStringLiteral("127.0.0.224"));
+        saved.setValue(QStringLiteral("ConnectInfoAddress"), printer.Address());
     }
     const Bundle bundle = BuiltBundle(QStringLiteral("en"));
     TesselApp app(bundle);

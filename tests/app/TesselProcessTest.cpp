@@ -41,34 +41,44 @@ bool OneAtATime(const QStringList& windows, const QString& name)
 
 class TesselProcessTest : public ::testing::Test {
 protected:
-    void StartPrinter(const QString& address, const QStringList& options = {})
+    // The test's printer, on a free loopback address (Address()).
+    void StartPrinter(const QStringList& options = {})
     {
-        mPrinter = std::make_unique<SimulatorProcess>(address, options);
+        mPrinter = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, options);
         const QString error = mPrinter->Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
+    // A printer on the same store whose links close after kListCutOffBytes
+    // answer bytes: it passes the chooser's probes and the echo, but its
+    // catalogue, longer once seeded, is cut off.
+    void StartCutOffPrinter();
 
     UserFolders mUser;
     ProfileFiles mFiles;
     std::unique_ptr<SimulatorProcess> mPrinter;
+    std::unique_ptr<SimulatorProcess> mCutOff;
 };
 
-// A printer whose links close after this many answer bytes passes the
-// chooser's probes and the echo, but its catalogue, longer, is cut off.
 constexpr int kListCutOffBytes = 300;
 
-TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
+void TesselProcessTest::StartCutOffPrinter()
 {
-    StartPrinter(QStringLiteral("127.0.0.219"));
     // Stored profiles make the catalogue long enough to be cut.
     for (int i = 0; i < 3; ++i) {
         const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
-        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.219"), QStringLiteral("add"), file}).exitCode,
-                  0);
+        ASSERT_EQ(RunCtl({QStringLiteral("-p"), mPrinter->Address(), QStringLiteral("add"), file}).exitCode, 0);
     }
-    SimulatorProcess cutOff(QStringLiteral("127.0.0.220"),
-                            {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
-    ASSERT_TRUE(cutOff.Start().isEmpty());
+    mCutOff = std::make_unique<SimulatorProcess>(
+        SimulatorProcess::kAutoAddress,
+        QStringList {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
+    const QString error = mCutOff->Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    ASSERT_NO_FATAL_FAILURE(StartCutOffPrinter());
 
     const struct {
         const char* name;
@@ -76,10 +86,10 @@ TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
         const char* shown;
     } kCases[] = {
         {"first launch, empty preferences", {}, "Picker"},
-        {"a saved printer that answers", SavedPrinter(QStringLiteral("127.0.0.219")), "Main"},
-        {"a saved printer whose list cannot be read", SavedPrinter(QStringLiteral("127.0.0.220")), "Picker"},
+        {"a saved printer that answers", SavedPrinter(mPrinter->Address()), "Main"},
+        {"a saved printer whose list cannot be read", SavedPrinter(mCutOff->Address()), "Picker"},
         {"a type without an address", {{QStringLiteral("ConnectType"), 1}}, "Picker"},
-        {"a saved printer that is gone", SavedPrinter(QStringLiteral("127.0.0.221")), "Picker"},
+        {"a saved printer that is gone", SavedPrinter(SimulatorProcess::kNoPrinterAddress), "Picker"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -102,19 +112,13 @@ TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
 
 TEST_F(TesselProcessTest, AFailedChoiceThenCancelKeepsTheFailedAttemptsPrinter)
 {
-    StartPrinter(QStringLiteral("127.0.0.222"));
-    for (int i = 0; i < 3; ++i) {
-        const QString file = mFiles.Rgb(QStringLiteral("seed%1.icc").arg(i), "A seed profile with a long description");
-        ASSERT_EQ(RunCtl({QStringLiteral("-p"), QStringLiteral("127.0.0.222"), QStringLiteral("add"), file}).exitCode,
-                  0);
-    }
-    SimulatorProcess cutOff(QStringLiteral("127.0.0.223"),
-                            {QStringLiteral("--close-after"), QString::number(kListCutOffBytes)}, mPrinter->StoreDir());
-    ASSERT_TRUE(cutOff.Start().isEmpty());
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.222")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    ASSERT_NO_FATAL_FAILURE(StartCutOffPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
 
     // Change Printer, the cut-off printer (its list fails: one alert), then Cancel.
-    TesselProcess tessel(mUser, {}, QStringLiteral("Main=click:chng;Picker=type:127.0.0.223,ok;alert=then:cancel,1"));
+    TesselProcess tessel(
+        mUser, {}, QStringLiteral("Main=click:chng;Picker=type:%1,ok;alert=then:cancel,1").arg(mCutOff->Address()));
     ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("hidden Picker"))) << mUser.Log().join(' ').toStdString();
     const QStringList windows = mUser.Windows();
     EXPECT_EQ(windows.count(QStringLiteral("shown alert")), 1) << windows.join(' ').toStdString();
@@ -124,13 +128,13 @@ TEST_F(TesselProcessTest, AFailedChoiceThenCancelKeepsTheFailedAttemptsPrinter)
 
     EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
     EXPECT_EQ(tessel.WaitForExit(), 0);
-    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.223"));
+    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), mCutOff->Address());
 }
 
 TEST_F(TesselProcessTest, OneFileWithASavedPrinterUploadsWithoutTheMainWindow)
 {
-    StartPrinter(QStringLiteral("127.0.0.211"));
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.211")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
     const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
 
     EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Horizontal=ok")), 0);
@@ -142,11 +146,12 @@ TEST_F(TesselProcessTest, OneFileWithASavedPrinterUploadsWithoutTheMainWindow)
 
 TEST_F(TesselProcessTest, OneFileWithoutASavedPrinterAsksForOneFirst)
 {
-    StartPrinter(QStringLiteral("127.0.0.212"));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
     mUser.WritePreferences({});
     const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
 
-    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Picker=type:127.0.0.212,ok;Horizontal=ok")), 0);
+    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Picker=type:%1,ok;Horizontal=ok").arg(mPrinter->Address())),
+              0);
     const QStringList windows = mUser.Windows();
     const qsizetype picker = windows.indexOf(QStringLiteral("shown Picker"));
     const qsizetype dialog = windows.indexOf(QStringLiteral("shown Horizontal"));
@@ -154,12 +159,12 @@ TEST_F(TesselProcessTest, OneFileWithoutASavedPrinterAsksForOneFirst)
     EXPECT_GT(dialog, picker) << windows.join(' ').toStdString();
     EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 1);
     // The choice is kept for the next launch.
-    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.212"));
+    EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), mPrinter->Address());
 }
 
 TEST_F(TesselProcessTest, ACancelledChooserHandsNoFileToThePrinter)
 {
-    StartPrinter(QStringLiteral("127.0.0.213"));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
     mUser.WritePreferences({});
     const QString profile = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
 
@@ -170,8 +175,8 @@ TEST_F(TesselProcessTest, ACancelledChooserHandsNoFileToThePrinter)
 
 TEST_F(TesselProcessTest, AnEmptyFileListStartsAndQuits)
 {
-    StartPrinter(QStringLiteral("127.0.0.214"));
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.214")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
     EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--open")}), 0);
     EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Main")));
     EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Horizontal")));
@@ -179,8 +184,8 @@ TEST_F(TesselProcessTest, AnEmptyFileListStartsAndQuits)
 
 TEST_F(TesselProcessTest, PathsThatAreNoReadableFilesNeverReachThePrinter)
 {
-    StartPrinter(QStringLiteral("127.0.0.215"));
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.215")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
     const QString folder = QDir::tempPath();
     const QString missing = folder + QStringLiteral("/no-such-profile.icc");
     // One alert each, and the program still quits after the last.
@@ -192,8 +197,8 @@ TEST_F(TesselProcessTest, PathsThatAreNoReadableFilesNeverReachThePrinter)
 
 TEST_F(TesselProcessTest, ARunningProgramAddsHandedFilesOneAfterAnotherAndKeepsRunning)
 {
-    StartPrinter(QStringLiteral("127.0.0.216"));
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.216")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
     TesselProcess running(mUser, {}, QStringLiteral("Horizontal=ok;Horizontal=ok"));
     ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main")));
 
@@ -215,14 +220,14 @@ TEST_F(TesselProcessTest, ARunningProgramAddsHandedFilesOneAfterAnotherAndKeepsR
 
 TEST_F(TesselProcessTest, QuitRequestAndSigtermSaveThePreferences)
 {
-    StartPrinter(QStringLiteral("127.0.0.217"));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
     const struct {
         const char* name;
         bool signal;
     } kCases[] = {{"tessel --quit", false}, {"SIGTERM", true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.217")));
+        mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
         QFile::remove(mUser.LogPath());
         TesselProcess running(mUser, {});
         ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main")));
@@ -233,14 +238,14 @@ TEST_F(TesselProcessTest, QuitRequestAndSigtermSaveThePreferences)
         EXPECT_EQ(running.WaitForExit(), 0);
         // Written on the way out: the main window's place and the printer.
         EXPECT_TRUE(mUser.Preference(QStringLiteral("MainWindowTop")).isValid());
-        EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), QStringLiteral("127.0.0.217"));
+        EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), mPrinter->Address());
     }
 }
 
 TEST_F(TesselProcessTest, ARuntimeFolderOtherUsersCouldReachIsRefused)
 {
-    StartPrinter(QStringLiteral("127.0.0.218"));
-    mUser.WritePreferences(SavedPrinter(QStringLiteral("127.0.0.218")));
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
     ::chmod(QFile::encodeName(mUser.RuntimeDir()).constData(), 0777);
 
     TesselProcess running(mUser, {});

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,16 +20,16 @@ const QString kProfile = QStringLiteral("rgb/1_Pro_icc");
 
 TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
 {
-    const QStringList addresses = {"127.0.16.70", "127.0.16.71", "127.0.16.72", "127.0.16.73", "127.0.16.74"};
-    const QString silent = addresses[1];
+    const int kSilent = 1;
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList arguments;
-    for (const QString& address : addresses) {
-        sims.push_back(
-            std::make_unique<SimulatorProcess>(address, address == silent ? QStringList {"--silent"} : QStringList {}));
+    for (int i = 0; i < 5; ++i) {
+        sims.push_back(std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress,
+                                                          i == kSilent ? QStringList {"--silent"} : QStringList {}));
         ASSERT_EQ(sims.back()->Start(), QString());
-        arguments << "-p" << address;
+        arguments << "-p" << sims.back()->Address();
     }
+    const QString silent = sims[kSilent]->Address();
     ProfileFiles files;
     const QString office = files.Rgb("office.icc", "Office");
 
@@ -38,15 +37,17 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
     QElapsedTimer clock;
     clock.start();
     // Every answering printer has the profile long before the silent one's
-    // 20 seconds are up.
-    int stored = 0;
-    while (stored < 4 && clock.elapsed() < 15000) {
-        QThread::msleep(20);
-        stored = 0;
-        for (const auto& sim : sims)
-            stored += QFile::exists(sim->KindDir("rgb") + "/1_Pro_icc") ? 1 : 0;
+    // 20 seconds are up. A simulator serves one link at a time, so each
+    // wait on it ends once the link it serves has; until tesselctl's link
+    // has come, the profile is not there yet.
+    for (int i = 0; i < 5; ++i) {
+        if (i == kSilent)
+            continue;
+        const QString stored = sims[i]->KindDir("rgb") + "/1_Pro_icc";
+        while (!QFile::exists(stored) && clock.elapsed() < 15000)
+            ASSERT_TRUE(sims[i]->Settle());
+        EXPECT_TRUE(QFile::exists(stored)) << "after " << clock.elapsed() << " ms";
     }
-    EXPECT_EQ(stored, 4) << "after " << clock.elapsed() << " ms";
     const CtlResult result = run.Finish(60000);
     EXPECT_EQ(result.exitCode, 2) << "the worst status: a printer unavailable";
     EXPECT_LT(result.milliseconds, 30000) << "all of it within the time of one silent printer";
@@ -59,24 +60,25 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
     const QList<QByteArray> rows = result.out.split('\n');
     ASSERT_GE(rows.size(), 6) << result.out.constData();
     EXPECT_TRUE(rows[0].startsWith("PRINTER")) << rows[0].constData();
-    for (int i = 0; i < addresses.size(); ++i) {
-        SCOPED_TRACE(addresses[i].toStdString());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
         // Rows in the order named; the silent printer's alert takes two lines.
-        const QByteArray row = rows[i < 2 ? i + 1 : i + 2].simplified();
+        const QByteArray row = rows[i <= kSilent ? i + 1 : i + 2].simplified();
         EXPECT_EQ(row,
-                  addresses[i] == silent ? "127.0.16.71 printer unavailable The printer does not answer."
-                                         : addresses[i].toUtf8() + " done rgb 1");
+                  sims[i]->Address().toUtf8()
+                      + (i == kSilent ? " printer unavailable The printer does not answer." : " done rgb 1"));
     }
 }
 
 TEST(ManyPrintersTest, PrinterFileJsonAndRestore)
 {
-    const QStringList addresses = {"127.0.16.80", "127.0.16.81", "127.0.16.82"};
-    const QString absent = QStringLiteral("127.0.16.89"); // nothing listens there
+    const QString absent = SimulatorProcess::kNoPrinterAddress;
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
-    for (const QString& address : addresses) {
-        sims.push_back(std::make_unique<SimulatorProcess>(address));
+    QStringList addresses;
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<SimulatorProcess>());
         ASSERT_EQ(sims.back()->Start(), QString());
+        addresses << sims.back()->Address();
     }
     ProfileFiles files;
     ASSERT_EQ(RunCtl({"add", "-p", addresses[0], files.Rgb("office.icc", "Office")}).exitCode, 0);

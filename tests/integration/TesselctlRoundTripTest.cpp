@@ -1,6 +1,6 @@
 // tesselctl against the simulator on loopback: what a user's scripts see,
-// and what ends up in the printer's store. Each test has its own loopback
-// address, since the port is always 9100.
+// and what ends up in the printer's store. Each simulator takes a free
+// loopback address of its own, since the port is always 9100.
 
 #include "IntegrationSupport.h"
 
@@ -176,7 +176,7 @@ TEST(TesselctlRoundTripTest, NoPrinterAtTheAddress)
     // Nothing listens here: the connection is refused at once.
     for (const char* command : {"info", "list"}) {
         SCOPED_TRACE(command);
-        const CtlResult result = RunCtl({command, "-p", "127.0.0.123"});
+        const CtlResult result = RunCtl({command, "-p", SimulatorProcess::kNoPrinterAddress});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
         EXPECT_LT(result.milliseconds, 10000);

@@ -99,6 +99,15 @@ int SimulatorProcess::Stop()
     return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
 }
 
+bool SimulatorProcess::Settle(int timeoutMs)
+{
+    const QByteArray echo = QByteArrayLiteral("@PJL ECHO settled\r\n");
+    RawLink link;
+    if (!link.Connect(mAddress, mPort) || !link.Send(RawLink::kUEL + echo))
+        return false;
+    return link.ReadAnswer(timeoutMs).startsWith(echo);
+}
+
 RawLink::~RawLink() { Close(); }
 
 void RawLink::Close()

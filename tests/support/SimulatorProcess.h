@@ -15,6 +15,10 @@ public:
     // A free loopback address the simulator picks itself; Address() names it
     // once Start has succeeded. Parallel runs of the tests never collide on it.
     static inline const QString kAutoAddress = QStringLiteral("auto");
+    // Where no test ever listens, for a printer that must not answer (the
+    // connection is refused at once): "auto" takes addresses outside
+    // 127.0.0.0/16, and no test picks one in 127.0.255.0/24.
+    static inline const QString kNoPrinterAddress = QStringLiteral("127.0.255.254");
 
     // options: further command-line options (fault modes). The store is a
     // fresh temporary folder unless storeDir is given.
@@ -26,6 +30,12 @@ public:
     QString Start();
     // SIGTERM and wait; the exit code, or -1 when it did not end cleanly.
     int Stop();
+    // Waits until the simulator has carried out everything sent to it on
+    // the links before this call: it serves one link at a time, in order,
+    // so its answer to an echo on a new link comes after all of them.
+    // False when that answer did not come within timeoutMs (a simulator
+    // told to fall silent never gives it).
+    bool Settle(int timeoutMs = 10000);
 
     // The address it listens on (the one it took, for kAutoAddress).
     const QString& Address() const { return mAddress; }

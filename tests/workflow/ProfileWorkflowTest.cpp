@@ -11,28 +11,11 @@
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
-
-// The store once the simulator has carried out what is on its way: a removal
-// is never answered, so the client may be done before the printer is.
-StoreSnapshot SettledSnapshot(const QString& dir, const StoreSnapshot& expected)
-{
-    QElapsedTimer timer;
-    timer.start();
-    StoreSnapshot now = Snapshot(dir);
-    while (now != expected && timer.elapsed() < 3000) {
-        QThread::msleep(20);
-        now = Snapshot(dir);
-    }
-    return now;
-}
 
 // A local profile ready to go: kind, number and comment set as the dialog would.
 std::unique_ptr<ColorProfile> Prepared(const QString& path, uint32_t profileID, const QString& comment)
@@ -62,13 +45,12 @@ ProfileWorkflow::ReplaceQuestion Answer(bool replace, Recorded& recorded)
 
 TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)
 {
-    const QString address = QStringLiteral("127.0.0.176");
-    SimulatorProcess sim(address);
+    SimulatorProcess sim;
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
     const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
     const QString other = files.Rgb(QStringLiteral("other.icc"), "Other");
-    PrinterConnectionTCP connection({address.toUtf8()});
+    PrinterConnectionTCP connection({sim.Address().toUtf8()});
 
     auto profile = Prepared(first, 5, QStringLiteral("Office\nproofs"));
     Recorded recorded;
@@ -107,7 +89,6 @@ TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)
 
 TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
 {
-    const QString address = QStringLiteral("127.0.0.177");
     ProfileFiles files;
     const QString path = files.Rgb(QStringLiteral("new.icc"), "New");
     struct Case {
@@ -115,14 +96,16 @@ TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
         QStringList simOptions;
         bool startSimulator;
         WorkflowOutcome outcome;
+        bool answers = true; // its store can be awaited
     };
     const Case cases[] = {
         {"nobody listens", {}, false, WorkflowOutcome::kPrinterUnavailable},
-        {"silent printer", {"--silent"}, true, WorkflowOutcome::kPrinterUnavailable},
+        {"silent printer", {"--silent"}, true, WorkflowOutcome::kPrinterUnavailable, false},
         {"answers the probe, then falls silent in the number check",
          {"--stop-after", "40"},
          true,
-         WorkflowOutcome::kPrinterUnavailable},
+         WorkflowOutcome::kPrinterUnavailable,
+         false},
         {"full disk drops the profile", {"--free-bytes", "100"}, true, WorkflowOutcome::kUploadFailed},
         {"takes the whole download but keeps only part",
          {"--short-profiles", "100"},
@@ -141,10 +124,11 @@ TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatorProcess sim(address, c.simOptions);
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, c.simOptions);
         if (c.startSimulator) {
             ASSERT_EQ(sim.Start(), QString());
         }
+        const QString address = c.startSimulator ? sim.Address() : SimulatorProcess::kNoPrinterAddress;
         FakeTickClock clock;
         ClockAdvancingSink sink(clock);
         PrinterConnectionTCP connection({address.toUtf8()});
@@ -156,18 +140,21 @@ TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
         EXPECT_EQ(recorded.asked, 0);
         EXPECT_EQ(connection.GetOpenCount(), 0);
         if (c.startSimulator) {
-            EXPECT_EQ(SettledSnapshot(sim.StoreDir(), {}), StoreSnapshot()) << "no profile file and no info file";
+            // A removal is never answered: the client may be done before the printer is.
+            if (c.answers) {
+                EXPECT_TRUE(sim.Settle());
+            }
+            EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "no profile file and no info file";
         }
     }
 }
 
 TEST(ProfileWorkflowTest, UnreadCatalogueIsNotSuccess)
 {
-    const QString address = QStringLiteral("127.0.0.178");
-    SimulatorProcess sim(address);
+    SimulatorProcess sim;
     ASSERT_EQ(sim.Start(), QString());
     ProfileFiles files;
-    PrinterConnectionTCP connection({address.toUtf8()});
+    PrinterConnectionTCP connection({sim.Address().toUtf8()});
     int reads = 0;
     ProfileWorkflow workflow(connection, [&reads](PrinterConnection&) {
         ++reads;
@@ -201,7 +188,7 @@ TEST(ProfileWorkflowTest, ChecksBeforeAnythingIsSent)
     EXPECT_EQ(ProfileWorkflow::CheckProfile(v4), WorkflowOutcome::kDone);
 
     // Without an answer the connection keeps the default range, 2.0 to 3.9.
-    PrinterConnectionTCP connection({QByteArray("127.0.0.179")});
+    PrinterConnectionTCP connection({SimulatorProcess::kNoPrinterAddress.toUtf8()});
     const ProfileWorkflow workflow(connection);
     EXPECT_EQ(workflow.CheckVersion(v4), WorkflowOutcome::kVersionRefused);
     EXPECT_EQ(workflow.CheckVersion(ColorProfile(files.Rgb(QStringLiteral("v2.icc"), "V2"))), WorkflowOutcome::kDone);

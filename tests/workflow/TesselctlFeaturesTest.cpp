@@ -1,5 +1,5 @@
 // tesselctl's verified upload, several files at once, the comment command and
-// the protocol trace, against the simulator on loopback (127.0.4.11 and up).
+// the protocol trace, against a simulator of each test's own on loopback.
 
 #include "IntegrationSupport.h"
 
@@ -10,31 +10,41 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
-const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
 
-TEST(TesselctlFeaturesTest, ShortStoredProfileIsAFailedUpload)
-{
-    const QString address = QStringLiteral("127.0.4.11");
-    SimulatorProcess sim(address, {"--short-profiles", "100"});
-    ASSERT_EQ(sim.Start(), QString());
+class TesselctlFeaturesTest : public ::testing::Test {
+protected:
+    // The test's simulator, with these fault modes, on a free address.
+    void Start(const QStringList& options = {})
+    {
+        sim = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, options);
+        ASSERT_EQ(sim->Start(), QString());
+        address = sim->Address();
+    }
+
+    std::unique_ptr<SimulatorProcess> sim;
+    QString address;
     ProfileFiles files;
+};
+
+TEST_F(TesselctlFeaturesTest, ShortStoredProfileIsAFailedUpload)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--short-profiles", "100"}));
     const CtlResult add = RunCtl({"add", "-p", address, files.Rgb(QStringLiteral("a.icc"), "A")});
     EXPECT_EQ(add.exitCode, 5) << add.err.constData();
     EXPECT_TRUE(add.out.isEmpty());
     EXPECT_EQ(add.err, AlertText("UploadFailedError", "UploadFailedDesc"));
-    EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "no info file, and the partial file removed";
+    EXPECT_EQ(Snapshot(sim->StoreDir()), StoreSnapshot()) << "no info file, and the partial file removed";
     EXPECT_EQ(RunCtl({"list", "-p", address}).exitCode, 0);
 }
 
-TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
+TEST_F(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
 {
-    const QString address = QStringLiteral("127.0.4.12");
-    SimulatorProcess sim(address);
-    ASSERT_EQ(sim.Start(), QString());
-    ProfileFiles files;
+    ASSERT_NO_FATAL_FAILURE(Start());
     const QString first = files.Rgb(QStringLiteral("first.icc"), "First");
     const QString broken = files.Write(QStringLiteral("broken.icc"), "not a profile at all");
     const QString press = files.CmykOutput(QStringLiteral("press.icc"), "Press");
@@ -46,7 +56,7 @@ TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
     EXPECT_EQ(add.out, QByteArray("rgb 2 " + first.toUtf8() + "\nrgb 3 " + second.toUtf8() + "\n"));
     EXPECT_TRUE(add.err.startsWith("tesselctl add: \"" + broken.toUtf8() + "\":\n")) << add.err.constData();
     EXPECT_TRUE(add.err.endsWith(AlertText("ProfileError", "ProfileErrorDesc")));
-    StoreSnapshot stored = Snapshot(sim.StoreDir());
+    StoreSnapshot stored = Snapshot(sim->StoreDir());
     EXPECT_EQ(stored.size(), 6) << "three profiles, two files each";
     EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(first));
     EXPECT_EQ(stored.value(kRgbDir + "3_Pro_icc"), ReadAll(second));
@@ -75,26 +85,23 @@ TEST(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
     const CtlResult twoWithID = RunCtl({"add", "-p", address, "--id", "9", first, second});
     EXPECT_EQ(twoWithID.exitCode, 1);
     EXPECT_TRUE(twoWithID.err.contains("--id takes one file"));
-    stored = Snapshot(sim.StoreDir());
+    stored = Snapshot(sim->StoreDir());
     EXPECT_EQ(stored.size(), 10);
     EXPECT_FALSE(stored.contains(kRgbDir + "9_Pro_icc"));
 }
 
-TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
+TEST_F(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
 {
-    const QString address = QStringLiteral("127.0.4.13");
-    SimulatorProcess sim(address);
-    ASSERT_EQ(sim.Start(), QString());
-    ProfileFiles files;
+    ASSERT_NO_FATAL_FAILURE(Start());
     const QString office = files.Rgb(QStringLiteral("B\u00fcro.icc"), "Office");
     ASSERT_EQ(RunCtl({"add", "-p", address, office, files.CmykOutput(QStringLiteral("press.icc"), "Press")}).exitCode,
               0);
-    const StoreSnapshot before = Snapshot(sim.StoreDir());
+    const StoreSnapshot before = Snapshot(sim->StoreDir());
 
     const CtlResult comment = RunCtl({"comment", "-p", address, "--kind", "rgb", "--id", "1",
                                       QStringLiteral("Proofs \u2013 matt\r\nSymbolSet=1\u2028x")});
     ASSERT_EQ(comment.exitCode, 0) << comment.err.constData();
-    StoreSnapshot after = Snapshot(sim.StoreDir());
+    StoreSnapshot after = Snapshot(sim->StoreDir());
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(QString::fromUtf8(after.take(kRgbDir + "1_Information")),
               QStringLiteral("[RGB1]\r\nSymbolSet=8\r\nPath=1:\\common\\smaps_env\\color\\addon\\rgb\\\r\n"
@@ -119,11 +126,11 @@ TEST(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
         {"too long", {"--kind", "rgb", "--id", "1", QString(256, QLatin1Char('a'))}, 1},
         {"no text", {"--kind", "rgb", "--id", "1"}, 1},
     };
-    const StoreSnapshot commented = Snapshot(sim.StoreDir());
+    const StoreSnapshot commented = Snapshot(sim->StoreDir());
     for (const auto& c : kRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunCtl(QStringList {"comment", "-p", address} + c.arguments).exitCode, c.exitCode);
-        EXPECT_EQ(Snapshot(sim.StoreDir()), commented);
+        EXPECT_EQ(Snapshot(sim->StoreDir()), commented);
     }
 }
 
@@ -142,12 +149,9 @@ QStringList SentLines(const QString& path, const QString& peer)
     return sent;
 }
 
-TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
+TEST_F(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
 {
-    const QString address = QStringLiteral("127.0.4.15");
-    SimulatorProcess sim(address);
-    ASSERT_EQ(sim.Start(), QString());
-    ProfileFiles files;
+    ASSERT_NO_FATAL_FAILURE(Start());
     const QString profile = files.Rgb(QStringLiteral("a.icc"), "A");
     QTemporaryDir dir;
     const QString trace = dir.filePath(QStringLiteral("trace.log"));
@@ -185,14 +189,14 @@ TEST(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
     EXPECT_TRUE(text.contains(QStringLiteral("< 1_Pro_icc TYPE=FILE SIZE=%1\n").arg(bytes.size()))) << "answers too";
 
     // A failed exchange names its status; discovery never writes its community.
-    const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", "127.0.4.16"});
+    const QString nobody = SimulatorProcess::kNoPrinterAddress;
+    const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", nobody});
     EXPECT_EQ(silent.exitCode, 2);
-    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(QStringLiteral("127.0.4.16 ! @PJL ECHO")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(nobody + QStringLiteral(" ! @PJL ECHO")));
     EXPECT_TRUE(ReadAll(trace).contains("kPrinterConnectionRefused")) << ReadAll(trace).constData();
-    RunCtl({"--trace", trace, "discover", "--broadcast", "127.0.4.17", "--port", "39161", "--community",
-            "Sup3rSecretWord"});
+    RunCtl({"--trace", trace, "discover", "--broadcast", nobody, "--port", "39161", "--community", "Sup3rSecretWord"});
     const QByteArray discovery = ReadAll(trace);
-    EXPECT_TRUE(discovery.contains("127.0.4.17:39161 > SNMP get-request")) << discovery.constData();
+    EXPECT_TRUE(discovery.contains(nobody.toUtf8() + ":39161 > SNMP get-request")) << discovery.constData();
     EXPECT_FALSE(discovery.contains("Sup3rSecretWord"));
     EXPECT_FALSE(discovery.contains(QByteArray("Sup3rSecretWord").toHex(' ')));
 
