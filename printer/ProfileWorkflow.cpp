@@ -1,5 +1,6 @@
 #include "printer/ProfileWorkflow.h"
 
+#include "base/TickClock.h"
 #include "printer/PJLCommands.h"
 #include "printer/PrinterConnection.h"
 #include "printer/ProfileReadback.h"
@@ -21,12 +22,6 @@ QString InfoLine(const QString& text, QLatin1StringView key)
     return {};
 }
 
-std::shared_ptr<ProfileList> ReadAfresh(PrinterConnection& connection)
-{
-    connection.Refresh();
-    return connection.GetProfileList();
-}
-
 // Ends every level of the link and opens as many again, so the next exchange
 // goes out on a fresh link: after a failed download nothing that follows on
 // the old one can be trusted.
@@ -39,6 +34,24 @@ void RenewLink(PrinterConnection& connection)
         if (connection.Open() != kPrinterOK)
             break;
     }
+}
+
+std::shared_ptr<ProfileList> ReadAfresh(PrinterConnection& connection)
+{
+    // On the link the caller holds, if any: the printer takes its requests
+    // in order, so the catalogue it answers comes after what was sent.
+    const uint32_t started = TickCount();
+    connection.Refresh();
+    std::shared_ptr<ProfileList> list = connection.GetProfileList();
+    // A printer that ended the link after the last download fails the
+    // request at once: once more, on a fresh link. One that fell silent has
+    // had its 20 seconds.
+    if (!list && TicksSince(started, TickCount()) < int32_t(PrinterConnection::kDeathTicks)) {
+        RenewLink(connection);
+        connection.Refresh();
+        list = connection.GetProfileList();
+    }
+    return list;
 }
 
 } // namespace

@@ -52,7 +52,8 @@ public:
     using ReplaceQuestion = std::function<bool(ZanType kind, uint32_t profileID)>;
     // Reads the catalogue again once something was sent; null when it could
     // not be read. The window shows what it reads; the default asks the
-    // connection afresh (Refresh, then GetProfileList).
+    // connection afresh (Refresh, then GetProfileList) on the link the caller
+    // holds, and once more on a fresh link when that fails at once.
     using CatalogueReader = std::function<std::shared_ptr<ProfileList>(PrinterConnection&)>;
 
     explicit ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader = {});

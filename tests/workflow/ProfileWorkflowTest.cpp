@@ -2,7 +2,9 @@
 // the real client against the simulator: what each outcome leaves stored.
 
 #include "IntegrationSupport.h"
+#include "printer/ScriptedTransport.h"
 
+#include "base/TesselInfo.h"
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
@@ -175,6 +177,44 @@ TEST(ProfileWorkflowTest, UnreadCatalogueIsNotSuccess)
         return list;
     });
     EXPECT_EQ(stale.Delete(kZanTypeRGB, 3), WorkflowOutcome::kDeleteFailed);
+}
+
+TEST(ProfileWorkflowTest, CatalogueReadOnTheHeldLinkThenOnAFreshOne)
+{
+    using S = ScriptedTransport;
+    const QByteArray removal = "@PJL ZANWILDFSDELETE NAME=\"1:\\common\\smaps_env\\color\\addon\\rgb\\5_*\"\r\n";
+    const QByteArray catalogue = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End="
+        + QByteArray::number(TesselInfo::GetProfileIDMax()) + "\"\r\n";
+    // The echoed line, the body's length, the body (UTF-16), the form feed.
+    const QByteArray empty = catalogue + QByteArray(4, '\0') + "\f";
+    const std::vector<S::Step> asked = {S::ExpectWrite(Uel()), S::ExpectWrite(catalogue)};
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        WorkflowOutcome outcome;
+        int links;
+    } cases[] = {
+        {"answered on the link that carried the deletion", Steps({S::Job(removal), S::Exchange(catalogue, empty)}),
+         WorkflowOutcome::kDone, 1},
+        {"the printer ended that link: asked again on a fresh one",
+         Steps({S::Job(removal), asked, {S::FailRead(kPrinterClosedByPeer)}, S::Exchange(catalogue, empty)}),
+         WorkflowOutcome::kDone, 2},
+        {"a printer that fell silent is not asked twice", Steps({S::Job(removal), asked, {S::Silence()}}),
+         WorkflowOutcome::kListUnavailable, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, c.steps);
+        ASSERT_EQ(wire.Connect(), kPrinterOK); // the caller holds the link, as tesselctl does
+        ProfileWorkflow workflow(wire);
+        EXPECT_EQ(workflow.Delete(kZanTypeRGB, 5), c.outcome);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+        EXPECT_EQ(wire.RealOpens(), c.links);
+        EXPECT_EQ(wire.GetOpenCount(), 1) << "the caller's level is still held";
+        wire.Disconnect();
+    }
 }
 
 TEST(ProfileWorkflowTest, ChecksBeforeAnythingIsSent)

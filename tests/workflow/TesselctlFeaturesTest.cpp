@@ -192,7 +192,7 @@ TEST_F(TesselctlFeaturesTest, TraceHoldsEveryRequestInOrder)
     const QString nobody = SimulatorProcess::kNoPrinterAddress;
     const CtlResult silent = RunCtl({"--trace", trace, "info", "-p", nobody});
     EXPECT_EQ(silent.exitCode, 2);
-    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(nobody + QStringLiteral(" ! @PJL ECHO")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(trace)).contains(nobody + QStringLiteral(" ! connect: ")));
     EXPECT_TRUE(ReadAll(trace).contains("kPrinterConnectionRefused")) << ReadAll(trace).constData();
     RunCtl({"--trace", trace, "discover", "--broadcast", nobody, "--port", "39161", "--community", "Sup3rSecretWord"});
     const QByteArray discovery = ReadAll(trace);

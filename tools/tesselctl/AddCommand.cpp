@@ -109,8 +109,7 @@ struct FileResult {
 class Adder {
 public:
     Adder(const Options& options, PrinterSession& session)
-        : mOptions(options), mConnection(*session.Connection()),
-          mWorkflow(*session.Connection(), session.CatalogueReader())
+        : mOptions(options), mConnection(*session.Connection()), mWorkflow(*session.Connection())
     {
     }
 

@@ -135,6 +135,7 @@ bool ParseOptions(const QString& command, const QStringList& arguments, Options&
 class ProgressLine {
 public:
     ProgressLine() : mShown(isatty(STDERR_FILENO)) {}
+    bool Shown() const { return mShown; }
     void Draw(int done, int total)
     {
         if (!mShown)
@@ -142,11 +143,13 @@ public:
         std::fprintf(stderr, "\r\033[K%d of %d printers done", done, total);
         std::fflush(stderr);
     }
-    ~ProgressLine()
+    void Clear()
     {
         if (mShown)
             std::fputs("\r\033[K", stderr);
+        mShown = false;
     }
+    ~ProgressLine() { Clear(); }
 
 private:
     bool mShown;
@@ -238,6 +241,7 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
     std::mutex mutex;
     std::condition_variable finished;
     int done = 0;
+    ProgressLine progress;
     auto work = [&] {
         for (size_t i = next++; i < runs.size(); i = next++) {
             PrinterRun& run = runs[i];
@@ -248,6 +252,9 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
             CaptureThreadOutput(&run.output);
             run.status = function(given);
             CaptureThreadOutput(nullptr);
+            // Without a progress line nobody waits for the count.
+            if (!progress.Shown())
+                continue;
             const std::lock_guard lock(mutex);
             ++done;
             finished.notify_one();
@@ -258,8 +265,7 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
     workers.reserve(threads);
     for (size_t i = 0; i < threads; ++i)
         workers.emplace_back(work);
-    {
-        ProgressLine progress;
+    if (progress.Shown()) {
         std::unique_lock lock(mutex);
         const int total = int(runs.size());
         while (done < total) {
@@ -269,6 +275,7 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
     }
     for (std::thread& worker : workers)
         worker.join();
+    progress.Clear();
 
     if (options.json)
         PrintJson(runs, commandTakesJson);

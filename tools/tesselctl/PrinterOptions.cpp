@@ -6,8 +6,11 @@
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionUSB.h"
 #include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
+#include "printer/ProtocolLog.h"
 #include "profile/ProfileList.h"
 
 #include <cstdio>
@@ -46,9 +49,20 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
 
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
 {
-    auto connection = PrinterConnection::CreatePrinterConnection(target.type, target.info);
-    if (connection && connection->Connect() != kPrinterOK)
+    // The factory would ask its echo on a link of its own; this one goes
+    // out on the link the command then holds.
+    std::unique_ptr<PrinterConnection> connection;
+    if (target.type == kConnectionUSB)
+        connection = std::make_unique<PrinterConnectionUSB>(target.info);
+    else
+        connection = std::make_unique<PrinterConnectionTCP>(target.info);
+    if (const int32_t status = connection->Connect(); status != kPrinterOK) {
+        ProtocolLog::Failure(target.info.address, QByteArrayLiteral("connect"), status);
         connection.reset();
+    } else if (!connection->PrinterAvailable()) {
+        connection->Disconnect();
+        connection.reset();
+    }
     ProgressDialogReset();
     if (!connection)
         PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");

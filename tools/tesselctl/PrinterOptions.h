@@ -15,8 +15,8 @@ class ProfileList;
 // how to reach it, how to tell the user, and the kind words.
 
 // The printer named on the command line: "-p HOST" for TCP (the address as a
-// user types it in the chooser) or "--usb ADDRESS" for a USB device. Only the
-// factory call depends on the type.
+// user types it in the chooser) or "--usb ADDRESS" for a USB device. Only
+// ConnectPrinter depends on the type.
 struct PrinterTarget {
     ConnectionType type = kConnectionTCP;
     PrinterConnectInfo info;
@@ -28,7 +28,8 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
 
 // A connection that has answered the echo probe, with its link open for the
 // caller's exchanges (the caller Disconnects), or null after printing the
-// "PrinterUnavailable" alert.
+// "PrinterUnavailable" alert. The probe goes out on that link, so a command
+// makes one link in all.
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
 
 // The catalogue read again on a link of its own (a printer may have ended the

@@ -7,29 +7,12 @@
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 
-PrinterSession::PrinterSession(const PrinterTarget& target)
-    : mConnection(ConnectPrinter(target)), mLinkOpen(mConnection != nullptr)
-{
-}
+PrinterSession::PrinterSession(const PrinterTarget& target) : mConnection(ConnectPrinter(target)) {}
 
 PrinterSession::~PrinterSession()
 {
-    if (mLinkOpen)
+    if (mConnection)
         mConnection->Disconnect();
-}
-
-ProfileWorkflow::CatalogueReader PrinterSession::CatalogueReader()
-{
-    // The catalogue is read again on a link of its own, as a printer may
-    // have ended the one that carried the upload: the reader lets ours go
-    // first.
-    return [this](PrinterConnection& printer) {
-        if (mLinkOpen)
-            printer.Disconnect();
-        mLinkOpen = false;
-        printer.Refresh();
-        return printer.GetProfileList();
-    };
 }
 
 int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
@@ -39,7 +22,7 @@ int ChangeStoredProfile(const QString& command, const PrinterTarget& target, Zan
     PrinterConnection* connection = session.Connection();
     if (!connection)
         return kExitPrinterUnavailable;
-    ProfileWorkflow workflow(*connection, session.CatalogueReader());
+    ProfileWorkflow workflow(*connection);
     const std::shared_ptr<ProfileList> before = CheckedCatalogue(*connection);
     if (!before)
         return kExitPrinterUnavailable;

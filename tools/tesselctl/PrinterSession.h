@@ -12,7 +12,8 @@ class ColorProfile;
 
 // One printer command's connection: progress on the terminal, the printer
 // connected once, and the link held open until the command ends, so that
-// the probes and the workflow's own Connect and Disconnect nest inside it.
+// the probes, the workflow's own Connect and Disconnect and its catalogue
+// read afterwards all go out on one link.
 class PrinterSession {
 public:
     // Connects; Connection() is null, after the "PrinterUnavailable" alert,
@@ -24,14 +25,9 @@ public:
 
     PrinterConnection* Connection() const { return mConnection.get(); }
 
-    // The workflow's catalogue reader: the catalogue read again once
-    // something was sent.
-    ProfileWorkflow::CatalogueReader CatalogueReader();
-
 private:
     TerminalProgress mProgress;
     std::unique_ptr<PrinterConnection> mConnection;
-    bool mLinkOpen = false;
 };
 
 // What delete and comment share: the printer checked as the chooser checks
