@@ -8,7 +8,6 @@
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnectionTCP.h"
 #include "printer/PrinterConnectionUSB.h"
-#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
 #include "printer/ProtocolLog.h"
 #include "profile/ProfileList.h"
@@ -67,16 +66,6 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
     if (!connection)
         PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
     return connection;
-}
-
-std::shared_ptr<ProfileList> ReadCatalogueAfresh(PrinterConnection& connection)
-{
-    connection.Refresh();
-    std::shared_ptr<ProfileList> list = connection.GetProfileList();
-    ProgressDialogReset();
-    if (!list)
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
-    return list;
 }
 
 bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json)
@@ -150,11 +139,6 @@ bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
     }
     out = value;
     return true;
-}
-
-bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID)
-{
-    return FindStoredProfile(list, kind, profileID) != nullptr;
 }
 
 // One line on the terminal, rewritten as the operation changes. Busy comes on

@@ -32,11 +32,6 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
 // makes one link in all.
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
 
-// The catalogue read again on a link of its own (a printer may have ended the
-// one that carried an upload or a deletion), or null after printing the
-// "PrinterUnavailable" alert.
-std::shared_ptr<ProfileList> ReadCatalogueAfresh(PrinterConnection& connection);
-
 // Takes the remaining arguments, which may only be "--json"; false with a
 // message for anything else.
 bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json);
@@ -70,6 +65,3 @@ private:
     class Sink;
     std::unique_ptr<Sink> mSink;
 };
-
-// True when the list holds a record of that kind and number.
-bool ListHolds(const ProfileList& list, ZanType kind, uint32_t profileID);
