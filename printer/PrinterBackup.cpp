@@ -148,25 +148,9 @@ QString PathInside(const QString& folder, const QString& relative)
 
 } // namespace
 
-QString BackupKindWord(ZanType kind)
-{
-    switch (kind) {
-    case kZanTypeRGB: return QStringLiteral("rgb");
-    case kZanTypePrinter: return QStringLiteral("printer");
-    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
-    case kZanTypeCMYKLink: return QStringLiteral("link");
-    default: return {};
-    }
-}
+QString BackupKindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
 
-std::optional<ZanType> BackupKindFromWord(const QString& word)
-{
-    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
-        if (word == BackupKindWord(kind))
-            return kind;
-    }
-    return std::nullopt;
-}
+std::optional<ZanType> BackupKindFromWord(const QString& word) { return ZanTypeFromWord(word.toStdString()); }
 
 QString WriteFileWhole(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 // The four kinds of printer-side profile, each kept in a directory of its
 // own on the printer. A record stores its kind in one byte; any value
@@ -17,3 +19,25 @@ enum ZanType : uint8_t {
 };
 
 constexpr bool IsKnownZanType(ZanType kind) { return static_cast<uint8_t>(kind) <= kZanTypeCMYKLink; }
+
+// The word for a kind on the command line and in backup manifests; empty for
+// no known kind. Stored manifests carry these words, so they never change.
+constexpr std::string_view ZanTypeWord(ZanType kind)
+{
+    switch (kind) {
+    case kZanTypeRGB: return "rgb";
+    case kZanTypePrinter: return "printer";
+    case kZanTypeCMYKSim: return "cmyk";
+    case kZanTypeCMYKLink: return "link";
+    default: return {};
+    }
+}
+
+constexpr std::optional<ZanType> ZanTypeFromWord(std::string_view word)
+{
+    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
+        if (word == ZanTypeWord(kind))
+            return kind;
+    }
+    return std::nullopt;
+}

@@ -2,25 +2,9 @@
 
 #include <QJsonDocument>
 
-QString KindWord(ZanType kind)
-{
-    switch (kind) {
-    case kZanTypeRGB: return QStringLiteral("rgb");
-    case kZanTypePrinter: return QStringLiteral("printer");
-    case kZanTypeCMYKSim: return QStringLiteral("cmyk");
-    case kZanTypeCMYKLink: return QStringLiteral("link");
-    default: return {};
-    }
-}
+QString KindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
 
-std::optional<ZanType> KindFromWord(const QString& word)
-{
-    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
-        if (word == KindWord(kind))
-            return kind;
-    }
-    return std::nullopt;
-}
+std::optional<ZanType> KindFromWord(const QString& word) { return ZanTypeFromWord(word.toStdString()); }
 
 QString VersionText(uint32_t version) { return QStringLiteral("0x%1").arg(version, 8, 16, QLatin1Char('0')); }
 
