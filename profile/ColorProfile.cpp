@@ -156,19 +156,17 @@ QByteArray ColorProfile::GetProfileBytes() const
 {
     if (!mFile || mFile->filePath.isEmpty() || mFile->size == 0)
         return {};
-    const QString& path = mFile->filePath;
-    const uint32_t size = mFile->size;
-    auto& mappings = mFile->mappings;
-    // A file still mapped shows in its pages what it holds now; a file
-    // replaced or cut short is mapped (or refused) afresh.
-    if (mappings.empty() || mappings.back()->Bytes().size() != qsizetype(size) || !mappings.back()->StillMaps(path)) {
-        auto mapping = IccFileMapping::Map(path, size);
-        if (!mapping)
-            return {};
-        mappings.push_back(*mapping);
-    }
-    const QByteArrayView bytes = mappings.back()->Bytes();
-    return QByteArray::fromRawData(bytes.constData(), bytes.size());
+    auto bytes = ReadIccFileBytes(mFile->filePath, mFile->size);
+    if (!bytes)
+        return {};
+    // The file may have been replaced since the check: what goes out must
+    // be the profile that was checked, at the size its header states.
+    const auto header = ParseIccHeader(*bytes, bytes->size());
+    if (!header || header->size != mFile->size || header->version != mFile->version
+        || header->deviceClass != mFile->deviceClass || header->colorSpace != mFile->colorSpace
+        || header->created != mCreationDate)
+        return {};
+    return std::move(bytes).value();
 }
 
 void ColorProfile::ReadFile()

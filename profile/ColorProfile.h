@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
-#include <vector>
 
 class Bundle;
-class IccFileMapping;
 
 // The header's creation date and time, as stored (no time zone).
 struct ProfileDateTime {
@@ -91,11 +89,11 @@ public:
     const QString& GetColorSpace() const;
     const QString& GetDeviceClass() const;
 
-    // The file's first GetSize() bytes, as they are in the file now: a
-    // read-only view of the file that the record maps and keeps mapped for
-    // its life, so the bytes are valid while the record lives (copy them to
-    // keep them longer). Null when the file cannot be read or no longer
-    // holds that many bytes: a short file is never padded out and uploaded.
+    // The file's first GetSize() bytes, as they are in the file now, read
+    // into memory of their own. Null when the file cannot be read, no longer
+    // holds that many bytes or its header is no longer the one checked: a
+    // short file is never padded out and uploaded, nor another profile sent
+    // in place of the checked one.
     QByteArray GetProfileBytes() const;
 
     // Refills the record from its file.
@@ -134,8 +132,6 @@ private:
         QString dateText;
         QString colorSpaceText;
         QString deviceClassText;
-        // Every mapping handed out stays valid while the record lives.
-        std::vector<std::shared_ptr<const IccFileMapping>> mappings;
     };
     LocalFile& File() const;
     static const QString kNoText;

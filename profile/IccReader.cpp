@@ -235,8 +235,6 @@ public:
             return;
         }
         mSize = uint64_t(info.st_size);
-        mDevice = uint64_t(info.st_dev);
-        mInode = uint64_t(info.st_ino);
     }
     ~RegularFile()
     {
@@ -249,9 +247,6 @@ public:
     bool IsOpen() const { return mFd >= 0; }
     const QString& Error() const { return mError; }
     uint64_t Size() const { return mSize; }
-    uint64_t Device() const { return mDevice; }
-    uint64_t Inode() const { return mInode; }
-    int Descriptor() const { return mFd; }
 
     // Exactly length bytes at offset, or false.
     bool ReadAt(uint64_t offset, char* into, size_t length) const
@@ -272,10 +267,23 @@ public:
 private:
     int mFd = -1;
     uint64_t mSize = 0;
-    uint64_t mDevice = 0;
-    uint64_t mInode = 0;
     QString mError;
 };
+
+// Fresh memory for a large profile is faulted in page by page as the read
+// fills it, and on small pages that costs more than the read itself: ask
+// for large pages on the whole 2 MiB runs inside it. Only advice; where the
+// system declines, the read is merely slower.
+void AdviseLargePages(char* data, size_t length)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + length) & ~(kLargePage - 1);
+#if defined(MADV_HUGEPAGE)
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
 
 } // namespace
 
@@ -448,6 +456,7 @@ Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)
         return Failure {
             QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    AdviseLargePages(bytes.data(), size);
     if (!file.ReadAt(0, bytes.data(), size))
         return Failure {QStringLiteral("ICC: %1 no longer holds the profile's %2 bytes").arg(path).arg(size)};
     return bytes;
@@ -462,29 +471,4 @@ Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, c
         return file.ReadAt(offset, into, length);
     };
     return ReadIccSource(source, file.Size(), language, country);
-}
-
-Result<std::shared_ptr<const IccFileMapping>> IccFileMapping::Map(const QString& path, uint32_t size)
-{
-    const RegularFile file(path);
-    if (!file.IsOpen())
-        return Failure {file.Error()};
-    if (size == 0 || file.Size() < size)
-        return Failure {
-            QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
-    // Populated at once: the upload reads every page in order anyway.
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(), 0);
-    if (data == MAP_FAILED)
-        return Failure {
-            QStringLiteral("ICC: cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    ::madvise(data, size, MADV_SEQUENTIAL);
-    return std::shared_ptr<const IccFileMapping>(new IccFileMapping(data, size, file.Device(), file.Inode()));
-}
-
-IccFileMapping::~IccFileMapping() { ::munmap(mData, mSize); }
-
-bool IccFileMapping::StillMaps(const QString& path) const
-{
-    const RegularFile file(path);
-    return file.IsOpen() && file.Device() == mDevice && file.Inode() == mInode && file.Size() >= mSize;
 }

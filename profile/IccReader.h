@@ -92,34 +92,9 @@ Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, c
 // them where they are, without a copy.
 Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country);
 
-// The first size bytes of the file at path, read once; a reason when the
-// file holds fewer or is not a regular file.
+// The first size bytes of the file at path, read once with plain reads
+// into memory of their own (never mapped: a file cut short by another
+// program while mapped pages are read would end the process). A reason when
+// the file is not a regular file or holds fewer bytes, also when it is cut
+// short while it is read.
 Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);
-
-// The first size bytes of a regular file, mapped read-only: an upload sends
-// them from the page cache, neither copying the file into memory of its own
-// nor reading it a second time (a copy cost half the upload's speed). As
-// with any mapping, a file cut short by another program while its bytes are
-// read ends this process with SIGBUS; the check never maps, only uploads do.
-class IccFileMapping {
-public:
-    // A reason when the file is no regular file or holds fewer bytes.
-    static Result<std::shared_ptr<const IccFileMapping>> Map(const QString& path, uint32_t size);
-    ~IccFileMapping();
-    IccFileMapping(const IccFileMapping&) = delete;
-    IccFileMapping& operator=(const IccFileMapping&) = delete;
-
-    QByteArrayView Bytes() const { return {static_cast<const char*>(mData), qsizetype(mSize)}; }
-    // Whether path still names the mapped file with at least its bytes.
-    bool StillMaps(const QString& path) const;
-
-private:
-    IccFileMapping(void* data, uint32_t size, uint64_t device, uint64_t inode)
-        : mData(data), mSize(size), mDevice(device), mInode(inode)
-    {
-    }
-    void* mData;
-    uint32_t mSize;
-    uint64_t mDevice;
-    uint64_t mInode;
-};

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -177,17 +178,62 @@ TEST_F(ColorProfileTest, DisplayTexts)
     EXPECT_TRUE(display->GetDate().startsWith(QStringLiteral("2023年3月14日"))) << display->GetDate().toStdString();
 }
 
-TEST_F(ColorProfileTest, ProfileBytesAreTheStatedSizeOnly)
+TEST_F(ColorProfileTest, ProfileBytesAreTheCheckedProfileOnly)
 {
     const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
-    const QString path = WriteFile(mDir, QStringLiteral("padded.icc"), profileBytes + QByteArray(64, '\x55'));
-    ColorProfile profile(path);
-    ASSERT_TRUE(profile.IsValidFile());
-    EXPECT_EQ(profile.GetSize(), uint32_t(profileBytes.size()));
-    EXPECT_EQ(profile.GetProfileBytes(), profileBytes);
+    const QByteArray padding(64, '\x55');
+    // Another profile of the same size with another date, and one of
+    // another size.
+    const QByteArray redated = IccBuilder().Tag("desc", DescElement("bytes")).Created({2020, 1, 2, 3, 4, 5}).Build();
+    const QByteArray longer = IccBuilder().Tag("desc", DescElement("more bytes")).Build();
+    ASSERT_EQ(redated.size(), profileBytes.size());
 
-    // The file shrank after it was read: no padded buffer goes to the printer.
-    WriteFile(mDir, QStringLiteral("padded.icc"), profileBytes.first(100));
+    // What the file becomes between the check and the read.
+    const struct {
+        const char* name;
+        std::optional<QByteArray> now; // nothing: the file is removed
+        bool sent;
+    } kCases[] = {
+        {"unchanged", profileBytes + padding, true},
+        {"grown after the profile", profileBytes + padding + padding, true},
+        {"cut to the stated size", profileBytes, true},
+        {"cut short", profileBytes.first(100), false},
+        {"cut to nothing", QByteArray(), false},
+        {"replaced by another profile of its size", redated + padding, false},
+        {"replaced by a longer profile", longer, false},
+        {"removed", std::nullopt, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(mDir, QStringLiteral("changing.icc"), profileBytes + padding);
+        ColorProfile profile(path);
+        ASSERT_TRUE(profile.IsValidFile());
+        ASSERT_EQ(profile.GetSize(), uint32_t(profileBytes.size()));
+        if (c.now)
+            WriteFile(mDir, QStringLiteral("changing.icc"), *c.now);
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        const QByteArray bytes = profile.GetProfileBytes();
+        if (c.sent)
+            EXPECT_EQ(bytes, profileBytes);
+        else
+            EXPECT_TRUE(bytes.isNull());
+    }
+}
+
+TEST_F(ColorProfileTest, ProfileBytesOutliveTheFile)
+{
+    // Another program cuts the file short while the upload still reads the
+    // bytes: they are the upload's own, not pages of the file (reading a
+    // mapping past the file's new end would kill the process).
+    const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
+    const QString path = WriteFile(mDir, QStringLiteral("cut.icc"), profileBytes);
+    ColorProfile profile(path);
+    const QByteArray bytes = profile.GetProfileBytes();
+    ASSERT_FALSE(bytes.isNull());
+    QFile file(path);
+    ASSERT_TRUE(file.resize(0));
+    EXPECT_EQ(QByteArray(bytes.constData(), bytes.size()), profileBytes);
     EXPECT_TRUE(profile.GetProfileBytes().isNull());
 }
 
