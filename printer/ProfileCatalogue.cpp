@@ -8,24 +8,21 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <string_view>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
-using namespace std::string_view_literals;
-
-constexpr std::u16string_view kErrorHead = u"[Error]"sv;
-constexpr std::u16string_view kCommentKey = u"Comment="sv;
-constexpr std::u16string_view kFileNameKey = u"FileName="sv;
-
-// An inline, case-sensitive prefix test; the catalogue has thousands of lines.
-bool StartsWith(QStringView line, std::u16string_view head)
+// A case-sensitive prefix test of a fixed length: a compare of that many
+// bytes, which the compiler turns into a few loads. A character-by-character
+// compare per head and key cost as much as the rest of the parse.
+template <size_t N>
+bool StartsWith(QStringView line, const char16_t (&head)[N])
 {
-    return size_t(line.size()) >= head.size()
-        && std::char_traits<char16_t>::compare(line.utf16(), head.data(), head.size()) == 0;
+    constexpr size_t kLength = N - 1; // without the terminating null
+    return size_t(line.size()) >= kLength && std::memcmp(line.utf16(), head, kLength * sizeof(char16_t)) == 0;
 }
 
 // The offset of the first line end (IsCatalogueLineEnd: LF, CR, U+2028,
@@ -89,18 +86,26 @@ std::optional<uint32_t> LeadingNumber(QStringView text)
     return value;
 }
 
+// The section a head line opens: its kind and how many characters the head
+// takes before the number; 0 for a line that is no head. The heads differ
+// in their second character, so that picks the only one to compare.
 struct SectionHead {
-    std::u16string_view head;
-    ZanType kind;
+    ZanType kind = kZanTypeNone;
+    qsizetype length = 0;
 };
 
-// Tested in this order.
-const SectionHead kSectionHeads[] = {
-    {u"[RGB"sv, kZanTypeRGB},
-    {u"[CMYK"sv, kZanTypeCMYKSim},
-    {u"[PRINTER"sv, kZanTypePrinter},
-    {u"[LINKED"sv, kZanTypeCMYKLink},
-};
+SectionHead MatchSectionHead(QStringView line)
+{
+    if (line.size() < 2)
+        return {};
+    switch (line[1].unicode()) {
+    case u'R': return StartsWith(line, u"[RGB") ? SectionHead {kZanTypeRGB, 4} : SectionHead {};
+    case u'C': return StartsWith(line, u"[CMYK") ? SectionHead {kZanTypeCMYKSim, 5} : SectionHead {};
+    case u'P': return StartsWith(line, u"[PRINTER") ? SectionHead {kZanTypePrinter, 8} : SectionHead {};
+    case u'L': return StartsWith(line, u"[LINKED") ? SectionHead {kZanTypeCMYKLink, 7} : SectionHead {};
+    default: return {};
+    }
+}
 
 } // namespace
 
@@ -153,47 +158,63 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
 {
     const QStringView all(text);
     const char16_t* chars = all.utf16();
-    bool error = false;
-    ColorProfile* current = nullptr;
 
+    // First the sections and where their values stand, then the records
+    // with their strings in one run: the strings, the bulk of the cost,
+    // come cheaper made together than between the steps of the scan.
+    struct Section {
+        ZanType kind;
+        uint32_t number;
+        TextRange fileName {-1, 0}; // start -1: no such key
+        TextRange comment {-1, 0};
+    };
+    std::vector<Section> sections;
+    bool error = false;
+    Section* current = nullptr;
     ForEachLine(all, [&](TextRange lineRange) {
         const QStringView line(chars + lineRange.start, lineRange.length);
-        auto rest = [&](std::u16string_view head) { return line.sliced(qsizetype(head.size())); };
         if (line.isEmpty())
             return;
 
         // Every line that matters starts with '[', 'C' or 'F'.
         const char16_t first = line[0].unicode();
         if (first == u'[') {
-            if (StartsWith(line, kErrorHead)) {
+            if (StartsWith(line, u"[Error]")) {
                 error = true;
                 return;
             }
-            for (const SectionHead& section : kSectionHeads) {
-                if (!StartsWith(line, section.head))
-                    continue;
-                // Every head with a number makes a record; a section whose
-                // number is none is skipped, keys and all.
-                const std::optional<uint32_t> number = LeadingNumber(rest(section.head));
-                if (!number) {
-                    current = nullptr;
-                    return;
-                }
-                current = list.AddNewProfile();
-                current->SetZanType(section.kind);
-                current->SetProfileID(*number);
+            const SectionHead head = MatchSectionHead(line);
+            if (head.kind == kZanTypeNone)
+                return;
+            // Every head with a number makes a record; a section whose
+            // number is none is skipped, keys and all.
+            const std::optional<uint32_t> number = LeadingNumber(line.sliced(head.length));
+            if (!number) {
+                current = nullptr;
                 return;
             }
+            current = &sections.emplace_back(Section {head.kind, *number});
             return;
         }
         // The printer's error text ("Status=...") is of no use to us.
-        if ((first != u'C' && first != u'F') || error || !current)
+        if (error || !current)
             return;
-        if (StartsWith(line, kCommentKey))
-            current->SetComments(rest(kCommentKey).toString());
-        else if (StartsWith(line, kFileNameKey))
-            current->SetFileName(rest(kFileNameKey).toString());
+        // A repeated key replaces the value before it.
+        if (first == u'C' && StartsWith(line, u"Comment="))
+            current->comment = {lineRange.start + 8, lineRange.length - 8};
+        else if (first == u'F' && StartsWith(line, u"FileName="))
+            current->fileName = {lineRange.start + 9, lineRange.length - 9};
     });
+
+    for (const Section& section : sections) {
+        ColorProfile* record = list.AddNewProfile();
+        record->SetZanType(section.kind);
+        record->SetProfileID(section.number);
+        if (section.fileName.start >= 0)
+            record->SetFileName(all.sliced(section.fileName.start, section.fileName.length).toString());
+        if (section.comment.start >= 0)
+            record->SetComments(all.sliced(section.comment.start, section.comment.length).toString());
+    }
 }
 
 bool CatalogueReportsError(const QString& text)
