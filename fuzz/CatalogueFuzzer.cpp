@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -41,9 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    if (const std::optional<QString> text = DecodeCatalogueText(bytes)) {
+    auto refusal = CatalogueRefusal(0xFF);
+    const std::optional<QString> text = DecodeCatalogueText(bytes, &refusal);
+    // Refused exactly when the bytes are no UTF-16, and then with that reason.
+    if (text.has_value() == (size % 2 == 1) || (!text && refusal != CatalogueRefusal::kOddByteCount))
+        __builtin_trap();
+    if (text) {
         ProfileList list;
-        ParseProfileCatalogue(*text, list);
+        std::vector<CatalogueSkip> skipped;
+        ParseProfileCatalogue(*text, list, &skipped);
+        for (const CatalogueSkip& skip : skipped) {
+            if (skip.line < 1 || skip.refusal == CatalogueRefusal::kOddByteCount)
+                __builtin_trap();
+        }
         for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink})
             (void)list.GetProfileIDList(kind);
         for (int i = 0; i < list.GetCount(); ++i) {

@@ -72,18 +72,23 @@ void ForEachLine(QStringView text, Visit visit)
 // number past 65535 makes it no number at all: wrapped into range it would
 // name another profile (and a deletion of that one would remove the wrong
 // files).
-std::optional<uint32_t> LeadingNumber(QStringView text)
+struct HeadNumber {
+    uint32_t value = 0;
+    std::optional<CatalogueRefusal> refusal;
+};
+
+HeadNumber LeadingNumber(QStringView text)
 {
     constexpr uint32_t kHighest = 65535;
     if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-'))
-        return std::nullopt;
+        return {0, CatalogueRefusal::kSignedNumber};
     uint32_t value = 0;
     for (qsizetype i = 0; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         value = value * 10 + (text[i].unicode() - u'0');
         if (value > kHighest)
-            return std::nullopt;
+            return {0, CatalogueRefusal::kNumberPastHighest};
     }
-    return value;
+    return {value, std::nullopt};
 }
 
 // The section a head line opens: its kind and how many characters the head
@@ -109,10 +114,23 @@ SectionHead MatchSectionHead(QStringView line)
 
 } // namespace
 
-std::optional<QString> DecodeCatalogueText(const QByteArray& bytes)
+const char* CatalogueRefusalText(CatalogueRefusal refusal)
 {
-    if (bytes.size() % 2)
+    switch (refusal) {
+    case CatalogueRefusal::kOddByteCount: return "catalogue: an odd number of bytes is no UTF-16 text";
+    case CatalogueRefusal::kSignedNumber: return "catalogue: section head: a signed number names no profile";
+    case CatalogueRefusal::kNumberPastHighest: return "catalogue: section head: number past 65535";
+    }
+    return "catalogue: unknown refusal";
+}
+
+std::optional<QString> DecodeCatalogueText(const QByteArray& bytes, CatalogueRefusal* refusal)
+{
+    if (bytes.size() % 2) {
+        if (refusal)
+            *refusal = CatalogueRefusal::kOddByteCount;
         return std::nullopt;
+    }
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     qsizetype size = bytes.size();
     bool littleEndian = false;
@@ -154,7 +172,7 @@ TextRange RemainderRange(TextRange match, TextRange line)
     return {start, line.start + line.length - start};
 }
 
-void ParseProfileCatalogue(const QString& text, ProfileList& list)
+void ParseProfileCatalogue(const QString& text, ProfileList& list, std::vector<CatalogueSkip>* skipped)
 {
     const QStringView all(text);
     const char16_t* chars = all.utf16();
@@ -171,8 +189,10 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
     std::vector<Section> sections;
     bool error = false;
     Section* current = nullptr;
+    qsizetype lineNumber = 0;
     ForEachLine(all, [&](TextRange lineRange) {
         const QStringView line(chars + lineRange.start, lineRange.length);
+        ++lineNumber;
         if (line.isEmpty())
             return;
 
@@ -188,12 +208,14 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list)
                 return;
             // Every head with a number makes a record; a section whose
             // number is none is skipped, keys and all.
-            const std::optional<uint32_t> number = LeadingNumber(line.sliced(head.length));
-            if (!number) {
+            const HeadNumber number = LeadingNumber(line.sliced(head.length));
+            if (number.refusal) {
+                if (skipped)
+                    skipped->push_back({lineNumber, *number.refusal});
                 current = nullptr;
                 return;
             }
-            current = &sections.emplace_back(Section {head.kind, *number});
+            current = &sections.emplace_back(Section {head.kind, number.value});
             return;
         }
         // The printer's error text ("Status=...") is of no use to us.

@@ -8,6 +8,14 @@
 #include "profile/ProfileList.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Failures name the reason, not its number.
+void PrintTo(CatalogueRefusal refusal, std::ostream* out) { *out << CatalogueRefusalText(refusal); }
+void PrintTo(const CatalogueSkip& skip, std::ostream* out)
+{
+    *out << "line " << skip.line << ": " << CatalogueRefusalText(skip.refusal);
+}
 
 namespace {
 
@@ -112,10 +120,12 @@ TEST(PrinterCatalogueTest, WorkedExampleOnTheWire)
 
 TEST(PrinterCatalogueTest, LinesAndHeads)
 {
+    using R = CatalogueRefusal;
     const struct {
         const char* name;
         QString text;
         std::vector<Record> records;
+        std::vector<CatalogueSkip> skipped = {};
     } cases[] = {
         {"head without digits", "[RGB]\nComment=c", {{kZanTypeRGB, 0, QString(), "c"}}},
         {"printer head and every line end",
@@ -130,24 +140,33 @@ TEST(PrinterCatalogueTest, LinesAndHeads)
          {{kZanTypeRGB, 5, QString(), QString()}}},
         {"keys are case-sensitive", "[RGB6]\ncomment=x\nFILENAME=y", {{kZanTypeRGB, 6, QString(), QString()}}},
         {"empty text", "", {}},
+        {"leading zeros", "[LINKED007]", {{kZanTypeCMYKLink, 7, QString(), QString()}}},
         // Numbers outside 0 to 65535, or signed, name no profile: the whole
         // section goes, or its keys would land on the record before it.
         {"a number that would wrap to 1",
          "[RGB4294967297]\nFileName=x\nComment=c\n[RGB1]\nComment=d",
-         {{kZanTypeRGB, 1, QString(), "d"}}},
+         {{kZanTypeRGB, 1, QString(), "d"}},
+         {{1, R::kNumberPastHighest}}},
         {"signed numbers",
          "[RGB5]\n[CMYK-4294967295]\nComment=c\n[CMYK+2]\n[CMYK-0]\nFileName=f",
-         {{kZanTypeRGB, 5, QString(), QString()}}},
+         {{kZanTypeRGB, 5, QString(), QString()}},
+         {{2, R::kSignedNumber}, {4, R::kSignedNumber}, {5, R::kSignedNumber}}},
         {"the highest number and one past it",
          "[PRINTER65535]\n[PRINTER65536]\nComment=x",
-         {{kZanTypePrinter, 65535, QString(), QString()}}},
-        {"leading zeros", "[LINKED007]", {{kZanTypeCMYKLink, 7, QString(), QString()}}},
+         {{kZanTypePrinter, 65535, QString(), QString()}},
+         {{2, R::kNumberPastHighest}}},
+        {"skipped heads are counted in lines, CR LF as one line end",
+         "[RGB1]\r\n\r\nComment=a\u2028[LINKED99999]\r\nComment=b",
+         {{kZanTypeRGB, 1, QString(), "a"}},
+         {{4, R::kNumberPastHighest}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileList list;
-        ParseProfileCatalogue(c.text, list);
+        std::vector<CatalogueSkip> skipped;
+        ParseProfileCatalogue(c.text, list, &skipped);
         ExpectRecords(list, c.records);
+        EXPECT_EQ(skipped, c.skipped);
     }
 }
 
@@ -157,7 +176,15 @@ TEST(PrinterCatalogueTest, DecodesUTF16InEitherOrder)
     EXPECT_EQ(DecodeCatalogueText(Utf16BE(text)), text);
     EXPECT_EQ(DecodeCatalogueText(Utf16LEWithMark(text)), text);
     EXPECT_EQ(DecodeCatalogueText("\xFE\xFF" + Utf16BE(text)), text);
-    EXPECT_FALSE(DecodeCatalogueText("abc").has_value());
+    for (const QByteArray& odd : {QByteArray("abc"),
+                                  QByteArray("\xFF\xFE"
+                                             "a"),
+                                  "\xFE\xFF" + Utf16BE(text) + "x"}) {
+        SCOPED_TRACE(Hex(odd));
+        auto refusal = CatalogueRefusal(0xFF); // no reason at all, so the decoder must set it
+        EXPECT_FALSE(DecodeCatalogueText(odd, &refusal).has_value());
+        EXPECT_EQ(refusal, CatalogueRefusal::kOddByteCount);
+    }
     const auto empty = DecodeCatalogueText({});
     ASSERT_TRUE(empty.has_value());
     EXPECT_FALSE(empty->isNull());
