@@ -105,12 +105,17 @@ int RunTessel(const UserFolders& user, const QStringList& arguments, const QStri
 
 bool WaitForLog(const UserFolders& user, const QString& line, int ms)
 {
+    return WaitUntil([&] { return user.Log().contains(line); }, ms);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        if (user.Log().contains(line))
+        if (done())
             return true;
         QThread::msleep(20);
     }
-    return false;
+    return done();
 }

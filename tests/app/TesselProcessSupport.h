@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QMap>
 #include <QProcess>
@@ -56,5 +58,9 @@ int RunTessel(const UserFolders& user, const QStringList& arguments, const QStri
 
 // Waits until the driver's log of user holds line (at most ms).
 bool WaitForLog(const UserFolders& user, const QString& line, int ms = 20000);
+
+// Waits until done() holds (at most ms): for what the running program logs
+// after the line a test waited for.
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
 
 QString TesselPath();

@@ -120,6 +120,9 @@ TEST_F(TesselProcessTest, AFailedChoiceThenCancelKeepsTheFailedAttemptsPrinter)
     TesselProcess tessel(
         mUser, {}, QStringLiteral("Main=click:chng;Picker=type:%1,ok;alert=then:cancel,1").arg(mCutOff->Address()));
     ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("hidden Picker"))) << mUser.Log().join(' ').toStdString();
+    // The main window comes back after the chooser has gone; a loaded
+    // machine may log the two apart.
+    WaitUntil([&] { return mUser.Windows().count(QStringLiteral("shown Main")) >= 2; });
     const QStringList windows = mUser.Windows();
     EXPECT_EQ(windows.count(QStringLiteral("shown alert")), 1) << windows.join(' ').toStdString();
     // The main window is back.
