@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/PrinterStatus.h"
+#include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
 #include <QByteArray>
@@ -161,7 +162,7 @@ public:
     // bytes with every pair of adjacent bytes exchanged (an odd last byte goes
     // unchanged); SendInfo sends the text as UTF-16 big-endian, and nothing at
     // all for an empty text. Callers uploading a profile use UploadProfile.
-    virtual PrinterStatus SendProfile(const QByteArray& name, const QByteArray& bytes);
+    virtual PrinterStatus SendProfile(const QByteArray& name, const ProfileData& bytes);
     virtual PrinterStatus SendInfo(const QByteArray& name, const QString& text);
     // The parent and the four kind directories, once per connection.
     virtual PrinterStatus CreateProfileDirectories();
@@ -250,7 +251,7 @@ public:
     // info file fails, the profile file is deleted again (with its number's
     // wildcard, on a fresh link), since a profile file the catalogue does not
     // show could be neither seen nor deleted.
-    UploadResult UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
+    UploadResult UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
                                const QByteArray& infoName, const QString& infoText);
 
     // The first line of the printer's ID answer; null until read.
@@ -307,7 +308,7 @@ protected:
 
 private:
     // Puts the body bytes [at, at + count) of a download at out.
-    using BodyFill = std::function<void(qsizetype at, qsizetype count, char* out)>;
+    using BodyFill = std::function<bool(qsizetype at, qsizetype count, char* out)>;
     // FSDOWNLOAD of size bytes under name, their bytes taken from fill.
     PrinterStatus DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill);
     // Runs a cached probe's exchange when its cache is empty.

@@ -42,20 +42,49 @@ void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
         out[count - 1] = in[count - 1];
 }
 
+// The same where the bytes lie: each run is loaded whole before it is stored.
+void SwapPairsInPlace(char* data, qsizetype count)
+{
+    constexpr qsizetype kRun = 16;
+    const qsizetype pairs = count / 2;
+    qsizetype i = 0;
+    for (; i + kRun <= pairs; i += kRun) {
+        uint16_t words[kRun];
+        std::memcpy(words, data + 2 * i, sizeof words);
+        for (uint16_t& word : words)
+            word = uint16_t((word << 8) | (word >> 8));
+        std::memcpy(data + 2 * i, words, sizeof words);
+    }
+    for (; i < pairs; ++i)
+        std::swap(data[2 * i], data[2 * i + 1]);
+}
+
 } // namespace
 
-PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const QByteArray& bytes)
+PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const ProfileData& bytes)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
+    // Bytes in memory are exchanged where they lie; a file is read a block
+    // at a time straight into the outgoing block and exchanged there, so a
+    // large file never sits whole in fresh memory.
+    const char* held = bytes.constData();
+    const auto fill = [&](qsizetype at, qsizetype count, char* out) {
+        if (held) {
+            SwapPairs(held + at, out, count);
+            return true;
+        }
+        if (!bytes.Read(at, count, out))
+            return false;
+        SwapPairsInPlace(out, count);
+        return true;
+    };
     if (ProtocolLogEnabled()) {
         // The first bytes as they go out, pairs exchanged.
         QByteArray head(std::min(bytes.size(), ProtocolLog::kHeadBytes), Qt::Uninitialized);
-        SwapPairs(bytes.constData(), head.data(), head.size());
-        mLogHead = head;
+        if (fill(0, head.size(), head.data()))
+            mLogHead = head;
     }
-    return DownloadBlock(name, bytes.size(), [&](qsizetype at, qsizetype count, char* out) {
-        SwapPairs(bytes.constData() + at, out, count);
-    });
+    return DownloadBlock(name, bytes.size(), fill);
 }
 
 PrinterStatus PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
@@ -64,7 +93,7 @@ PrinterStatus PrinterConnection::SendInfo(const QByteArray& name, const QString&
     return PJLDownload(name, text);
 }
 
-UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const QByteArray& profileBytes,
+UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
                                               const QByteArray& infoName, const QString& infoText)
 {
     PrinterStatus status = SendProfile(profileName, profileBytes);
@@ -91,6 +120,7 @@ PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QByte
         mLogHead = bytes.left(ProtocolLog::kHeadBytes);
     return DownloadBlock(name, bytes.size(), [&](qsizetype at, qsizetype count, char* out) {
         std::memcpy(out, bytes.constData() + at, size_t(count));
+        return true;
     });
 }
 
@@ -120,7 +150,13 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
     qsizetype at = 0;
     do {
         const qsizetype count = std::min(kDownloadBlockSize, size - at);
-        fill(at, count, buffer.get() + used);
+        if (!fill(at, count, buffer.get() + used)) {
+            // The printer waits for the rest of the announced body and would
+            // take the next command as part of it: only a new link ends it.
+            DropLink();
+            status = kPrinterProfileUnreadable;
+            break;
+        }
         used += count;
         at += count;
         if (at == size) {

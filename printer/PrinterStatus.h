@@ -63,7 +63,10 @@
     /* Another program holds the USB printer's interface. */                                                           \
     X(kPrinterDeviceBusy, -3284, "another program holds the USB printer")                                              \
     /* The plug-in refused an address it cannot read or a handle it never gave. */                                     \
-    X(kPrinterBadDeviceRequest, -3285, "the USB plug-in refused the address or handle")
+    X(kPrinterBadDeviceRequest, -3285, "the USB plug-in refused the address or handle")                                \
+    /* The local profile file stopped giving its bytes while they were sent */                                         \
+    /* (another program cut it short); the link was dropped mid-download. */                                           \
+    X(kPrinterProfileUnreadable, -3286, "the local profile file could not be read to its end")
 
 enum PrinterStatus : int32_t {
 #define TESSEL_PRINTER_STATUS_ENUM(name, value, text) name = value,

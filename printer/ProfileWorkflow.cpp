@@ -110,7 +110,7 @@ WorkflowOutcome ProfileWorkflow::CheckVersion(const ColorProfile& profile) const
         : WorkflowOutcome::kVersionRefused;
 }
 
-WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArray& bytes,
+WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileData& bytes,
                                      const ReplaceQuestion& replace)
 {
     mReread = false;
@@ -140,8 +140,13 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const QByteArr
     // only part (a full card, a write error): the info file goes out only
     // once the kind's directory lists the profile file at its full size, so
     // a truncated profile never reaches the catalogue.
-    if (mConnection.SendProfile(profileName, bytes) != kPrinterOK)
-        return End(WorkflowOutcome::kUploadFailed);
+    if (const PrinterStatus sent = mConnection.SendProfile(profileName, bytes); sent != kPrinterOK) {
+        if (sent != kPrinterProfileUnreadable)
+            return End(WorkflowOutcome::kUploadFailed);
+        // The printer may keep what arrived before the file gave out.
+        return End(RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileUnreadable
+                                                   : WorkflowOutcome::kUploadFailedFileLeft);
+    }
     if (!ProfileStoredWhole(profileName, bytes.size()))
         return End(UploadFailedRemoving(profileName));
     if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
 #include <QByteArray>
@@ -74,9 +75,10 @@ public:
     // stored profile is deleted), the profile file, the kind's directory
     // listing it at its full size (else it is removed again), its info file,
     // then the catalogue read again must list it.
-    // bytes are the file's bytes as GetProfileBytes gave them (null: the file
-    // no longer holds them).
-    WorkflowOutcome Add(const ColorProfile& profile, const QByteArray& bytes, const ReplaceQuestion& replace);
+    // bytes are the file's bytes as GetProfileData or GetProfileBytes gave
+    // them (null: the file no longer holds them); a file that stops giving
+    // them mid-upload is kFileUnreadable, its partial copy removed.
+    WorkflowOutcome Add(const ColorProfile& profile, const ProfileData& bytes, const ReplaceQuestion& replace);
 
     // Deletes both files of the profile, then the catalogue read again must
     // no longer list it.

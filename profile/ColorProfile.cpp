@@ -3,6 +3,7 @@
 #include "base/FourCharCode.h"
 #include "base/TesselInfo.h"
 #include "profile/IccReader.h"
+#include "profile/RegularFile.h"
 #include "profile/UserLocale.h"
 
 #include <QDate>
@@ -159,14 +160,31 @@ QByteArray ColorProfile::GetProfileBytes() const
     auto bytes = ReadIccFileBytes(mFile->filePath, mFile->size);
     if (!bytes)
         return {};
-    // The file may have been replaced since the check: what goes out must
-    // be the profile that was checked, at the size its header states.
-    const auto header = ParseIccHeader(*bytes, bytes->size());
-    if (!header || header->size != mFile->size || header->version != mFile->version
-        || header->deviceClass != mFile->deviceClass || header->colorSpace != mFile->colorSpace
-        || header->created != mCreationDate)
+    if (!IsCheckedHeader(*bytes, bytes->size()))
         return {};
     return std::move(bytes).value();
+}
+
+ProfileData ColorProfile::GetProfileData() const
+{
+    if (!mFile || mFile->filePath.isEmpty() || mFile->size == 0)
+        return {};
+    auto file = std::make_shared<const RegularFile>(mFile->filePath);
+    QByteArray header(kIccHeaderSize, Qt::Uninitialized);
+    if (!file->IsOpen() || file->Size() < mFile->size || !file->ReadAt(0, header.data(), size_t(header.size()))
+        || !IsCheckedHeader(header, qint64(file->Size())))
+        return {};
+    return ProfileData(std::move(file), mFile->size);
+}
+
+bool ColorProfile::IsCheckedHeader(QByteArrayView header, qint64 fileSize) const
+{
+    // The file may have been replaced since the check: what goes out must
+    // be the profile that was checked, at the size its header states.
+    const auto parsed = ParseIccHeader(header, fileSize);
+    return parsed && parsed->size == mFile->size && parsed->version == mFile->version
+        && parsed->deviceClass == mFile->deviceClass && parsed->colorSpace == mFile->colorSpace
+        && parsed->created == mCreationDate;
 }
 
 void ColorProfile::ReadFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
 #include <QByteArray>
@@ -95,6 +96,9 @@ public:
     // short file is never padded out and uploaded, nor another profile sent
     // in place of the checked one.
     QByteArray GetProfileBytes() const;
+    // The same bytes for an upload, read from the file block by block as
+    // they go out; null on the same grounds, checked when it is opened.
+    ProfileData GetProfileData() const;
 
     // Refills the record from its file.
     void ReadFile();
@@ -115,6 +119,10 @@ public:
     const QString& GetZanTypeAsString() const;
 
 private:
+    // Whether header, the first bytes of a file of fileSize bytes, is still
+    // the header that was checked.
+    bool IsCheckedHeader(QByteArrayView header, qint64 fileSize) const;
+
     QString BuildPrinterPath(const char* suffix) const;
 
     // What only a local file has, apart: a catalogue makes a thousand

@@ -1,6 +1,7 @@
 #include "profile/IccReader.h"
 
 #include "base/FourCharCode.h"
+#include "profile/RegularFile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -214,61 +215,6 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
         return Failure {copyright.reason()};
     return IccFileFacts {*parsed, *description, *copyright};
 }
-
-// A file opened for reading only when it is a regular file: opening never
-// waits (a named pipe would wait for a writer for ever), and a pipe, a
-// device or a folder is refused before anything is read.
-class RegularFile {
-public:
-    explicit RegularFile(const QString& path)
-    {
-        mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (mFd < 0) {
-            mError = QStringLiteral("ICC: cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        struct stat info {};
-        if (::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            mError = QStringLiteral("ICC: %1 is not a regular file").arg(path);
-            ::close(mFd);
-            mFd = -1;
-            return;
-        }
-        mSize = uint64_t(info.st_size);
-    }
-    ~RegularFile()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
-
-    bool IsOpen() const { return mFd >= 0; }
-    const QString& Error() const { return mError; }
-    uint64_t Size() const { return mSize; }
-
-    // Exactly length bytes at offset, or false.
-    bool ReadAt(uint64_t offset, char* into, size_t length) const
-    {
-        while (length > 0) {
-            const ssize_t n = ::pread(mFd, into, length, off_t(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            into += n;
-            offset += uint64_t(n);
-            length -= size_t(n);
-        }
-        return true;
-    }
-
-private:
-    int mFd = -1;
-    uint64_t mSize = 0;
-    QString mError;
-};
 
 // Fresh memory for a large profile is faulted in page by page as the read
 // fills it, and on small pages that costs more than the read itself: ask

@@ -611,7 +611,7 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
         ExchangeScope exchange(mExchanges);
         ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
         const WorkflowOutcome outcome =
-            workflow.Add(profile, profile.GetProfileBytes(), [this, dialog](ZanType, uint32_t profileID) {
+            workflow.Add(profile, profile.GetProfileData(), [this, dialog](ZanType, uint32_t profileID) {
                 dialog->BlockProfileID(profileID);
                 CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
                                   QStringLiteral("ProfileIDCollisionDesc"), &mBundle);

@@ -5,6 +5,10 @@
 #include "base/TesselInfo.h"
 #include "printer/PJLCommands.h"
 #include "profile/ColorProfile.h"
+#include "profile/RegularFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,34 @@ TEST(PrinterUploadTest, ALargeProfileGoesOutInBlocks)
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Writes(), 3);
+}
+
+TEST(PrinterUploadTest, AFileCutShortMidUploadEndsTheLink)
+{
+    // The file is read as it goes out. Cut short after its first block, the
+    // printer has had the command and that block and waits for the rest:
+    // only a new link keeps it from taking the next command as profile data.
+    const QByteArray local = Varied((2 << 20) + 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.icc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(local), local.size());
+    file.close();
+    const ProfileData data(std::make_shared<const RegularFile>(path), local.size());
+    ASSERT_TRUE(file.resize((1 << 20) + 100));
+
+    FakeTickClock clock;
+    S wire(clock,
+           {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, local.size())),
+            S::ExpectWrite(Exchanged(local.first(1 << 20)))});
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    EXPECT_EQ(wire.SendProfile(kName, data), kPrinterProfileUnreadable);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.RealCloses(), 1) << "dropped inside the caller's Connect";
+    EXPECT_EQ(wire.GetOpenCount(), 1);
+    wire.Disconnect();
 }
 
 TEST(PrinterUploadTest, InfoTextGoesOutAsUTF16BigEndian)
@@ -165,7 +197,7 @@ TEST(PrinterUploadTest, AProfileLeftWithoutItsInfoFileIsRemovedOnAFreshLink)
                   {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kInfoName, 2)), S::FailWrite(kPrinterIOError)},
                   S::Job(kRemoveCommand)}));
     ASSERT_EQ(wire.Connect(), kPrinterOK);
-    const UploadResult result = wire.UploadProfile(kName, "ab", kInfoName, QStringLiteral("x"));
+    const UploadResult result = wire.UploadProfile(kName, QByteArray("ab"), kInfoName, QStringLiteral("x"));
     EXPECT_EQ(result.failedStep, UploadResult::kInfo);
     EXPECT_EQ(result.status, kPrinterIOError);
     EXPECT_EQ(wire.Mismatch(), "");

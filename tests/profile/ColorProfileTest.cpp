@@ -214,10 +214,17 @@ TEST_F(ColorProfileTest, ProfileBytesAreTheCheckedProfileOnly)
         else
             ASSERT_TRUE(QFile::remove(path));
         const QByteArray bytes = profile.GetProfileBytes();
-        if (c.sent)
+        const ProfileData data = profile.GetProfileData();
+        if (c.sent) {
             EXPECT_EQ(bytes, profileBytes);
-        else
+            ASSERT_EQ(data.size(), profileBytes.size());
+            QByteArray read(data.size(), Qt::Uninitialized);
+            EXPECT_TRUE(data.Read(0, read.size(), read.data()));
+            EXPECT_EQ(read, profileBytes);
+        } else {
             EXPECT_TRUE(bytes.isNull());
+            EXPECT_TRUE(data.isNull());
+        }
     }
 }
 
@@ -235,6 +242,24 @@ TEST_F(ColorProfileTest, ProfileBytesOutliveTheFile)
     ASSERT_TRUE(file.resize(0));
     EXPECT_EQ(QByteArray(bytes.constData(), bytes.size()), profileBytes);
     EXPECT_TRUE(profile.GetProfileBytes().isNull());
+}
+
+TEST_F(ColorProfileTest, ProfileDataReadFailsOnceTheFileIsCutShort)
+{
+    // The upload reads the file as it sends it: a file another program cuts
+    // short midway gives no more bytes, and nothing past its end is made up.
+    const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
+    const QString path = WriteFile(mDir, QStringLiteral("cut.icc"), profileBytes);
+    ColorProfile profile(path);
+    const ProfileData data = profile.GetProfileData();
+    ASSERT_FALSE(data.isNull());
+    QFile file(path);
+    ASSERT_TRUE(file.resize(100));
+    QByteArray read(data.size(), Qt::Uninitialized);
+    EXPECT_TRUE(data.Read(0, 100, read.data()));
+    EXPECT_EQ(read.first(100), profileBytes.first(100));
+    EXPECT_FALSE(data.Read(100, data.size() - 100, read.data() + 100));
+    EXPECT_FALSE(data.Read(0, data.size() + 1, read.data())) << "never past the profile's size";
 }
 
 TEST_F(ColorProfileTest, PrinterSideRecordStartsEmpty)

@@ -1,6 +1,7 @@
 // The add and delete sequences that the window and tesselctl share, run by
 // the real client against the simulator: what each outcome leaves stored.
 
+#include "IccBuilder.h"
 #include "IntegrationSupport.h"
 #include "printer/ScriptedTransport.h"
 
@@ -13,6 +14,8 @@
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +46,40 @@ ProfileWorkflow::ReplaceQuestion Answer(bool replace, Recorded& recorded)
         recorded.profileID = profileID;
         return replace;
     };
+}
+
+TEST(ProfileWorkflowTest, AFileCutShortMidUploadIsUnreadableAndLeavesNothingStored)
+{
+    SimulatorProcess sim;
+    ASSERT_EQ(sim.Start(), QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.icc"));
+    // Past one block of the download, so that the cut comes mid-upload.
+    const QByteArray element = QByteArray("zpad\0\0\0\0", 8) + QByteArray(3 << 20, 'x');
+    const QByteArray bytes = IccBuilder()
+                                 .DeviceClass("mntr")
+                                 .ColorSpace("RGB ")
+                                 .Tag("desc", DescElement("Cut"))
+                                 .Tag("zpad", element)
+                                 .Build();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    auto profile = Prepared(path, 7, QStringLiteral("Cut"));
+    const ProfileData data = profile->GetProfileData();
+    ASSERT_FALSE(data.isNull());
+    ASSERT_TRUE(file.resize((1 << 20) + 10));
+
+    PrinterConnectionTCP connection({sim.Address().toUtf8()});
+    ProfileWorkflow workflow(connection);
+    EXPECT_EQ(workflow.Add(*profile, data, {}), WorkflowOutcome::kFileUnreadable);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    const StoreSnapshot stored = Snapshot(sim.StoreDir());
+    EXPECT_FALSE(stored.contains(kRgbDir + "7_Pro_icc"));
+    EXPECT_FALSE(stored.contains(kRgbDir + "7_Information"));
+    // The link is whole again for the next request.
+    EXPECT_NE(connection.GetProfileList(), nullptr);
 }
 
 TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)

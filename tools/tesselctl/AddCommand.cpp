@@ -165,7 +165,7 @@ public:
             return fail(kExitBadArguments);
         }
         result.kind = kind;
-        const QByteArray bytes = profile.GetProfileBytes();
+        const ProfileData bytes = profile.GetProfileData();
         if (bytes.isNull()) {
             PrintError(cannotRead);
             return fail(kExitBadArguments);

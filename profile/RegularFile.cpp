@@ -1,0 +1,46 @@
+#include "profile/RegularFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RegularFile::RegularFile(const QString& path)
+{
+    mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (mFd < 0) {
+        mError = QStringLiteral("ICC: cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        mError = QStringLiteral("ICC: %1 is not a regular file").arg(path);
+        ::close(mFd);
+        mFd = -1;
+        return;
+    }
+    mSize = uint64_t(info.st_size);
+}
+
+RegularFile::~RegularFile()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+bool RegularFile::ReadAt(uint64_t offset, char* into, size_t length) const
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(mFd, into, length, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += uint64_t(n);
+        length -= size_t(n);
+    }
+    return true;
+}
