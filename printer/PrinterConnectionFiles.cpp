@@ -19,10 +19,12 @@ namespace {
 constexpr qsizetype kDownloadBlockSize = 1 << 20;
 
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
-// count is even except for the last block. The pairs go as 16-bit words in
-// runs of a fixed length, a loop the compiler turns into vector shifts (at
-// -O2 too); a byte loop ran at a fraction of the socket's speed.
-void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
+// in may be out (a block exchanged where it lies), but no other overlap:
+// each run is loaded whole before it is stored. count is even except for
+// the last block. The pairs go as 16-bit words in runs of a fixed length, a
+// loop the compiler turns into vector shifts (at -O2 too); a byte loop ran
+// at a fraction of the socket's speed.
+void SwapPairs(const char* in, char* out, qsizetype count)
 {
     constexpr qsizetype kRun = 16;
     const qsizetype pairs = count / 2;
@@ -35,28 +37,12 @@ void SwapPairs(const char* __restrict in, char* __restrict out, qsizetype count)
         std::memcpy(out + 2 * i, words, sizeof words);
     }
     for (; i < pairs; ++i) {
+        const char first = in[2 * i];
         out[2 * i] = in[2 * i + 1];
-        out[2 * i + 1] = in[2 * i];
+        out[2 * i + 1] = first;
     }
     if (count % 2)
         out[count - 1] = in[count - 1];
-}
-
-// The same where the bytes lie: each run is loaded whole before it is stored.
-void SwapPairsInPlace(char* data, qsizetype count)
-{
-    constexpr qsizetype kRun = 16;
-    const qsizetype pairs = count / 2;
-    qsizetype i = 0;
-    for (; i + kRun <= pairs; i += kRun) {
-        uint16_t words[kRun];
-        std::memcpy(words, data + 2 * i, sizeof words);
-        for (uint16_t& word : words)
-            word = uint16_t((word << 8) | (word >> 8));
-        std::memcpy(data + 2 * i, words, sizeof words);
-    }
-    for (; i < pairs; ++i)
-        std::swap(data[2 * i], data[2 * i + 1]);
 }
 
 } // namespace
@@ -75,7 +61,7 @@ PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const Profi
         }
         if (!bytes.Read(at, count, out))
             return false;
-        SwapPairsInPlace(out, count);
+        SwapPairs(out, out, count);
         return true;
     };
     if (ProtocolLogEnabled()) {

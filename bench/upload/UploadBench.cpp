@@ -353,8 +353,13 @@ int main()
     QByteArray script;
     {
         Recording recording;
-        Listener recorder(kRecorder, [&recording](int client) { recording.Forward(client); });
-        const Run recorded = recorder.Ok() ? add(QString::fromLatin1(kRecorder)) : Run {};
+        Run recorded;
+        {
+            // Gone, the listener has joined its links: a link still being
+            // forwarded when tesselctl exits is recorded whole.
+            Listener recorder(kRecorder, [&recording](int client) { recording.Forward(client); });
+            recorded = recorder.Ok() ? add(QString::fromLatin1(kRecorder)) : Run {};
+        }
         if (recorded.status == 0)
             script = recording.Script(kFileSize);
     }
