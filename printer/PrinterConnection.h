@@ -101,6 +101,12 @@ public:
     // The most a delimited read (echo line, text up to the form feed) asks
     // for: a buffering transport hands long text answers over in large runs.
     static constexpr uint32_t kTextReadSize = 64 * 1024;
+    // A download goes out in blocks of this size through one reused buffer
+    // (a whole copy of a large profile would cost as much as sending it).
+    // Small enough that a block read from the file, exchanged and sent stays
+    // in the processor's cache: 1 MiB blocks sent a 32 MiB profile about a
+    // tenth slower on two cores, 128 KiB ones slower again.
+    static constexpr qsizetype kDownloadBlockSize = 256 << 10;
     // The bounds of one answer, far above any real one, so that a printer
     // that never stops sending can take neither the memory nor the time: a
     // binary body may announce at most 16 MiB (a whole catalogue of four

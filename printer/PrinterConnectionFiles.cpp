@@ -13,11 +13,6 @@
 
 namespace {
 
-// A download goes out in blocks of this size through one buffer that is
-// reused: a whole copy of a large profile, pairs exchanged, would cost as
-// much as the sending itself and double the memory the upload holds.
-constexpr qsizetype kDownloadBlockSize = 1 << 20;
-
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
 // in may be out (a block exchanged where it lies), but no other overlap:
 // each run is loaded whole before it is stored. count is even except for

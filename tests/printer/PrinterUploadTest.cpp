@@ -74,9 +74,10 @@ TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
 
 TEST(PrinterUploadTest, ALargeProfileGoesOutInBlocks)
 {
-    // Past one block (1 MiB) the data goes in several writes; the framing
-    // rides on the first and the last.
-    const QByteArray local = Varied((2 << 20) + 3);
+    // Past one block the data goes in several writes; the framing rides on
+    // the first and the last.
+    constexpr qsizetype kBlock = PrinterConnection::kDownloadBlockSize;
+    const QByteArray local = Varied(2 * kBlock + 3);
     FakeTickClock clock;
     S wire(clock, DownloadJob(kName, Exchanged(local)));
     EXPECT_EQ(wire.SendProfile(kName, local), kPrinterOK);
@@ -90,7 +91,8 @@ TEST(PrinterUploadTest, AFileCutShortMidUploadEndsTheLink)
     // The file is read as it goes out. Cut short after its first block, the
     // printer has had the command and that block and waits for the rest:
     // only a new link keeps it from taking the next command as profile data.
-    const QByteArray local = Varied((2 << 20) + 3);
+    constexpr qsizetype kBlock = PrinterConnection::kDownloadBlockSize;
+    const QByteArray local = Varied(2 * kBlock + 3);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.icc"));
     QFile file(path);
@@ -98,12 +100,12 @@ TEST(PrinterUploadTest, AFileCutShortMidUploadEndsTheLink)
     ASSERT_EQ(file.write(local), local.size());
     file.close();
     const ProfileData data(std::make_shared<const RegularFile>(path), local.size());
-    ASSERT_TRUE(file.resize((1 << 20) + 100));
+    ASSERT_TRUE(file.resize(kBlock + 100));
 
     FakeTickClock clock;
     S wire(clock,
            {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, local.size())),
-            S::ExpectWrite(Exchanged(local.first(1 << 20)))});
+            S::ExpectWrite(Exchanged(local.first(kBlock)))});
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     EXPECT_EQ(wire.SendProfile(kName, data), kPrinterProfileUnreadable);
     EXPECT_EQ(wire.Mismatch(), "");

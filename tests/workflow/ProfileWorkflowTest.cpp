@@ -69,7 +69,7 @@ TEST(ProfileWorkflowTest, AFileCutShortMidUploadIsUnreadableAndLeavesNothingStor
     auto profile = Prepared(path, 7, QStringLiteral("Cut"));
     const ProfileData data = profile->GetProfileData();
     ASSERT_FALSE(data.isNull());
-    ASSERT_TRUE(file.resize((1 << 20) + 10));
+    ASSERT_TRUE(file.resize(PrinterConnection::kDownloadBlockSize + 10));
 
     PrinterConnectionTCP connection({sim.Address().toUtf8()});
     ProfileWorkflow workflow(connection);
