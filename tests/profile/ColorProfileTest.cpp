@@ -228,38 +228,29 @@ TEST_F(ColorProfileTest, ProfileBytesAreTheCheckedProfileOnly)
     }
 }
 
-TEST_F(ColorProfileTest, ProfileBytesOutliveTheFile)
+TEST_F(ColorProfileTest, AFileCutShortAfterTheCheck)
 {
-    // Another program cuts the file short while the upload still reads the
-    // bytes: they are the upload's own, not pages of the file (reading a
-    // mapping past the file's new end would kill the process).
+    // Another program cuts the file short during an upload. Bytes read
+    // whole are the upload's own, not pages of the file (reading a mapping
+    // past the file's new end would kill the process); bytes read as they
+    // go out stop at the cut, and nothing past it is made up.
     const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
     const QString path = WriteFile(mDir, QStringLiteral("cut.icc"), profileBytes);
     ColorProfile profile(path);
     const QByteArray bytes = profile.GetProfileBytes();
-    ASSERT_FALSE(bytes.isNull());
-    QFile file(path);
-    ASSERT_TRUE(file.resize(0));
-    EXPECT_EQ(QByteArray(bytes.constData(), bytes.size()), profileBytes);
-    EXPECT_TRUE(profile.GetProfileBytes().isNull());
-}
-
-TEST_F(ColorProfileTest, ProfileDataReadFailsOnceTheFileIsCutShort)
-{
-    // The upload reads the file as it sends it: a file another program cuts
-    // short midway gives no more bytes, and nothing past its end is made up.
-    const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement("bytes")).Build();
-    const QString path = WriteFile(mDir, QStringLiteral("cut.icc"), profileBytes);
-    ColorProfile profile(path);
     const ProfileData data = profile.GetProfileData();
+    ASSERT_FALSE(bytes.isNull());
     ASSERT_FALSE(data.isNull());
     QFile file(path);
     ASSERT_TRUE(file.resize(100));
+    EXPECT_EQ(QByteArray(bytes.constData(), bytes.size()), profileBytes);
     QByteArray read(data.size(), Qt::Uninitialized);
     EXPECT_TRUE(data.Read(0, 100, read.data()));
     EXPECT_EQ(read.first(100), profileBytes.first(100));
     EXPECT_FALSE(data.Read(100, data.size() - 100, read.data() + 100));
     EXPECT_FALSE(data.Read(0, data.size() + 1, read.data())) << "never past the profile's size";
+    EXPECT_TRUE(profile.GetProfileBytes().isNull());
+    EXPECT_TRUE(profile.GetProfileData().isNull());
 }
 
 TEST_F(ColorProfileTest, PrinterSideRecordStartsEmpty)
