@@ -155,14 +155,13 @@ const QString& ColorProfile::GetDeviceClass() const
 
 QByteArray ColorProfile::GetProfileBytes() const
 {
-    if (!mFile || mFile->filePath.isEmpty() || mFile->size == 0)
+    const ProfileData data = GetProfileData();
+    if (data.isNull())
         return {};
-    auto bytes = ReadIccFileBytes(mFile->filePath, mFile->size);
-    if (!bytes)
+    QByteArray bytes(data.size(), Qt::Uninitialized);
+    if (!data.Read(0, bytes.size(), bytes.data()))
         return {};
-    if (!IsCheckedHeader(*bytes, bytes->size()))
-        return {};
-    return std::move(bytes).value();
+    return bytes;
 }
 
 ProfileData ColorProfile::GetProfileData() const

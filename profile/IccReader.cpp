@@ -5,16 +5,11 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <lcms2.h>
 #include <lcms2_plugin.h>
 #include <memory>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -216,21 +211,6 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
     return IccFileFacts {*parsed, *description, *copyright};
 }
 
-// Fresh memory for a large profile is faulted in page by page as the read
-// fills it, and on small pages that costs more than the read itself: ask
-// for large pages on the whole 2 MiB runs inside it. Only advice; where the
-// system declines, the read is merely slower.
-void AdviseLargePages(char* data, size_t length)
-{
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + length) & ~(kLargePage - 1);
-#if defined(MADV_HUGEPAGE)
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
-}
-
 } // namespace
 
 Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
@@ -391,21 +371,6 @@ Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, 
         return true;
     };
     return ReadIccSource(source, uint64_t(file.size()), language, country);
-}
-
-Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size)
-{
-    const RegularFile file(path);
-    if (!file.IsOpen())
-        return Failure {file.Error()};
-    if (file.Size() < size)
-        return Failure {
-            QStringLiteral("ICC: %1 holds %2 of the profile's %3 bytes").arg(path).arg(file.Size()).arg(size)};
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    AdviseLargePages(bytes.data(), size);
-    if (!file.ReadAt(0, bytes.data(), size))
-        return Failure {QStringLiteral("ICC: %1 no longer holds the profile's %2 bytes").arg(path).arg(size)};
-    return bytes;
 }
 
 Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, const QString& country)

@@ -91,10 +91,3 @@ Result<IccFileFacts> ReadIccFile(const QString& path, const QString& language, c
 // The same on bytes already in memory (the whole file); Little CMS reads
 // them where they are, without a copy.
 Result<IccFileFacts> ReadIccBytes(QByteArrayView file, const QString& language, const QString& country);
-
-// The first size bytes of the file at path, read once with plain reads
-// into memory of their own (never mapped: a file cut short by another
-// program while mapped pages are read would end the process). A reason when
-// the file is not a regular file or holds fewer bytes, also when it is cut
-// short while it is read.
-Result<QByteArray> ReadIccFileBytes(const QString& path, uint32_t size);

@@ -2,6 +2,7 @@
 
 #include "base/FourCharCode.h"
 #include "profile/IccReader.h"
+#include "profile/RegularFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -264,7 +265,7 @@ TEST(IccReaderTest, RefusesAtOnceWhatIsNoProfileFile)
         EXPECT_TRUE(facts.reason().contains(QLatin1String(c.reason))) << facts.reason().toStdString();
         // Nor are the bytes of what is no regular file read for an upload.
         if (!c.regularFile) {
-            EXPECT_FALSE(ReadIccFileBytes(c.path, 4096));
+            EXPECT_FALSE(RegularFile(c.path).IsOpen());
         }
     }
 
