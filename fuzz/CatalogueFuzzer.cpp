@@ -2,8 +2,8 @@
 // and the number check's decision, also through a whole exchange.
 
 #include "FuzzTransport.h"
-#include "printer/PJLCommands.h"
-#include "printer/ProfileCatalogue.h"
+#include "printer/ops/ProfileCatalogue.h"
+#include "printer/pjl/PJLCommands.h"
 #include "profile/ProfileList.h"
 
 #include <cstddef>

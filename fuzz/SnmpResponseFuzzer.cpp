@@ -1,7 +1,7 @@
 // Any datagram as an SNMP answer: every binding index with small and large
 // out-buffers, and the diagnostic formatter on the same bytes.
 
-#include "printer/SNMP.h"
+#include "printer/snmp/SNMP.h"
 
 #include <cstddef>
 #include <cstdint>

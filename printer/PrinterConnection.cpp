@@ -5,9 +5,9 @@
 #include "printer/PrinterConnection.h"
 
 #include "base/Bundle.h"
-#include "printer/PrinterConnectionTCP.h"
-#include "printer/PrinterConnectionUSB.h"
 #include "printer/Progress.h"
+#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/transport/PrinterConnectionUSB.h"
 
 PrinterConnection::PrinterConnection(const PrinterConnectInfo& info) : mConnectInfo(info) {}
 

@@ -3,7 +3,7 @@
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
 #include "base/TesselInfo.h"
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 

@@ -11,7 +11,7 @@
 // went before it was opened; it holds at most kLineLimit lines, the oldest
 // going first.
 
-#include "printer/ProtocolLog.h"
+#include "printer/pjl/ProtocolLog.h"
 #include "toolkit/CarbonBaseWindow.h"
 
 #include <QStringList>

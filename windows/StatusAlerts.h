@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 
 #include <QString>
 #include <optional>

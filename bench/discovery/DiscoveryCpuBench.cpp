@@ -5,8 +5,8 @@
 
 #include "BenchReport.h"
 #include "lab/DiscoveryLab.h"
-#include "printer/DiscoverySettings.h"
 #include "printer/PrinterConnection.h"
+#include "printer/snmp/DiscoverySettings.h"
 
 #include <chrono>
 #include <cstdio>

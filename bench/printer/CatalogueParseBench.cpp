@@ -9,7 +9,7 @@
 
 #include "BenchReport.h"
 
-#include "printer/ProfileCatalogue.h"
+#include "printer/ops/ProfileCatalogue.h"
 #include "profile/ProfileList.h"
 
 #include <QList>

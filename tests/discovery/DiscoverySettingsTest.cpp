@@ -1,4 +1,4 @@
-#include "printer/DiscoverySettings.h"
+#include "printer/snmp/DiscoverySettings.h"
 #include "lab/DiscoveryLab.h"
 
 #include <QDir>

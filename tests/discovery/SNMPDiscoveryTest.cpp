@@ -1,7 +1,7 @@
-#include "printer/SNMPDiscovery.h"
+#include "printer/snmp/SNMPDiscovery.h"
 #include "printer/PrinterStatus.h"
-#include "printer/SNMP.h"
-#include "printer/UdpSocket.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/transport/UdpSocket.h"
 #include "snmp/SNMPTestMessages.h"
 #include "support/FakeTickClock.h"
 

@@ -3,9 +3,9 @@
 // sent beyond 127.0.0.0/8.
 
 #include "lab/DiscoveryLab.h"
-#include "printer/DiscoverySettings.h"
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
+#include "printer/snmp/DiscoverySettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

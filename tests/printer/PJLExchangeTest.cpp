@@ -4,7 +4,7 @@
 #include "ScriptedTransport.h"
 
 #include "base/TickClock.h"
-#include "printer/PJLAnswerReader.h"
+#include "printer/pjl/PJLAnswerReader.h"
 
 #include <gtest/gtest.h>
 

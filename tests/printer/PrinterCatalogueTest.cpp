@@ -4,7 +4,7 @@
 #include "ScriptedTransport.h"
 
 #include "base/TesselInfo.h"
-#include "printer/ProfileCatalogue.h"
+#include "printer/ops/ProfileCatalogue.h"
 #include "profile/ProfileList.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "ScriptedTransport.h"
 
 #include "base/Bundle.h"
-#include "printer/PrinterConnectionTCP.h"
+#include "printer/transport/PrinterConnectionTCP.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/LoopbackPeer.h"
 

@@ -1,7 +1,7 @@
 // The probe answer parsers on their own: what each answer means, and why an
 // answer that states nothing is refused.
 
-#include "printer/PrinterProbeAnswers.h"
+#include "printer/ops/PrinterProbeAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ScriptedTransport.h"
 
 #include "base/TesselInfo.h"
-#include "printer/PJLCommands.h"
+#include "printer/pjl/PJLCommands.h"
 #include "profile/ColorProfile.h"
 #include "profile/RegularFile.h"
 

@@ -4,7 +4,7 @@
 #include "ScriptedTransport.h"
 
 #include "IccBuilder.h"
-#include "printer/ProfileReadback.h"
+#include "printer/ops/ProfileReadback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Name lookup for IPv4 and IPv6 printers, and a real link to an IPv6
 // listener on ::1.
 
-#include "printer/TcpSocket.h"
-#include "printer/PrinterConnectionTCP.h"
+#include "printer/transport/TcpSocket.h"
 #include "printer/PrinterStatus.h"
+#include "printer/transport/PrinterConnectionTCP.h"
 #include "support/LoopbackPeer.h"
 
 #include <arpa/inet.h>

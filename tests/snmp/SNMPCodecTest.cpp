@@ -1,4 +1,4 @@
-#include "printer/SNMP.h"
+#include "printer/snmp/SNMP.h"
 #include "snmp/SNMPTestMessages.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include "SimulatorProcess.h"
 #include "base/Bundle.h"
 #include "lab/DiscoveryLab.h"
-#include "printer/DiscoverySettings.h"
+#include "printer/snmp/DiscoverySettings.h"
 #include "toolkit/Translations.h"
 #include "usb/testing/FakeUSBCommControl.h"
 #include "windows/ChooserWindow.h"

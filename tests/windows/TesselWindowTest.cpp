@@ -8,10 +8,10 @@
 
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
-#include "printer/PrinterBackup.h"
-#include "printer/PrinterConnectionTCP.h"
-#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
+#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/workflow/PrinterBackup.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ProfileList.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"

@@ -12,7 +12,7 @@
 
 #include "base/Bundle.h"
 #include "printer/PrinterConnection.h"
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "toolkit/Translations.h"
 #include "windows/EditProfileWindow.h"

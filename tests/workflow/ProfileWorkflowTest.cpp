@@ -6,9 +6,9 @@
 #include "printer/ScriptedTransport.h"
 
 #include "base/TesselInfo.h"
-#include "printer/PrinterConnectionTCP.h"
-#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
+#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 #include "support/ClockAdvancingSink.h"

@@ -9,8 +9,8 @@
 #include "WorkflowExit.h"
 
 #include "base/TesselInfo.h"
-#include "printer/ProfileWorkflow.h"
 #include "printer/Progress.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PrinterOptions.h"
-#include "printer/PrinterBackup.h"
+#include "printer/workflow/PrinterBackup.h"
 
 #include <QString>
 
-// The backup folder's layout and the work itself: printer/PrinterBackup.h.
+// The backup folder's layout and the work itself: printer/workflow/PrinterBackup.h.
 // These print to the terminal and return an exit status of Command.h;
 // command names the caller in messages.
 

@@ -3,9 +3,9 @@
 #include "Command.h"
 #include "CommandText.h"
 
-#include "printer/DiscoverySettings.h"
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
+#include "printer/snmp/DiscoverySettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

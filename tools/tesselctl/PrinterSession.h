@@ -2,7 +2,7 @@
 
 #include "PrinterOptions.h"
 
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 
 #include <QString>
 #include <functional>

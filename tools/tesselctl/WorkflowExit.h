@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PrinterOptions.h"
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 
 #include "Command.h"
 

@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "ManyPrinters.h"
 
-#include "printer/ProtocolLog.h"
+#include "printer/pjl/ProtocolLog.h"
 
 #include <QCoreApplication>
 #include <QFile>

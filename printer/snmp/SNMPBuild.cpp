@@ -3,8 +3,8 @@
 // its bytes reversed. An item's length is then just the distance between two
 // write positions; one reversal at the end yields the wire order.
 
-#include "printer/SNMP.h"
-#include "printer/SNMPInternal.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/snmp/SNMPInternal.h"
 
 #include <cstring>
 

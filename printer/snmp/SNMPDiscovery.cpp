@@ -1,9 +1,9 @@
-#include "printer/SNMPDiscovery.h"
+#include "printer/snmp/SNMPDiscovery.h"
 
 #include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
-#include "printer/SNMP.h"
-#include "printer/UdpSocket.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/transport/UdpSocket.h"
 
 #include <QStringDecoder>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "printer/PrinterConnectionTCP.h"
+#include "printer/transport/PrinterConnectionTCP.h"
 
 #include "base/Bundle.h"
 #include "printer/Progress.h"

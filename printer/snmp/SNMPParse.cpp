@@ -2,8 +2,8 @@
 // that holds it, so neither a lying length nor trailing bytes after the
 // message can move the reader outside the message.
 
-#include "printer/SNMP.h"
-#include "printer/SNMPInternal.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/snmp/SNMPInternal.h"
 
 #include <cstdio>
 #include <cstring>

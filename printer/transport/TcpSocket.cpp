@@ -1,4 +1,4 @@
-#include "printer/TcpSocket.h"
+#include "printer/transport/TcpSocket.h"
 
 #include "printer/PrinterStatus.h"
 

@@ -3,9 +3,9 @@
 #include "printer/PrinterConnection.h"
 
 #include "base/TickClock.h"
-#include "printer/PJLCommands.h"
-#include "printer/PrinterProbeAnswers.h"
 #include "printer/Progress.h"
+#include "printer/ops/PrinterProbeAnswers.h"
+#include "printer/pjl/PJLCommands.h"
 
 PrinterStatus PrinterConnection::AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo)
 {

@@ -1,4 +1,4 @@
-#include "printer/ProtocolLog.h"
+#include "printer/pjl/ProtocolLog.h"
 
 #include "printer/PrinterStatus.h"
 

@@ -2,8 +2,8 @@
 // constructed item. It walks whatever it is given: a constructed item cut
 // short shows what arrived of it, any other item cut short is dumped as hex.
 
-#include "printer/SNMP.h"
-#include "printer/SNMPInternal.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/snmp/SNMPInternal.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -2,9 +2,9 @@
 
 #include "printer/PrinterConnection.h"
 
-#include "printer/PJLCommands.h"
 #include "printer/Progress.h"
-#include "printer/ProtocolLog.h"
+#include "printer/pjl/PJLCommands.h"
+#include "printer/pjl/ProtocolLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,15 +1,15 @@
 // SNMP discovery on a PrinterConnectionTCP made for it: one broadcast
 // Get-Request, the answers of one second, the printers among them.
 
-#include "printer/PrinterConnectionTCP.h"
+#include "printer/transport/PrinterConnectionTCP.h"
 
 #include "base/TesselInfo.h"
-#include "printer/DiscoverySettings.h"
 #include "printer/PrinterStatus.h"
-#include "printer/ProtocolLog.h"
-#include "printer/SNMP.h"
-#include "printer/SNMPDiscovery.h"
-#include "printer/UdpSocket.h"
+#include "printer/pjl/ProtocolLog.h"
+#include "printer/snmp/DiscoverySettings.h"
+#include "printer/snmp/SNMP.h"
+#include "printer/snmp/SNMPDiscovery.h"
+#include "printer/transport/UdpSocket.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "printer/ProfileCatalogue.h"
+#include "printer/ops/ProfileCatalogue.h"
 
 #include "profile/ColorProfile.h"
 #include "profile/LineEnds.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
-#include "printer/SNMPDiscovery.h"
+#include "printer/snmp/SNMPDiscovery.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "printer/DiscoverySettings.h"
+#include "printer/snmp/DiscoverySettings.h"
 
 #include "base/Bundle.h"
-#include "printer/SNMP.h"
+#include "printer/snmp/SNMP.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "printer/UdpSocket.h"
+#include "printer/transport/UdpSocket.h"
 
 #include "printer/PrinterStatus.h"
 

@@ -1,4 +1,4 @@
-#include "printer/PrinterProbeAnswers.h"
+#include "printer/ops/PrinterProbeAnswers.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "printer/PrinterBackup.h"
+#include "printer/workflow/PrinterBackup.h"
 
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnection.h"

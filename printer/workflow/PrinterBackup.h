@@ -15,8 +15,8 @@
 // fileName and comment are what the printer's catalogue says (null when it
 // says nothing); file is relative to the folder.
 
-#include "printer/ProfileReadback.h"
-#include "printer/ProfileWorkflow.h"
+#include "printer/ops/ProfileReadback.h"
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ZanType.h"
 

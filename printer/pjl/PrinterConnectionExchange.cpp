@@ -4,10 +4,10 @@
 #include "printer/PrinterConnection.h"
 
 #include "base/TickClock.h"
-#include "printer/PJLAnswerReader.h"
-#include "printer/PJLCommands.h"
 #include "printer/Progress.h"
-#include "printer/ProtocolLog.h"
+#include "printer/pjl/PJLAnswerReader.h"
+#include "printer/pjl/PJLCommands.h"
+#include "printer/pjl/ProtocolLog.h"
 
 #include <algorithm>
 

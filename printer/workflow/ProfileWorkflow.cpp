@@ -1,10 +1,10 @@
-#include "printer/ProfileWorkflow.h"
+#include "printer/workflow/ProfileWorkflow.h"
 
 #include "base/TickClock.h"
-#include "printer/PJLCommands.h"
 #include "printer/PrinterConnection.h"
-#include "printer/ProfileReadback.h"
 #include "printer/Progress.h"
+#include "printer/ops/ProfileReadback.h"
+#include "printer/pjl/PJLCommands.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 

@@ -1,4 +1,4 @@
-#include "printer/PJLAnswerReader.h"
+#include "printer/pjl/PJLAnswerReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include "printer/PrinterConnection.h"
 
 #include "base/TesselInfo.h"
-#include "printer/PJLCommands.h"
-#include "printer/ProfileCatalogue.h"
 #include "printer/Progress.h"
+#include "printer/ops/ProfileCatalogue.h"
+#include "printer/pjl/PJLCommands.h"
 #include "profile/ProfileList.h"
 
 std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()

@@ -1,4 +1,4 @@
-#include "printer/PrinterConnectionUSB.h"
+#include "printer/transport/PrinterConnectionUSB.h"
 
 #include "base/Bundle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printer/PrinterConnection.h"
-#include "printer/TcpSocket.h"
+#include "printer/transport/TcpSocket.h"
 
 #include <array>
 #include <memory>

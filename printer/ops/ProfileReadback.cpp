@@ -1,10 +1,10 @@
-#include "printer/ProfileReadback.h"
+#include "printer/ops/ProfileReadback.h"
 
 #include "base/TickClock.h"
-#include "printer/PJLCommands.h"
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
 #include "printer/Progress.h"
+#include "printer/pjl/PJLCommands.h"
 #include "profile/ColorProfile.h"
 #include "profile/IccReader.h"
 

@@ -1,4 +1,4 @@
-#include "printer/PJLCommands.h"
+#include "printer/pjl/PJLCommands.h"
 
 #include "base/TesselInfo.h"
 
