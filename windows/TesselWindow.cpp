@@ -4,31 +4,25 @@
 #include "base/FourCharCode.h"
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnection.h"
-#include "printer/Progress.h"
-#include "printer/ops/ProfileReadback.h"
-#include "printer/workflow/PrinterBackup.h"
-#include "printer/workflow/ProfileWorkflow.h"
-#include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
-#include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/ProfileNavigation.h"
-#include "windows/ProgressWindowSink.h"
-#include "windows/StatusAlerts.h"
+#include "windows/flows/AddFlow.h"
+#include "windows/flows/BackupFlow.h"
+#include "windows/flows/CommentFlow.h"
+#include "windows/flows/DeleteFlow.h"
+#include "windows/flows/ExportFlow.h"
+#include "windows/flows/RestoreFlow.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-
-#include <optional>
 
 namespace {
 
@@ -42,27 +36,12 @@ constexpr uint32_t kPrinterLog = FourCharCode("plog");
 constexpr uint32_t kExportProfile = FourCharCode("expp");
 constexpr uint32_t kBackUpPrinter = FourCharCode("bkup");
 constexpr uint32_t kRestoreBackup = FourCharCode("rstr");
-// A summary lists at most this many profiles of each group, then a count.
-constexpr int kSummaryLines = 20;
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
     "MainWindowShowPrinterProfiles",
     "MainWindowShowCMYKSimProfiles",
     "MainWindowShowCMYKLinkProfiles",
-};
-
-// Holds back the window's printer commands while one of its exchanges runs:
-// the wait dispatches events, and a second exchange must not start inside it.
-class ExchangeScope {
-public:
-    explicit ExchangeScope(int& count) : mCount(count) { ++mCount; }
-    ~ExchangeScope() { --mCount; }
-    ExchangeScope(const ExchangeScope&) = delete;
-    ExchangeScope& operator=(const ExchangeScope&) = delete;
-
-private:
-    int& mCount;
 };
 
 // The profile file chooser: ICC files only, Choose only for a file whose
@@ -85,74 +64,6 @@ QStringList ChooseSeveralWithNavigation(const Bundle& bundle, QWidget* parent, u
     if (!navigation.DoDialog())
         return {};
     return navigation.GetChosenFiles();
-}
-
-// Printer-supplied text on one line of an alert: a control character would
-// break the line, so it becomes a blank.
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
-
-// The name the save dialog proposes for an exported profile: the catalogue's
-// file name, reduced to a plain name (it comes from the printer and must not
-// lead the dialog into another folder), else "rgb-5.icc".
-QString ExportName(const ColorProfile& record)
-{
-    QString name = OneLine(record.GetFileName()).trimmed();
-    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        name = QStringLiteral("%1-%2.icc").arg(BackupKindWord(record.GetZanType())).arg(record.GetProfileID());
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix != QLatin1String("icc") && suffix != QLatin1String("icm"))
-        name += QStringLiteral(".icc");
-    return name;
-}
-
-// A group of a summary: its heading with the count, then one line each.
-void AddSummaryGroup(QString& text, const Bundle& bundle, const char* headingKey, const QStringList& lines)
-{
-    if (lines.isEmpty())
-        return;
-    if (!text.isEmpty())
-        text += QStringLiteral("\n\n");
-    text += bundle.CopyLocalizedString(QString::fromLatin1(headingKey)).arg(lines.size());
-    for (int i = 0; i < lines.size() && i < kSummaryLines; ++i)
-        text += QStringLiteral("\n") + lines[i];
-    if (lines.size() > kSummaryLines)
-        text += QStringLiteral("\n")
-            + bundle.CopyLocalizedString(QStringLiteral("SummaryMore")).arg(lines.size() - kSummaryLines);
-}
-
-// Why a profile could not be read back, on one line; described names it.
-QString ReadFailureText(const Bundle& bundle, const StoredProfile& stored, const QString& described)
-{
-    switch (stored.outcome) {
-    case StoredProfile::kRead: break;
-    case StoredProfile::kNoAnswer: break;
-    case StoredProfile::kNotListed: return bundle.CopyLocalizedString(QStringLiteral("ReadNotListed")).arg(described);
-    case StoredProfile::kRefused:
-        return bundle.CopyLocalizedString(QStringLiteral("ReadRefused")).arg(described, OneLine(stored.printerSaid));
-    case StoredProfile::kNotAProfile:
-        return bundle.CopyLocalizedString(QStringLiteral("ReadNotAProfile")).arg(described);
-    }
-    return bundle.CopyLocalizedString(QStringLiteral("ReadNoAnswer")).arg(described);
-}
-
-void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, const QString& text)
-{
-    ProgressDialogReset();
-    CarbonAlert alert(type, titleKey, QString(), &bundle);
-    // Composed here: the text is no key of the string table.
-    alert.SetExplanationString(text);
-    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
-    alert.Show();
-    ProgressDialogReset();
 }
 
 } // namespace
@@ -245,7 +156,7 @@ void TesselWindow::DoCommand(uint32_t command) { HandleCommand(command); }
 
 bool TesselWindow::HandleCommand(uint32_t command)
 {
-    ProgressDialogReset();
+    ProgressScope progress;
     switch (command) {
     case kSelectionChanged: UpdateDeleteButton(); return true;
     case kHICommandClose: Close(); return true;
@@ -285,7 +196,7 @@ bool TesselWindow::HandleCommand(uint32_t command)
 
 OSStatus TesselWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
 {
-    ProgressDialogReset();
+    ProgressScope progress;
     if (id.signature == kFilterBox) {
         UpdateFilters();
         mProfileBrowser.Refresh();
@@ -438,7 +349,7 @@ void TesselWindow::UpdateEmptyText()
 
 bool TesselWindow::Refresh()
 {
-    ExchangeScope exchange(mExchanges);
+    WindowExchange exchange(*this);
     bool result = true;
     mProfileBrowser.Clear();
     if (!mConnection) {
@@ -448,7 +359,6 @@ bool TesselWindow::Refresh()
         mProfileBrowser.Refresh();
         mDeleteButton.Disable();
         UpdateEmptyText();
-        ProgressDialogReset();
         return true;
     }
     mConnection->Connect();
@@ -476,7 +386,6 @@ bool TesselWindow::Refresh()
         mEditDialog->UpdateProfileIDList();
         mEditDialog->UpdateProfileIDButtons();
     }
-    ProgressDialogReset();
     return result;
 }
 
@@ -485,16 +394,10 @@ void TesselWindow::RefreshWithAlert()
     if (Busy())
         return;
     if (!Refresh()) {
-        ProgressDialogReset();
+        ProgressScope progress;
         CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
                                  &mBundle);
     }
-}
-
-std::shared_ptr<ProfileList> TesselWindow::RefreshForWorkflow()
-{
-    Refresh();
-    return mProfileList;
 }
 
 void TesselWindow::SetFileChooser(FileChooser chooser)
@@ -519,141 +422,18 @@ void TesselWindow::SetFilesChooser(FilesChooser chooser)
     mFilesChooser = std::move(chooser);
 }
 
-bool TesselWindow::DoAddProfiles()
-{
-    if (!mConnection)
-        return true;
-    {
-        ExchangeScope exchange(mExchanges);
-        mConnection->PrinterSupportICCProfiles();
-    }
-    ProgressDialogReset();
-    const QStringList paths = mFilesChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(),
-                                            mConnection->GetSupportProfileVersionMax());
-    return AddProfilesInTurn(paths, false);
-}
+bool TesselWindow::DoAddProfiles() { return AddFlow(*this).ChooseSeveralAndRun(); }
 
 bool TesselWindow::AddProfilesInTurn(const QStringList& paths, bool allowPrinterSelection)
 {
-    // Each flow reads the list again when it is done, so the next dialog
-    // proposes the number after the one just taken.
-    bool result = true;
-    for (const QString& path : paths) {
-        if (!DoAddProfile(path, allowPrinterSelection)) {
-            ProgressDialogReset();
-            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
-                                     &mBundle);
-            result = false;
-        }
-    }
-    return result;
+    return AddFlow(*this).RunInTurn(paths, allowPrinterSelection);
 }
 
-bool TesselWindow::DoAddProfile()
-{
-    if (!mConnection)
-        return true;
-    mConnection->PrinterSupportICCProfiles();
-    ProgressDialogReset();
-    const QString path = mFileChooser(GetWindowRef(), mConnection->GetSupportProfileVersionMin(),
-                                      mConnection->GetSupportProfileVersionMax());
-    if (path.isEmpty())
-        return true;
-    return DoAddProfile(path, false);
-}
+bool TesselWindow::DoAddProfile() { return AddFlow(*this).ChooseAndRun(); }
 
 bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelection)
 {
-    ColorProfile profile(QFileInfo(filePath).absoluteFilePath());
-    profile.SetBundle(&mBundle);
-    bool result = true;
-    ProgressDialogReset();
-    // Without a printer there is nothing to check against and nowhere to
-    // send to; the application is choosing one or already quitting.
-    if (!mConnection)
-        return true;
-    {
-        ExchangeScope exchange(mExchanges);
-        mConnection->PrinterSupportICCProfiles();
-    }
-    ProgressDialogReset();
-    WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile);
-    if (check == WorkflowOutcome::kDone)
-        check = ProfileWorkflow(*mConnection).CheckVersion(profile);
-    if (check != WorkflowOutcome::kDone) {
-        ShowOutcomeAlert(check, &mBundle);
-        return true;
-    }
-
-    mEditDialog = new EditProfileWindow(mBundle, QStringLiteral("EditProfileAttributes"), QStringLiteral("Horizontal"),
-                                        GetWindowRef());
-    EditProfileWindow* dialog = mEditDialog;
-    dialog->SetProfileList(mProfileList);
-    dialog->SetProfileInfo(profile);
-    dialog->SetPrinterName(mPrinterName.CopyText());
-    dialog->SetAllowPrinterSelection(allowPrinterSelection);
-    mShowHideLocked = true;
-    dialog->Show();
-
-    bool done = false;
-    while (!done) {
-        done = true;
-        if (CarbonModalDialog::RunCarbonModalDialog(dialog))
-            break;
-        profile.SetComments(dialog->GetComments());
-        profile.SetProfileID(dialog->GetProfileID());
-        profile.SetZanType(dialog->GetProfileType());
-        // The connection is read afresh: a printer chosen from the dialog
-        // replaced it.
-        if (!mConnection)
-            continue;
-
-        ExchangeScope exchange(mExchanges);
-        ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
-        const WorkflowOutcome outcome =
-            workflow.Add(profile, profile.GetProfileData(), [this, dialog](ZanType, uint32_t profileID) {
-                dialog->BlockProfileID(profileID);
-                CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
-                                  QStringLiteral("ProfileIDCollisionDesc"), &mBundle);
-                alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
-                alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
-                alert.SetDefaultButton(2);
-                alert.SetCancelButton(0);
-                ProgressDialogReset();
-                const int16_t button = alert.Show();
-                ProgressDialogReset();
-                return button == 1;
-            });
-        switch (outcome) {
-        case WorkflowOutcome::kPrinterUnavailable:
-            // The dialog comes back with the user's entries.
-            ShowOutcomeAlert(outcome, &mBundle);
-            done = false;
-            break;
-        case WorkflowOutcome::kNumberUsed:
-            // Back to the dialog, the number now blocked.
-            done = false;
-            break;
-        case WorkflowOutcome::kDone: dialog->Hide(); break;
-        case WorkflowOutcome::kListUnavailable:
-            // The upload went through; the application reports the list.
-            dialog->Hide();
-            result = false;
-            break;
-        default:
-            // The printer did not take it: the list shows what it holds now.
-            dialog->Hide();
-            if (!workflow.CatalogueReread())
-                Refresh();
-            ShowOutcomeAlert(outcome, &mBundle);
-            break;
-        }
-    }
-
-    mShowHideLocked = false;
-    mEditDialog = nullptr;
-    delete dialog;
-    return result;
+    return AddFlow(*this).Run(filePath, allowPrinterSelection);
 }
 
 void TesselWindow::ShowPrinterLog()
@@ -666,84 +446,9 @@ void TesselWindow::ShowPrinterLog()
     mLogWindow->Select();
 }
 
-void TesselWindow::DoEditComment()
-{
-    if (!mConnection)
-        return;
-    // The list stays valid while shown, whatever a refresh replaces.
-    const std::shared_ptr<ProfileList> list = mProfileList;
-    const ColorProfile* record = SelectedRecord();
-    if (!record)
-        return;
+void TesselWindow::DoEditComment() { CommentFlow(*this).Run(); }
 
-    EditCommentWindow dialog(mBundle, GetWindowRef());
-    dialog.SetProfile(*record);
-    mCommentDialog = &dialog;
-    mShowHideLocked = true;
-    dialog.Show();
-    const bool cancelled = CarbonModalDialog::RunCarbonModalDialog(&dialog);
-    const QString comment = dialog.GetComment();
-    dialog.Hide();
-    mShowHideLocked = false;
-    mCommentDialog = nullptr;
-    if (cancelled || comment == record->GetComments() || !mConnection)
-        return;
-
-    ExchangeScope exchange(mExchanges);
-    ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
-    const WorkflowOutcome outcome = workflow.EditComment(*record, comment);
-    if (outcome == WorkflowOutcome::kDone)
-        return;
-    if (!workflow.CatalogueReread())
-        Refresh();
-    ShowOutcomeAlert(outcome, &mBundle);
-}
-
-void TesselWindow::DoDeleteProfile()
-{
-    CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"),
-                      QStringLiteral("DeleteDescription"), &mBundle);
-    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
-    alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
-    const int16_t button = alert.Show();
-    ProgressDialogReset();
-    if (button != 1 || !mConnection)
-        return;
-
-    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
-    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
-    ExchangeScope exchange(mExchanges);
-    ProfileWorkflow workflow(*mConnection, [this](PrinterConnection&) { return RefreshForWorkflow(); });
-    const WorkflowOutcome outcome = workflow.Delete(kind, profileID);
-    if (outcome == WorkflowOutcome::kDone)
-        return;
-    if (!workflow.CatalogueReread())
-        Refresh();
-    ShowOutcomeAlert(outcome, &mBundle);
-}
-
-const ColorProfile* TesselWindow::SelectedRecord()
-{
-    if (!mProfileList || mProfileBrowser.CountSelectedItems() == 0)
-        return nullptr;
-    const ZanType kind = mProfileBrowser.GetCurrentProfileType();
-    const uint32_t profileID = mProfileBrowser.GetCurrentProfileID();
-    for (int i = 0; i < mProfileList->GetCount(); ++i) {
-        const ColorProfile* candidate = mProfileList->GetProfile(i);
-        if (candidate->GetZanType() == kind && candidate->GetProfileID() == profileID)
-            return candidate;
-    }
-    return nullptr;
-}
-
-QString TesselWindow::Describe(ZanType kind, uint32_t id, const QString& fileName) const
-{
-    const QString which =
-        QStringLiteral("%1 %2").arg(TesselInfo(&mBundle).GetProfileType(IsKnownZanType(kind) ? kind : 4)).arg(id);
-    if (fileName.isEmpty())
-        return which;
-    return mBundle.CopyLocalizedString(QStringLiteral("SummaryProfile")).arg(which, OneLine(fileName));
-}
+void TesselWindow::DoDeleteProfile() { DeleteFlow(*this).Run(); }
 
 void TesselWindow::SetExportChooser(ExportChooser chooser)
 {
@@ -772,212 +477,8 @@ void TesselWindow::SetFolderChooser(FolderChooser chooser)
     mFolderChooser = std::move(chooser);
 }
 
-bool TesselWindow::DoExportProfile()
-{
-    // The list stays valid while shown, whatever a refresh replaces.
-    const std::shared_ptr<ProfileList> list = mProfileList;
-    const ColorProfile* record = SelectedRecord();
-    if (!mConnection || !record)
-        return false;
-    const ZanType kind = record->GetZanType();
-    const uint32_t profileID = record->GetProfileID();
-    const QString described = Describe(kind, profileID, record->GetFileName());
-    const QString path = mExportChooser(GetWindowRef(), ExportName(*record));
-    ProgressDialogReset();
-    if (path.isEmpty() || !mConnection)
-        return false;
+bool TesselWindow::DoExportProfile() { return ExportFlow(*this).Run(); }
 
-    StoredProfile stored;
-    {
-        ExchangeScope exchange(mExchanges);
-        if (mConnection->Connect() == kPrinterOK)
-            stored = ProfileReadback(*mConnection).Read(kind, profileID);
-        mConnection->Disconnect();
-    }
-    ProgressDialogReset();
-    // Only bytes that are the stored profile, checked, ever reach the file.
-    if (stored.outcome == StoredProfile::kNoAnswer) {
-        ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle);
-        return false;
-    }
-    if (!stored.ok()) {
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("ExportFailedError"),
-                    ReadFailureText(mBundle, stored, described) + QStringLiteral("\n\n")
-                        + mBundle.CopyLocalizedString(QStringLiteral("ExportNothingWritten")));
-        return false;
-    }
-    const QString error = WriteFileWhole(path, stored.bytes);
-    if (!error.isEmpty()) {
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("ExportWriteError"),
-                    mBundle.CopyLocalizedString(QStringLiteral("ExportWriteErrorDesc"))
-                        .arg(OneLine(QDir::toNativeSeparators(path)), error));
-        return false;
-    }
-    return true;
-}
+bool TesselWindow::DoBackUpPrinter() { return BackupFlow(*this).Run(); }
 
-bool TesselWindow::DoBackUpPrinter()
-{
-    if (!mConnection)
-        return false;
-    const QString chosen = mFolderChooser(GetWindowRef(), false);
-    ProgressDialogReset();
-    if (chosen.isEmpty() || !mConnection)
-        return false;
-    const QString folder = PrepareBackupFolder(chosen);
-    if (folder.isEmpty()) {
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("BackupFolderError"),
-                    mBundle.CopyLocalizedString(QStringLiteral("BackupFolderErrorDesc")).arg(OneLine(chosen)));
-        return false;
-    }
-    // The list shown is the list backed up: read afresh, the backup reads
-    // the same catalogue.
-    if (!Refresh()) {
-        ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle);
-        return false;
-    }
-
-    BackupReport report;
-    {
-        ExchangeScope exchange(mExchanges);
-        std::optional<ProgressBatch> batch;
-        BackupProgress told;
-        told.starting = [&](int index, int count, ZanType kind, uint32_t id) {
-            if (!batch)
-                batch.emplace(count);
-            batch->Step(index,
-                        mBundle.CopyLocalizedString(QStringLiteral("ProgressBackingUp"))
-                            .arg(Describe(kind, id, QString()))
-                            .arg(index + 1)
-                            .arg(count));
-        };
-        if (mConnection->Connect() == kPrinterOK)
-            report = BackUpProfiles(*mConnection, folder, told);
-        mConnection->Disconnect();
-    }
-    ProgressDialogReset();
-
-    QStringList done;
-    for (const BackedUpProfile& profile : report.profiles)
-        done << Describe(profile.kind, profile.id, profile.fileName);
-    QStringList failed;
-    for (const ProfileReadFailure& failure : report.failures)
-        failed << ReadFailureText(mBundle, failure.stored, Describe(failure.kind, failure.id, failure.fileName));
-    QString text;
-    switch (report.outcome) {
-    case BackupReport::kWritten:
-        text = mBundle.CopyLocalizedString(QStringLiteral("BackupDoneDesc"))
-                   .arg(OneLine(QDir::toNativeSeparators(folder)));
-        AddSummaryGroup(text, mBundle, "SummaryBackedUp", done);
-        ShowSummary(mBundle, CarbonAlert::kAlertNoteAlert, QStringLiteral("BackupDoneTitle"), text);
-        return true;
-    case BackupReport::kNoList: ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle); return false;
-    case BackupReport::kWriteFailed:
-        text = mBundle.CopyLocalizedString(QStringLiteral("BackupWriteErrorDesc"))
-                   .arg(OneLine(QDir::toNativeSeparators(report.failedPath)), report.writeError);
-        break;
-    case BackupReport::kPrinterGone:
-    case BackupReport::kNotAllRead:
-        text = mBundle.CopyLocalizedString(QStringLiteral("BackupNothingWrittenDesc"));
-        break;
-    }
-    AddSummaryGroup(text, mBundle, "SummaryReadFailed", failed);
-    AddSummaryGroup(text, mBundle, "SummaryReadOK", done);
-    ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("BackupFailedTitle"), text);
-    return false;
-}
-
-bool TesselWindow::DoRestoreBackup()
-{
-    if (!mConnection)
-        return false;
-    const QString chosen = mFolderChooser(GetWindowRef(), true);
-    ProgressDialogReset();
-    if (chosen.isEmpty() || !mConnection)
-        return false;
-
-    // Everything is checked before anything goes to the printer.
-    std::vector<BackupEntry> entries;
-    if (const BackupProblem problem = ReadBackup(QDir(chosen).absolutePath(), entries)) {
-        QString text;
-        switch (problem.what) {
-        case BackupProblem::kNone: break;
-        case BackupProblem::kManifestUnreadable:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
-            break;
-        case BackupProblem::kNotAManifest:
-        case BackupProblem::kMalformedEntry:
-        case BackupProblem::kNumberOutOfRange:
-        case BackupProblem::kListedTwice:
-        case BackupProblem::kCommentTooLong:
-        case BackupProblem::kFileOutside:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc"));
-            break;
-        case BackupProblem::kFileUnreadable:
-        case BackupProblem::kFileChanged:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
-                       .arg(OneLine(QFileInfo(problem.path).fileName()));
-            break;
-        case BackupProblem::kProfileNotUsable:
-        case BackupProblem::kKindNotOffered:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
-                       .arg(Describe(problem.kind, problem.id, QString()));
-            break;
-        }
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("RestoreBackupError"), text);
-        return false;
-    }
-
-    std::vector<RestoreResult> results;
-    {
-        ExchangeScope exchange(mExchanges);
-        // The versions the printer takes, for each profile's check.
-        mConnection->PrinterSupportICCProfiles();
-        ProgressBatch batch(int(entries.size()));
-        RestoreProgress told;
-        told.starting = [&](int index, int count, const BackupEntry& entry) {
-            batch.Step(index,
-                       mBundle.CopyLocalizedString(QStringLiteral("ProgressRestoring"))
-                           .arg(Describe(entry.kind, entry.id, QString()))
-                           .arg(index + 1)
-                           .arg(count));
-        };
-        // A used number is skipped: the summary says which, and the user
-        // decides there whether to replace them one by one.
-        results = RestoreProfiles(*mConnection, entries, false, told);
-    }
-    ProgressDialogReset();
-    const bool listed = Refresh();
-
-    QStringList done, skipped, failed, untried;
-    for (const RestoreResult& result : results) {
-        const BackupEntry& entry = *result.entry;
-        const QString described = Describe(entry.kind, entry.id, entry.fileName);
-        if (result.outcome == WorkflowOutcome::kDone) {
-            done << described;
-        } else if (result.outcome == WorkflowOutcome::kNumberUsed) {
-            skipped << mBundle.CopyLocalizedString(QStringLiteral("SummaryNumberUsed")).arg(described);
-        } else {
-            const std::optional<AlertKeys> keys = AlertKeysFor(result.outcome);
-            failed << mBundle.CopyLocalizedString(QStringLiteral("SummaryReason"))
-                          .arg(described, keys ? mBundle.CopyLocalizedString(keys->title) : QString());
-        }
-    }
-    for (size_t i = results.size(); i < entries.size(); ++i)
-        untried << Describe(entries[i].kind, entries[i].id, entries[i].fileName);
-
-    QString text;
-    if (entries.empty())
-        text = mBundle.CopyLocalizedString(QStringLiteral("RestoreEmptyDesc"));
-    AddSummaryGroup(text, mBundle, "SummaryRestored", done);
-    AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
-    AddSummaryGroup(text, mBundle, "SummaryFailed", failed);
-    AddSummaryGroup(text, mBundle, "SummaryNotTried", untried);
-    if (!listed) {
-        text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
-    }
-    const bool whole = done.size() == qsizetype(entries.size());
-    ShowSummary(mBundle, whole ? CarbonAlert::kAlertNoteAlert : CarbonAlert::kAlertCautionAlert,
-                whole ? QStringLiteral("RestoreDoneTitle") : QStringLiteral("RestorePartTitle"), text);
-    return !done.isEmpty();
-}
+bool TesselWindow::DoRestoreBackup() { return RestoreFlow(*this).Run(); }

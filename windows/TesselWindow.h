@@ -152,16 +152,13 @@ private:
     void UpdateDeleteButton();
     // The refresh button: Refresh, and "PrinterUnavailable" when no list came.
     void RefreshWithAlert();
-    // Stands in for the catalogue reader of the workflow: the window's own
-    // Refresh, so the user sees what was read.
-    std::shared_ptr<ProfileList> RefreshForWorkflow();
-    // The catalogue record of the selected row, from the list shown; null
-    // without a selection.
-    const ColorProfile* SelectedRecord();
-    // "RGB 5 (Office.icc)" for the user's eyes.
-    QString Describe(ZanType kind, uint32_t id, const QString& fileName) const;
     // True (and nothing is done) while a printer exchange of this window runs.
     bool Busy() const { return mExchanges > 0; }
+
+    // The flows (windows/flows/) run on the window's connection, list and
+    // choosers, and lock it while their dialogs are open.
+    friend class WindowFlow;
+    friend class WindowExchange;
 
     bool mShowHideLocked = false;
     const Bundle& mBundle;

@@ -1,0 +1,110 @@
+#include "windows/flows/RestoreFlow.h"
+
+#include "base/Bundle.h"
+#include "printer/PrinterConnection.h"
+#include "printer/workflow/PrinterBackup.h"
+#include "printer/workflow/ProfileWorkflow.h"
+#include "toolkit/CarbonAlert.h"
+#include "windows/ProgressWindowSink.h"
+#include "windows/StatusAlerts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+#include <vector>
+
+bool RestoreFlow::Run()
+{
+    if (!Connection())
+        return false;
+    ProgressScope progress;
+    const QString chosen = ChooseFolder(true);
+    progress.Pause();
+    if (chosen.isEmpty() || !Connection())
+        return false;
+
+    // Everything is checked before anything goes to the printer.
+    std::vector<BackupEntry> entries;
+    if (const BackupProblem problem = ReadBackup(QDir(chosen).absolutePath(), entries)) {
+        QString text;
+        switch (problem.what) {
+        case BackupProblem::kNone: break;
+        case BackupProblem::kManifestUnreadable:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
+            break;
+        case BackupProblem::kNotAManifest:
+        case BackupProblem::kMalformedEntry:
+        case BackupProblem::kNumberOutOfRange:
+        case BackupProblem::kListedTwice:
+        case BackupProblem::kCommentTooLong:
+        case BackupProblem::kFileOutside:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc"));
+            break;
+        case BackupProblem::kFileUnreadable:
+        case BackupProblem::kFileChanged:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
+                       .arg(OneLine(QFileInfo(problem.path).fileName()));
+            break;
+        case BackupProblem::kProfileNotUsable:
+        case BackupProblem::kKindNotOffered:
+            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
+                       .arg(Describe(problem.kind, problem.id, QString()));
+            break;
+        }
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("RestoreBackupError"), text);
+        return false;
+    }
+
+    std::vector<RestoreResult> results;
+    {
+        WindowExchange exchange(*this);
+        // The versions the printer takes, for each profile's check.
+        Connection()->PrinterSupportICCProfiles();
+        ProgressBatch batch(int(entries.size()));
+        RestoreProgress told;
+        told.starting = [&](int index, int count, const BackupEntry& entry) {
+            batch.Step(index,
+                       mBundle.CopyLocalizedString(QStringLiteral("ProgressRestoring"))
+                           .arg(Describe(entry.kind, entry.id, QString()))
+                           .arg(index + 1)
+                           .arg(count));
+        };
+        // A used number is skipped: the summary says which, and the user
+        // decides there whether to replace them one by one.
+        results = RestoreProfiles(*Connection(), entries, false, told);
+    }
+    const bool listed = Refresh();
+
+    QStringList done, skipped, failed, untried;
+    for (const RestoreResult& result : results) {
+        const BackupEntry& entry = *result.entry;
+        const QString described = Describe(entry.kind, entry.id, entry.fileName);
+        if (result.outcome == WorkflowOutcome::kDone) {
+            done << described;
+        } else if (result.outcome == WorkflowOutcome::kNumberUsed) {
+            skipped << mBundle.CopyLocalizedString(QStringLiteral("SummaryNumberUsed")).arg(described);
+        } else {
+            const std::optional<AlertKeys> keys = AlertKeysFor(result.outcome);
+            failed << mBundle.CopyLocalizedString(QStringLiteral("SummaryReason"))
+                          .arg(described, keys ? mBundle.CopyLocalizedString(keys->title) : QString());
+        }
+    }
+    for (size_t i = results.size(); i < entries.size(); ++i)
+        untried << Describe(entries[i].kind, entries[i].id, entries[i].fileName);
+
+    QString text;
+    if (entries.empty())
+        text = mBundle.CopyLocalizedString(QStringLiteral("RestoreEmptyDesc"));
+    AddSummaryGroup(text, mBundle, "SummaryRestored", done);
+    AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
+    AddSummaryGroup(text, mBundle, "SummaryFailed", failed);
+    AddSummaryGroup(text, mBundle, "SummaryNotTried", untried);
+    if (!listed) {
+        text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
+    }
+    const bool whole = done.size() == qsizetype(entries.size());
+    ShowSummary(mBundle, whole ? CarbonAlert::kAlertNoteAlert : CarbonAlert::kAlertCautionAlert,
+                whole ? QStringLiteral("RestoreDoneTitle") : QStringLiteral("RestorePartTitle"), text);
+    return !done.isEmpty();
+}

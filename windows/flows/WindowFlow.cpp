@@ -1,0 +1,145 @@
+#include "windows/flows/WindowFlow.h"
+
+#include "base/Bundle.h"
+#include "base/TesselInfo.h"
+#include "printer/Progress.h"
+#include "printer/ops/ProfileReadback.h"
+#include "printer/workflow/ProfileWorkflow.h"
+#include "profile/ProfileList.h"
+#include "toolkit/CarbonAlert.h"
+#include "windows/TesselWindow.h"
+
+namespace {
+// A summary lists at most this many profiles of each group, then a count.
+constexpr int kSummaryLines = 20;
+} // namespace
+
+WindowFlow::WindowFlow(TesselWindow& window) : mWindow(window), mBundle(window.mBundle) {}
+
+PrinterConnection* WindowFlow::Connection() const { return mWindow.mConnection; }
+
+QWidget* WindowFlow::Parent() const { return mWindow.GetWindowRef(); }
+
+const std::shared_ptr<ProfileList>& WindowFlow::ShownList() const { return mWindow.mProfileList; }
+
+const ColorProfile* WindowFlow::SelectedRecord() const
+{
+    const std::shared_ptr<ProfileList>& list = mWindow.mProfileList;
+    ProfileBrowser& browser = mWindow.mProfileBrowser;
+    if (!list || browser.CountSelectedItems() == 0)
+        return nullptr;
+    return FindStoredProfile(*list, browser.GetCurrentProfileType(), browser.GetCurrentProfileID());
+}
+
+std::shared_ptr<ProfileList> WindowFlow::RefreshForWorkflow()
+{
+    mWindow.Refresh();
+    return mWindow.mProfileList;
+}
+
+bool WindowFlow::Refresh() { return mWindow.Refresh(); }
+
+QString WindowFlow::PrinterNameText() const { return mWindow.mPrinterName.CopyText(); }
+
+QString WindowFlow::ChooseFile(uint32_t versionMin, uint32_t versionMax)
+{
+    return mWindow.mFileChooser(Parent(), versionMin, versionMax);
+}
+
+QStringList WindowFlow::ChooseFiles(uint32_t versionMin, uint32_t versionMax)
+{
+    return mWindow.mFilesChooser(Parent(), versionMin, versionMax);
+}
+
+QString WindowFlow::ChooseExportPath(const QString& suggestedName)
+{
+    return mWindow.mExportChooser(Parent(), suggestedName);
+}
+
+QString WindowFlow::ChooseFolder(bool forRestore) { return mWindow.mFolderChooser(Parent(), forRestore); }
+
+QString WindowFlow::Describe(ZanType kind, uint32_t id, const QString& fileName) const
+{
+    const QString which =
+        QStringLiteral("%1 %2").arg(TesselInfo(&mBundle).GetProfileType(IsKnownZanType(kind) ? kind : 4)).arg(id);
+    if (fileName.isEmpty())
+        return which;
+    return mBundle.CopyLocalizedString(QStringLiteral("SummaryProfile")).arg(which, OneLine(fileName));
+}
+
+void WindowFlow::LockForDialog(EditProfileWindow* editDialog, EditCommentWindow* commentDialog)
+{
+    mWindow.mEditDialog = editDialog;
+    mWindow.mCommentDialog = commentDialog;
+    mWindow.mShowHideLocked = true;
+}
+
+void WindowFlow::Unlock()
+{
+    mWindow.mShowHideLocked = false;
+    mWindow.mEditDialog = nullptr;
+    mWindow.mCommentDialog = nullptr;
+}
+
+ProgressScope::ProgressScope() { ProgressDialogReset(); }
+
+ProgressScope::~ProgressScope() { ProgressDialogReset(); }
+
+void ProgressScope::Pause() { ProgressDialogReset(); }
+
+WindowExchange::WindowExchange(TesselWindow& window) : mCount(window.mExchanges) { ++mCount; }
+
+WindowExchange::~WindowExchange()
+{
+    --mCount;
+    ProgressDialogReset();
+}
+
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+void AddSummaryGroup(QString& text, const Bundle& bundle, const char* headingKey, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
+    text += bundle.CopyLocalizedString(QString::fromLatin1(headingKey)).arg(lines.size());
+    for (int i = 0; i < lines.size() && i < kSummaryLines; ++i)
+        text += QStringLiteral("\n") + lines[i];
+    if (lines.size() > kSummaryLines)
+        text += QStringLiteral("\n")
+            + bundle.CopyLocalizedString(QStringLiteral("SummaryMore")).arg(lines.size() - kSummaryLines);
+}
+
+QString ReadFailureText(const Bundle& bundle, const StoredProfile& stored, const QString& described)
+{
+    switch (stored.outcome) {
+    case StoredProfile::kRead: break;
+    case StoredProfile::kNoAnswer: break;
+    case StoredProfile::kNotListed: return bundle.CopyLocalizedString(QStringLiteral("ReadNotListed")).arg(described);
+    case StoredProfile::kRefused:
+        return bundle.CopyLocalizedString(QStringLiteral("ReadRefused")).arg(described, OneLine(stored.printerSaid));
+    case StoredProfile::kNotAProfile:
+        return bundle.CopyLocalizedString(QStringLiteral("ReadNotAProfile")).arg(described);
+    }
+    return bundle.CopyLocalizedString(QStringLiteral("ReadNoAnswer")).arg(described);
+}
+
+void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, const QString& text)
+{
+    ProgressDialogReset();
+    CarbonAlert alert(type, titleKey, QString(), &bundle);
+    // Composed here: the text is no key of the string table.
+    alert.SetExplanationString(text);
+    alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
+    alert.Show();
+    ProgressDialogReset();
+}
