@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Sha256.h"
+
 #include <QByteArray>
 #include <memory>
 
@@ -27,8 +29,18 @@ public:
     // longer give them.
     bool Read(qsizetype at, qsizetype count, char* out) const;
 
+    // The bytes must have this SHA-256 (checked earlier, e.g. against a
+    // backup's manifest): they are hashed as they are read, and the read
+    // that would give the last of them fails when the digest differs, so a
+    // file changed since its check never reaches the printer whole.
+    void ExpectSha256(const Sha256::Digest& digest);
+
 private:
+    struct Check;
+    bool Checked(qsizetype at, qsizetype count, const char* read) const;
+
     QByteArray mBytes;
     std::shared_ptr<const RegularFile> mFile;
     qsizetype mSize = 0;
+    std::shared_ptr<Check> mCheck; // shared by copies: one pass over the bytes
 };

@@ -4,7 +4,6 @@
 #include "printer/PrinterConnection.h"
 #include "profile/ProfileList.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,6 +145,36 @@ QString PathInside(const QString& folder, const QString& relative)
     return canonical;
 }
 
+// The manifest's text, or the reason it cannot be had. Opened without
+// waiting and refused unless a regular file: a pipe in its place would hold
+// the restore for ever.
+QString ReadManifestText(const QString& path, QByteArray& text)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QFile file;
+    struct stat info {};
+    QString reason;
+    if (::fstat(fd, &info) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(info.st_mode))
+        reason = QStringLiteral("not a regular file");
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        reason = file.errorString();
+    if (reason.isEmpty()) {
+        // A manifest of a full printer is a few hundred kilobytes.
+        constexpr qint64 kManifestLimit = 16 * 1024 * 1024;
+        text = file.read(kManifestLimit);
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+    }
+    file.close();
+    ::close(fd);
+    return reason;
+}
+
 } // namespace
 
 QString BackupKindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
@@ -220,7 +249,7 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
         entry.fileName = record->GetFileName();
         entry.comment = record->GetComments();
         entry.size = stored.bytes.size();
-        entry.sha256 = QCryptographicHash::hash(stored.bytes, QCryptographicHash::Sha256).toHex();
+        entry.sha256 = Sha256::HexOf(stored.bytes);
         entry.file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
         auto file = std::make_unique<PendingFile>(folder + QLatin1Char('/') + entry.file);
         const QString error = file->Write(stored.bytes);
@@ -264,16 +293,16 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
 {
     BackupProblem problem;
     const QString manifestPath = QDir(folder).filePath(QLatin1String(kManifestFileName));
-    QFile file(manifestPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray text;
+    problem.reason = ReadManifestText(manifestPath, text);
+    if (!problem.reason.isEmpty()) {
         problem.what = BackupProblem::kManifestUnreadable;
         problem.path = manifestPath;
         return problem;
     }
-    // A manifest of a full printer is a few hundred kilobytes.
-    constexpr qint64 kManifestLimit = 16 * 1024 * 1024;
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kManifestLimit), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    text.clear();
     const QJsonValue profiles = document.object().value(QStringLiteral("profiles"));
     if (error.error != QJsonParseError::NoError || !document.isObject() || !profiles.isArray()) {
         problem.what = BackupProblem::kNotAManifest;
@@ -324,20 +353,21 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
             return fail(BackupProblem::kFileOutside);
         }
         problem.path = entry.path;
-        QFile data(entry.path);
-        if (!data.open(QIODevice::ReadOnly))
+        // Size and checksum by streaming; a pipe or a device is refused
+        // before anything is read.
+        const Sha256::FileDigest read = Sha256::OfFile(entry.path);
+        if (!read.ok) {
+            problem.reason = read.error;
             return fail(BackupProblem::kFileUnreadable);
-        // The size first, so that a manifest's claim never decides how much is read.
-        if (uint64_t(data.size()) == *size)
-            entry.bytes = data.readAll();
-        if (uint64_t(data.size()) != *size || uint64_t(entry.bytes.size()) != *size
-            || QCryptographicHash::hash(entry.bytes, QCryptographicHash::Sha256).toHex() != digest.toLatin1())
+        }
+        if (read.size != *size || Sha256::Hex(read.digest) != digest.toLatin1())
             return fail(BackupProblem::kFileChanged);
+        entry.size = read.size;
+        entry.sha256 = read.digest;
 
         entry.profile = std::make_unique<ColorProfile>(entry.path);
         const ColorProfile& profile = *entry.profile;
-        if (ProfileWorkflow::CheckProfile(profile) != WorkflowOutcome::kDone
-            || profile.GetSize() != uint64_t(entry.bytes.size()))
+        if (ProfileWorkflow::CheckProfile(profile) != WorkflowOutcome::kDone || profile.GetSize() != entry.size)
             return fail(BackupProblem::kProfileNotUsable);
         const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
         const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
@@ -370,7 +400,12 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
             profile.SetProfileID(entry.id);
             profile.SetComments(entry.comment);
             profile.SetFileName(entry.fileName);
-            outcome = workflow.Add(profile, entry.bytes, replaceQuestion);
+            // Read from the file again as it goes out, and checked again
+            // against the digest the check took.
+            ProfileData bytes = profile.GetProfileData();
+            if (!bytes.isNull())
+                bytes.ExpectSha256(entry.sha256);
+            outcome = workflow.Add(profile, bytes, replaceQuestion);
         }
         const RestoreResult result {&entry, outcome, outcome == WorkflowOutcome::kDone && replaced};
         results.push_back(result);

@@ -15,6 +15,7 @@
 // fileName and comment are what the printer's catalogue says (null when it
 // says nothing); file is relative to the folder.
 
+#include "base/Sha256.h"
 #include "printer/ops/ProfileReadback.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
@@ -110,7 +111,10 @@ struct BackupEntry {
     QString fileName;
     QString comment;
     QString path; // the file's absolute path, inside the folder
-    QByteArray bytes; // its bytes, as the manifest's size and checksum say
+    // What the manifest says of the file and the check found in it; the
+    // bytes stay in the file, read again (and checked again) as they go out.
+    uint64_t size = 0;
+    Sha256::Digest sha256 {};
     std::unique_ptr<ColorProfile> profile;
 };
 
@@ -137,13 +141,16 @@ struct BackupProblem {
     uint64_t number = 0;
     QString path;
     QString file;
+    QString reason; // why a file could not be read ("not a regular file"), when known
 
     explicit operator bool() const { return what != kNone; }
 };
 
 // Reads the manifest of the backup in folder (an absolute path) and checks
-// every file against it, before anything goes to a printer. The manifest is
-// outside input: its files must lie inside the folder, and a manifest's size
+// every file against it, before anything goes to a printer, a file at a time
+// in blocks: memory does not grow with the backup. The manifest is outside
+// input: its files must lie inside the folder, anything but a regular file
+// (a pipe, a device) is refused before it is read, and a manifest's size
 // never decides how much is read.
 BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries);
 

@@ -5,8 +5,8 @@
 #include "IntegrationSupport.h"
 
 #include "base/Bundle.h"
+#include "base/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,8 +93,7 @@ TEST(BackupRestoreTest, BackupHoldsEveryKindByteForByte)
         EXPECT_EQ(entry.value("fileName").toString(), fileNames[i]);
         EXPECT_EQ(entry.value("comment").toString(), comments[i]);
         EXPECT_EQ(entry.value("size").toInteger(), local.size());
-        EXPECT_EQ(entry.value("sha256").toString().toLatin1(),
-                  QCryptographicHash::hash(local, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(entry.value("sha256").toString().toLatin1(), Sha256::HexOf(local));
         EXPECT_EQ(entry.value("file").toString(), file);
         EXPECT_EQ(ReadAll(dir + QLatin1Char('/') + file), local) << "what was uploaded, byte for byte";
         expectedFiles.append(file);
@@ -217,6 +218,39 @@ TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)
         EXPECT_EQ(restore.exitCode, 1);
         EXPECT_TRUE(restore.err.contains(c.message)) << restore.err.constData();
         EXPECT_EQ(ListJson(source), QJsonArray()) << "nothing was uploaded";
+    }
+}
+
+// Opening a pipe for reading waits for a writer for ever: a pipe where a
+// listed file or the manifest belongs is refused before it is opened.
+TEST(BackupRestoreTest, APipeInTheBackupIsRefusedAtOnce)
+{
+    const QString address = QStringLiteral("127.0.16.45");
+    SimulatorProcess sim(address);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", address, files.Rgb("office.icc", "Office")}).exitCode, 0);
+    QTemporaryDir backup;
+    ASSERT_EQ(RunCtl({"backup", "-p", address, backup.path()}).exitCode, 0);
+    ASSERT_EQ(RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"}).exitCode, 0);
+
+    for (const char* name : {"rgb-1.icc", "manifest.json"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        for (const char* copied : {"rgb-1.icc", "manifest.json"})
+            ASSERT_TRUE(QFile::copy(backup.filePath(copied), dir.filePath(copied)));
+        const QByteArray pipe = QFile::encodeName(dir.filePath(name));
+        ASSERT_TRUE(QFile::remove(QFile::decodeName(pipe)));
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        const CtlResult restore = RunCtl({"restore", "-p", address, dir.path()}, 10000);
+        EXPECT_LT(timer.elapsed(), 5000) << "refused at once";
+        EXPECT_EQ(restore.exitCode, 1);
+        EXPECT_TRUE(restore.err.contains(QStringLiteral("%1\": not a regular file").arg(name).toUtf8()))
+            << restore.err.constData();
+        EXPECT_EQ(ListJson(address), QJsonArray()) << "nothing was uploaded";
     }
 }
 

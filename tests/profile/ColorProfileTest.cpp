@@ -1,6 +1,7 @@
 #include "IccBuilder.h"
 
 #include "base/FourCharCode.h"
+#include "base/Sha256.h"
 #include "profile/ColorProfile.h"
 #include "profile/UserLocale.h"
 #include "support/TestBundle.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -251,6 +253,46 @@ TEST_F(ColorProfileTest, AFileCutShortAfterTheCheck)
     EXPECT_FALSE(data.Read(0, data.size() + 1, read.data())) << "never past the profile's size";
     EXPECT_TRUE(profile.GetProfileBytes().isNull());
     EXPECT_TRUE(profile.GetProfileData().isNull());
+}
+
+// A restore checks a file's digest, then reads it again as it goes out: a
+// byte changed in between fails the read that would give the last bytes.
+TEST_F(ColorProfileTest, BytesExpectedToHaveADigestAreCheckedAsTheyAreRead)
+{
+    const QByteArray profileBytes = IccBuilder().Tag("desc", DescElement(QByteArray(3000, 'd'))).Build();
+    const struct {
+        const char* name;
+        qsizetype changedAt; // -1: unchanged
+        std::vector<std::pair<qsizetype, qsizetype>> reads; // at, count
+        bool whole;
+    } cases[] = {
+        {"unchanged, in blocks", -1, {{0, 1000}, {1000, 1000}, {2000, -1}}, true},
+        {"unchanged, the head looked at first", -1, {{0, 64}, {0, 1000}, {1000, -1}}, true},
+        {"unchanged, a block skipped", -1, {{0, 1000}, {2000, -1}}, true},
+        {"changed in the first block", 200, {{0, 1000}, {1000, 1000}, {2000, -1}}, false},
+        {"changed in the last block", 2900, {{0, 1000}, {1000, 1000}, {2000, -1}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(mDir, QStringLiteral("checked.icc"), profileBytes);
+        ColorProfile profile(path);
+        ProfileData data = profile.GetProfileData();
+        ASSERT_FALSE(data.isNull());
+        data.ExpectSha256(Sha256::Sha256Of(profileBytes));
+        if (c.changedAt >= 0)
+            WriteFile(mDir, QStringLiteral("checked.icc"), QByteArray(profileBytes).replace(c.changedAt, 1, "\x7f"));
+        QByteArray read(data.size(), Qt::Uninitialized);
+        bool ok = true;
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            const auto [at, count] = c.reads[i];
+            ok = data.Read(at, count < 0 ? data.size() - at : count, read.data() + at);
+            if (i + 1 < c.reads.size()) {
+                EXPECT_TRUE(ok) << "only the read that ends the bytes can know";
+            }
+        }
+        EXPECT_EQ(ok, c.whole);
+        EXPECT_FALSE(!c.whole && data.Read(0, 10, read.data())) << "and it stays failed";
+    }
 }
 
 TEST_F(ColorProfileTest, PrinterSideRecordStartsEmpty)

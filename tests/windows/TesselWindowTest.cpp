@@ -23,11 +23,11 @@
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/TesselWindow.h"
 
+#include "base/Sha256.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -943,8 +943,7 @@ TEST_F(TesselWindowTestBackup, BackUpThenRestoreOntoAnEmptyAndOntoAUsedPrinter)
         const auto entry = std::find_if(manifest.begin(), manifest.end(),
                                         [&](const QJsonValue& v) { return v.toObject().value("file") == file; });
         ASSERT_NE(entry, manifest.end());
-        EXPECT_EQ(entry->toObject().value("sha256").toString().toLatin1(),
-                  QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(entry->toObject().value("sha256").toString().toLatin1(), Sha256::HexOf(bytes));
         EXPECT_EQ(entry->toObject().value("comment").toString(), QString::fromUtf8(p.comment));
     }
 

@@ -64,6 +64,9 @@ void PrintProblem(const QString& command, const BackupProblem& problem)
         message = QStringLiteral("%1: this profile cannot be stored as %2").arg(which, KindWord(problem.kind));
         break;
     }
+    if (!problem.reason.isEmpty()
+        && (problem.what == BackupProblem::kManifestUnreadable || problem.what == BackupProblem::kFileUnreadable))
+        message += QStringLiteral(": ") + PlainText(problem.reason);
     PrintError(QStringLiteral("tesselctl %1: %2\n").arg(command, message));
 }
 
