@@ -87,7 +87,9 @@ void SyncFolder(const QString& dir)
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
-QJsonDocument Manifest(const QString& printer, const std::vector<BackedUpProfile>& profiles)
+} // namespace
+
+QByteArray BackupManifestText(const QString& printer, const std::vector<BackedUpProfile>& profiles)
 {
     QJsonArray entries;
     for (const BackedUpProfile& profile : profiles) {
@@ -104,8 +106,24 @@ QJsonDocument Manifest(const QString& printer, const std::vector<BackedUpProfile
     QJsonObject manifest;
     manifest.insert(QStringLiteral("printer"), printer);
     manifest.insert(QStringLiteral("profiles"), entries);
-    return QJsonDocument(manifest);
+    return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
+
+BackedUpProfile BackedUpEntry(ZanType kind, uint32_t id, const QString& fileName, const QString& comment,
+                              const QByteArray& bytes)
+{
+    BackedUpProfile entry;
+    entry.kind = kind;
+    entry.id = id;
+    entry.fileName = fileName;
+    entry.comment = comment;
+    entry.size = bytes.size();
+    entry.sha256 = Sha256::HexOf(bytes);
+    entry.file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+    return entry;
+}
+
+namespace {
 
 std::optional<uint64_t> WholeNumber(const QJsonValue& value)
 {
@@ -243,14 +261,7 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
             report.outcome = BackupReport::kNotAllRead;
             continue;
         }
-        BackedUpProfile entry;
-        entry.kind = kind;
-        entry.id = id;
-        entry.fileName = record->GetFileName();
-        entry.comment = record->GetComments();
-        entry.size = stored.bytes.size();
-        entry.sha256 = Sha256::HexOf(stored.bytes);
-        entry.file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+        BackedUpProfile entry = BackedUpEntry(kind, id, record->GetFileName(), record->GetComments(), stored.bytes);
         auto file = std::make_unique<PendingFile>(folder + QLatin1Char('/') + entry.file);
         const QString error = file->Write(stored.bytes);
         if (!error.isEmpty()) {
@@ -276,7 +287,7 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
     }
     // The manifest last: a folder with a manifest holds every file it names.
     PendingFile manifest(folder + QLatin1Char('/') + QLatin1String(kManifestFileName));
-    QString error = manifest.Write(Manifest(report.printerName, report.profiles).toJson(QJsonDocument::Indented));
+    QString error = manifest.Write(BackupManifestText(report.printerName, report.profiles));
     if (error.isEmpty())
         error = manifest.Commit();
     if (!error.isEmpty()) {

@@ -57,6 +57,15 @@ struct BackedUpProfile {
     QString file; // relative to the folder
 };
 
+// The entry for a stored profile read back as bytes, under the folder's
+// file name of its kind and number ("rgb-5.icc").
+BackedUpProfile BackedUpEntry(ZanType kind, uint32_t id, const QString& fileName, const QString& comment,
+                              const QByteArray& bytes);
+
+// The manifest text of a folder that holds profiles, as restore reads it.
+// Every writer of a backup folder (backup, the keep folder) writes this one.
+QByteArray BackupManifestText(const QString& printer, const std::vector<BackedUpProfile>& profiles);
+
 // A profile that could not be read back.
 struct ProfileReadFailure {
     ZanType kind = kZanTypeNone;
