@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,7 +34,12 @@ QString ChooseLanguage(const QString& dir, const QStringList& uiLanguages)
 QString ExecutableDir() { return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath(); }
 
 Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages)
-    : mResourceDir(QDir::cleanPath(resourceDir)),
+    : Bundle(resourceDir, uiLanguages, resourceDir)
+{
+}
+
+Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages, const QString& plugInDir)
+    : mResourceDir(QDir::cleanPath(resourceDir)), mPlugInDir(QDir::cleanPath(plugInDir)),
       mLanguage(ChooseLanguage(mResourceDir, uiLanguages.isEmpty() ? QLocale().uiLanguages() : uiLanguages)),
       mInfo(ReadJsonObject(ResourcePath(QStringLiteral("Info.json")))),
       mInfoOverrides(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/InfoPlist.json")))),
@@ -40,13 +47,36 @@ Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages)
 {
 }
 
+namespace {
+
+// A program copied away from its tree would otherwise show raw keys and
+// limits of zero; the information dictionary is the one file every program
+// reads, so its absence names the problem.
+Bundle MainOrExit()
+{
+    const QString executableDir = ExecutableDir();
+    Bundle bundle(executableDir + QStringLiteral("/" TESSEL_RESOURCE_DIR_FROM_BIN), {},
+                  executableDir + QStringLiteral("/" TESSEL_PLUGIN_DIR_FROM_BIN));
+    if (bundle.Identifier().isEmpty()) {
+        const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+        std::fprintf(stderr, "%s: cannot find the resource folder: looked in %s\n", qPrintable(program),
+                     qPrintable(bundle.ResourceDir()));
+        std::exit(1);
+    }
+    return bundle;
+}
+
+} // namespace
+
 const Bundle& Bundle::Main()
 {
-    static const Bundle sMain(ExecutableDir() + QStringLiteral("/../share/tessel"));
+    static const Bundle sMain = MainOrExit();
     return sMain;
 }
 
 QString Bundle::ResourcePath(const QString& name) const { return mResourceDir + QLatin1Char('/') + name; }
+
+QString Bundle::PlugInPath(const QString& name) const { return mPlugInDir + QLatin1Char('/') + name; }
 
 QString Bundle::Identifier() const { return mInfo.value(QStringLiteral("CFBundleIdentifier")).toString(); }
 

@@ -12,19 +12,24 @@
 // help pages and the USB plug-in.
 //
 // The main bundle is share/tessel/ beside the executable's bin/ folder, in the
-// build tree as in an installed tree. Tests may build a bundle over a folder of
-// their own. A bundle is read once and never written; values it hands out stay
+// build tree as in an installed tree; its plug-ins (architecture-dependent)
+// live apart, in lib/tessel/. A program whose main bundle is missing says
+// where it looked and exits 1 rather than run on empty tables. Tests may
+// build a bundle over a folder of their own, which then holds its plug-ins
+// too. A bundle is read once and never written; values it hands out stay
 // valid for its lifetime (the main bundle lives as long as the process).
 class Bundle {
 public:
     // uiLanguages as QLocale::uiLanguages() gives them ("ja-JP", "en"); the
     // first one with a table in the folder wins, else English.
     explicit Bundle(const QString& resourceDir, const QStringList& uiLanguages = {});
+    Bundle(const QString& resourceDir, const QStringList& uiLanguages, const QString& plugInDir);
 
     static const Bundle& Main();
 
     const QString& ResourceDir() const { return mResourceDir; }
     QString ResourcePath(const QString& name) const;
+    QString PlugInPath(const QString& name) const;
 
     // The bundle identifier: the application ID and the preferences domain.
     QString Identifier() const;
@@ -41,6 +46,7 @@ public:
 
 private:
     QString mResourceDir;
+    QString mPlugInDir;
     QString mLanguage;
     QJsonObject mInfo;
     QJsonObject mInfoOverrides;

@@ -9,7 +9,7 @@
 // --- The plug-in ---
 
 USBCommPlugin::USBCommPlugin(const Bundle& bundle)
-    : mPath(QFileInfo(bundle.ResourcePath(QString::fromLatin1(kFileName))).absoluteFilePath())
+    : mPath(QFileInfo(bundle.PlugInPath(QString::fromLatin1(kFileName))).absoluteFilePath())
 {
 }
 

@@ -9,7 +9,7 @@
 class Bundle;
 class QLibrary;
 
-// The USB plug-in "USBComm" (usb/USBComm.h): USBComm.so in a resource folder,
+// The USB plug-in "USBComm" (usb/USBComm.h): USBComm.so in a bundle's plug-in folder,
 // and the seven functions looked up in it.
 //
 // It is loaded from the absolute path of that folder only, never from the

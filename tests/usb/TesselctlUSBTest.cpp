@@ -47,15 +47,16 @@ protected:
         mEndpoint = mSimulator.Address() + QLatin1Char(':') + QString::number(mSimulator.Port());
 
         // The program tree.
-        const QString share = mTree.path() + QStringLiteral("/share/tessel");
+        ASSERT_TRUE(QDir().mkpath(mTree.path() + QStringLiteral("/bin")));
+        const QString share = mTree.path() + QDir::cleanPath(QStringLiteral("/bin/" TESSEL_RESOURCE_DIR_FROM_BIN));
         ASSERT_TRUE(CopyTree(QStringLiteral(TESSEL_RESOURCE_DIR), share));
-        QFile::remove(share + QStringLiteral("/USBComm.so"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(FORWARD_USBCOMM_PATH), share + QStringLiteral("/USBComm.so")));
-        QFile config(share + QStringLiteral("/ForwardUSBComm.conf"));
+        const QString plugins = mTree.path() + QDir::cleanPath(QStringLiteral("/bin/" TESSEL_PLUGIN_DIR_FROM_BIN));
+        ASSERT_TRUE(QDir().mkpath(plugins));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FORWARD_USBCOMM_PATH), plugins + QStringLiteral("/USBComm.so")));
+        QFile config(plugins + QStringLiteral("/ForwardUSBComm.conf"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(mEndpoint.toUtf8() + "\tZan Color USB\n");
         config.close();
-        ASSERT_TRUE(QDir().mkpath(mTree.path() + QStringLiteral("/bin")));
         mProgram = mTree.path() + QStringLiteral("/bin/tesselctl");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TESSELCTL_PATH), mProgram));
     }

@@ -46,7 +46,7 @@ bool Save(QWidget* window, const QString& path)
 
 int Chooser(bool usb, bool empty, const QString& out)
 {
-    QLibrary plugin(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")));
+    QLibrary plugin(Bundle::Main().PlugInPath(QStringLiteral("USBComm.so")));
     auto setScan = reinterpret_cast<FakeUSBCommSetScanResultProc>(plugin.resolve("FakeUSBCommSetScanResult"));
     auto setDevice = reinterpret_cast<FakeUSBCommSetDeviceProc>(plugin.resolve("FakeUSBCommSetDevice"));
     if (!setScan || !setDevice) {

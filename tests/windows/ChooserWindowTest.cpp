@@ -42,7 +42,7 @@ constexpr char kQuietHost[] = "127.0.0.169"; // nothing answers there
 // library the chooser's USB connections load.
 class FakeUSB {
 public:
-    FakeUSB() : mLibrary(Bundle::Main().ResourcePath(QStringLiteral("USBComm.so")))
+    FakeUSB() : mLibrary(Bundle::Main().PlugInPath(QStringLiteral("USBComm.so")))
     {
         Reset = reinterpret_cast<FakeUSBCommResetProc>(mLibrary.resolve("FakeUSBCommReset"));
         SetScanResult = reinterpret_cast<FakeUSBCommSetScanResultProc>(mLibrary.resolve("FakeUSBCommSetScanResult"));
