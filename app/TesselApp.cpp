@@ -249,6 +249,11 @@ void TesselApp::SavePreferences()
 
 void TesselApp::ChoosePrinter()
 {
+    // A quit that came first (SIGTERM during start-up) ends the program:
+    // a dialog run after the loop was told to end returns at once, and
+    // asking again would spin for ever.
+    if (mQuitting)
+        return;
     QWidget* parent = mMainWindow ? mMainWindow->GetChooserParent() : nullptr;
     auto chooser =
         std::make_unique<ChooserWindow>(mBundle, QStringLiteral("Chooser"), QStringLiteral("Picker"), parent);
@@ -257,7 +262,7 @@ void TesselApp::ChoosePrinter()
     chooser->Show();
 
     for (;;) {
-        if (CarbonModalDialog::RunCarbonModalDialog(chooser.get())) {
+        if (CarbonModalDialog::RunCarbonModalDialog(chooser.get()) || mQuitting) {
             chooser->Hide();
             if (mPrinterReady)
                 ShowMainWindow();

@@ -130,6 +130,18 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
     EXPECT_FALSE(app.UpdateCommandStatus(FourCharCode("addp"), *add));
 }
 
+// A quit that comes before the launch event (SIGTERM during start-up) ends
+// the launch: no chooser opens, and asking for a printer does not spin.
+TEST_F(TesselAppTest, AQuitBeforeTheLaunchOpensNoChooser)
+{
+    TesselApp app(Bundle::Main());
+    app.QuitAppleEventHandler();
+    app.OpenAppleEventHandler();
+    EXPECT_TRUE(app.IsQuitting());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
 TEST_F(TesselAppTest, CommandsOutsideTheTableAreNotHandled)
 {
     const Bundle bundle = BuiltBundle(QStringLiteral("en"));

@@ -245,6 +245,23 @@ TEST_F(TesselProcessTest, QuitRequestAndSigtermSaveThePreferences)
     }
 }
 
+// SIGTERM ends the program whatever it is doing: at once after the launch,
+// or with the chooser up.
+TEST_F(TesselProcessTest, SigtermEndsTheProgramAtStartAndInTheChooser)
+{
+    for (bool chooserUp : {false, true}) {
+        SCOPED_TRACE(chooserUp ? "chooser up" : "at once");
+        QFile::remove(mUser.LogPath());
+        TesselProcess running(mUser, {});
+        if (chooserUp)
+            ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown Picker")));
+        running.Terminate();
+        // Killed by the signal itself (before its handler is set) counts too.
+        running.WaitForExit(3000);
+        EXPECT_FALSE(running.IsRunning());
+    }
+}
+
 TEST_F(TesselProcessTest, ARuntimeFolderOtherUsersCouldReachIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(StartPrinter());
