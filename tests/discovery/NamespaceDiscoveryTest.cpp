@@ -55,7 +55,7 @@ TEST(NamespaceDiscoveryTest, BroadcastListsExactlyTheMatchingPrinter)
                  {"XDG_CONFIG_HOME=" + config.Path()});
     ASSERT_EQ(result.status, 0) << result.err;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(result.out));
-    EXPECT_EQ(document.array(),
+    EXPECT_EQ(document.object().value("printers").toArray(),
               (QJsonArray {QJsonObject {{"name", "Zan C9000 (10.77.0.11)"}, {"address", "10.77.0.11"}}}))
         << result.out;
 

@@ -166,8 +166,8 @@ TEST_F(SnmpAgentDiscoveryTest, TesselctlDiscover)
     const lab::CommandResult json = command({"--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out));
-    ASSERT_TRUE(document.isArray()) << json.out;
-    EXPECT_EQ(document.array(),
+    ASSERT_TRUE(document.isObject()) << json.out;
+    EXPECT_EQ(document.object().value("printers").toArray(),
               (QJsonArray {QJsonObject {{"name", "Zan C9000 (127.0.0.46)"}, {"address", "127.0.0.46"}}}));
 
     const lab::CommandResult plain = command({});
@@ -176,8 +176,8 @@ TEST_F(SnmpAgentDiscoveryTest, TesselctlDiscover)
 
     const lab::CommandResult wrong = command({"--community", "nope", "--json"});
     EXPECT_EQ(wrong.status, 0) << wrong.err;
-    EXPECT_EQ(wrong.out, "[]\n");
-    EXPECT_EQ(wrong.err.find("nope"), std::string::npos) << "the community is never echoed";
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(wrong.out)).object().value("printers"), QJsonArray());
+    EXPECT_EQ(wrong.err, "No printers found.\n") << "on standard error, and the community is never echoed";
 
     const struct {
         const char* name;

@@ -58,7 +58,7 @@ QJsonArray ListJson(const QString& address)
 {
     const CtlResult list = RunCtl({"list", "-p", address, "--json"});
     EXPECT_EQ(list.exitCode, 0) << list.err.constData();
-    return QJsonDocument::fromJson(list.out).array();
+    return JsonOf(list).value("profiles").toArray();
 }
 
 TEST(BackupRestoreTest, BackupHoldsEveryKindByteForByte)

@@ -10,6 +10,7 @@
 #include "support/FakeTickClock.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -175,11 +176,12 @@ TEST(FaultModesTest, HostileCataloguesListOnlyWhatIsThere)
         const QString address = sim.Address();
         const CtlResult list = RunCtl({"list", "-p", address, "--json"});
         ASSERT_EQ(list.exitCode, 0) << list.err.constData();
-        EXPECT_EQ(QJsonDocument::fromJson(list.out),
-                  QJsonDocument::fromJson(R"([{"kind": "rgb", "id": 2, "fileName": null, "comment": "last line"}])"));
+        EXPECT_EQ(
+            JsonOf(list).value("profiles").toArray(),
+            QJsonDocument::fromJson(R"([{"kind": "rgb", "id": 2, "fileName": null, "comment": "last line"}])").array());
         // Number 1 is not taken, so there is nothing of it to delete.
         const CtlResult removal = RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"});
-        EXPECT_EQ(removal.exitCode, 1) << removal.err.constData();
+        EXPECT_EQ(removal.exitCode, 6) << removal.err.constData();
     }
 }
 

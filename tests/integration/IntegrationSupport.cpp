@@ -3,10 +3,13 @@
 #include "base/Bundle.h"
 #include "support/TestBundle.h"
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 CtlRun::CtlRun(const QStringList& arguments)
@@ -36,6 +39,25 @@ CtlResult CtlRun::Finish(int limitMs)
 }
 
 CtlResult RunCtl(const QStringList& arguments, int limitMs) { return CtlRun(arguments).Finish(limitMs); }
+
+QJsonObject JsonOf(const CtlResult& result)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(result.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out.constData();
+    EXPECT_TRUE(document.isObject()) << result.out.constData();
+    const QJsonObject object = document.object();
+    EXPECT_EQ(object.value(QStringLiteral("schemaVersion")), 1) << result.out.constData();
+    EXPECT_EQ(object.value(QStringLiteral("exit")), result.exitCode) << result.out.constData();
+    return object;
+}
+
+QJsonObject Payload(QJsonObject document)
+{
+    for (const char* key : {"schemaVersion", "exit", "code", "message", "printer"})
+        document.remove(QLatin1String(key));
+    return document;
+}
 
 QByteArray AlertText(const char* titleKey, const char* descriptionKey)
 {

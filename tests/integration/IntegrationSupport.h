@@ -4,6 +4,7 @@
 #include "SimulatorProcess.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -30,6 +31,13 @@ private:
 };
 
 CtlResult RunCtl(const QStringList& arguments, int limitMs = 15000);
+
+// The run's one JSON document; an empty object, with a test failure, when
+// standard output is not one document of the current schema.
+QJsonObject JsonOf(const CtlResult& result);
+// A document's own members, without those every document carries
+// (schemaVersion, exit, code, message, printer).
+QJsonObject Payload(QJsonObject document);
 
 // The localised alert text as tesselctl prints it (title, description).
 QByteArray AlertText(const char* titleKey, const char* descriptionKey);

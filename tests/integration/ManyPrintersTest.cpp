@@ -66,7 +66,8 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
         const QByteArray row = rows[i <= kSilent ? i + 1 : i + 2].simplified();
         EXPECT_EQ(row,
                   sims[i]->Address().toUtf8()
-                      + (i == kSilent ? " printer unavailable The printer does not answer." : " done rgb 1"));
+                      + (i == kSilent ? " printer unavailable The printer does not answer."
+                                      : " done rgb 1 " + office.toUtf8()));
     }
 }
 
@@ -100,23 +101,26 @@ TEST(ManyPrintersTest, PrinterFileJsonAndRestore)
 
     const CtlResult list = RunCtl({"-p", addresses[0], "-p", absent, "-p", addresses[2], "list", "--json"});
     EXPECT_EQ(list.exitCode, 2);
-    const QJsonArray results = QJsonDocument::fromJson(list.out).array();
+    const QJsonObject document = JsonOf(list);
+    EXPECT_EQ(document.value("code"), "printer-unavailable") << "the code of the gravest printer";
+    const QJsonArray results = document.value("printers").toArray();
     ASSERT_EQ(results.size(), 3) << list.out.constData();
-    const QJsonArray catalogue = QJsonDocument::fromJson(RunCtl({"list", "-p", addresses[0], "--json"}).out).array();
-    ASSERT_EQ(catalogue.size(), 2);
+    // Each element is the printer's own document, less its schema version.
+    QJsonObject alone = JsonOf(RunCtl({"list", "-p", addresses[0], "--json"}));
+    alone.remove("schemaVersion");
+    ASSERT_EQ(alone.value("profiles").toArray().size(), 2);
     const QString order[] = {addresses[0], absent, addresses[2]};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(order[i].toStdString());
         const QJsonObject entry = results[i].toObject();
         EXPECT_EQ(entry.value("printer").toString(), order[i]);
         if (order[i] == absent) {
-            EXPECT_EQ(entry.value("status").toString(), "printer unavailable");
+            EXPECT_EQ(entry.value("code"), "printer-unavailable");
             EXPECT_EQ(entry.value("exit").toInt(), 2);
-            EXPECT_EQ(entry.value("messages").toArray().first().toString(), "The printer does not answer.");
+            EXPECT_TRUE(entry.value("message").toString().startsWith("The printer does not answer."));
         } else {
-            EXPECT_EQ(entry.value("status").toString(), "done");
-            EXPECT_EQ(entry.value("exit").toInt(), 0);
-            EXPECT_EQ(entry.value("result").toArray(), catalogue);
+            alone.insert("printer", order[i]);
+            EXPECT_EQ(entry, alone);
         }
     }
 

@@ -14,7 +14,7 @@ namespace {
 const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
 const QString kCmykDir = QStringLiteral("1/common/smaps_env/color/addon/cmyk/");
 
-QJsonDocument Json(const CtlResult& result) { return QJsonDocument::fromJson(result.out); }
+QJsonArray Profiles(const CtlResult& list) { return JsonOf(list).value("profiles").toArray(); }
 
 TEST(TesselctlRoundTripTest, AddListDelete)
 {
@@ -35,14 +35,14 @@ TEST(TesselctlRoundTripTest, AddListDelete)
         "iccVersionMin": "0x02000000", "iccVersionMax": "0x04400000",
         "freeBytes": 1000000})json")
                                      .arg(address);
-    EXPECT_EQ(Json(info).object(), QJsonDocument::fromJson(expectedInfo.toUtf8()).object());
+    EXPECT_EQ(Payload(JsonOf(info)), QJsonDocument::fromJson(expectedInfo.toUtf8()).object());
 
     // Defaults: the derived kind, the lowest free number, the description.
     for (const auto& [file, printed] :
-         {std::pair {office, "rgb 1\n"}, std::pair {press, "cmyk 1\n"}, std::pair {second, "rgb 2\n"}}) {
+         {std::pair {office, "rgb\t1\t"}, std::pair {press, "cmyk\t1\t"}, std::pair {second, "rgb\t2\t"}}) {
         const CtlResult add = RunCtl({"add", "-p", address, file});
         ASSERT_EQ(add.exitCode, 0) << add.err.constData();
-        EXPECT_EQ(add.out, printed);
+        EXPECT_EQ(add.out, printed + file.toUtf8() + "\n") << "kind, number and file, as list prints them";
         EXPECT_TRUE(add.err.isEmpty()) << "no progress when standard error is not a terminal";
     }
 
@@ -59,15 +59,15 @@ TEST(TesselctlRoundTripTest, AddListDelete)
         {"kind": "rgb", "id": 1, "fileName": "B\u00fcro sRGB.icc", "comment": "Office proofs"},
         {"kind": "rgb", "id": 2, "fileName": "second.icc", "comment": "Second"},
         {"kind": "cmyk", "id": 1, "fileName": "press.icc", "comment": "Coated press"}])json";
-    EXPECT_EQ(Json(list).array(), QJsonDocument::fromJson(expectedList).array());
+    EXPECT_EQ(Profiles(list), QJsonDocument::fromJson(expectedList).array());
 
     const CtlResult removed = RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"});
     ASSERT_EQ(removed.exitCode, 0) << removed.err.constData();
     EXPECT_FALSE(Snapshot(sim.StoreDir()).contains(kRgbDir + "1_Pro_icc"));
     EXPECT_FALSE(Snapshot(sim.StoreDir()).contains(kRgbDir + "1_Information"));
-    EXPECT_EQ(Json(RunCtl({"list", "-p", address, "--json"})).array().size(), 2);
+    EXPECT_EQ(Profiles(RunCtl({"list", "-p", address, "--json"})).size(), 2);
 
-    EXPECT_EQ(RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"}).exitCode, 1)
+    EXPECT_EQ(RunCtl({"delete", "-p", address, "--kind", "rgb", "--id", "1"}).exitCode, 6)
         << "a number that names nothing stored";
     for (const char* kind : {"rgb", "cmyk"}) {
         const QString id = kind == QLatin1String("rgb") ? "2" : "1";
@@ -75,7 +75,7 @@ TEST(TesselctlRoundTripTest, AddListDelete)
     }
     const CtlResult empty = RunCtl({"list", "-p", address, "--json"});
     ASSERT_EQ(empty.exitCode, 0);
-    EXPECT_EQ(Json(empty).array(), QJsonArray()) << "an empty catalogue empties the list";
+    EXPECT_EQ(Profiles(empty), QJsonArray()) << "an empty catalogue empties the list";
     EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
 }
 
@@ -115,7 +115,7 @@ TEST(TesselctlRoundTripTest, NumberCollisions)
     // Without --id the lowest free number is proposed, so no collision.
     const CtlResult next = RunCtl({"add", "-p", address, first});
     EXPECT_EQ(next.exitCode, 0);
-    EXPECT_EQ(next.out, "rgb 1\n");
+    EXPECT_EQ(next.out, "rgb\t1\t" + first.toUtf8() + "\n");
 }
 
 TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
@@ -166,7 +166,10 @@ TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
         const CtlResult result = RunCtl(arguments);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.constData();
-        EXPECT_TRUE(result.out.isEmpty());
+        if (arguments.contains("--json"))
+            EXPECT_EQ(JsonOf(result).value("code"), "bad-arguments");
+        else
+            EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(Snapshot(sim.StoreDir()), StoreSnapshot()) << "a refused or failed upload leaves no file";
     }
 }

@@ -41,7 +41,8 @@ QJsonArray JsonReports(const RunResult& run)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    return document.array();
+    EXPECT_EQ(document.object().value(QStringLiteral("schemaVersion")), 1);
+    return document.object().value(QStringLiteral("files")).toArray();
 }
 
 // No sanitizer report and no crash, whatever the input.
@@ -75,8 +76,9 @@ QJsonValue LittleCmsInfo(cmsHPROFILE profile, cmsInfoType info)
 
 QString Signature(uint32_t code)
 {
+    // As the JSON gives it: without the blanks that pad "RGB ".
     const char text[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-    return QString::fromLatin1(text, 4);
+    return QString::fromLatin1(text, 4).trimmed();
 }
 
 TEST(InspectCommandTest, SystemProfilesReadAsLittleCmsReadsThem)
@@ -207,7 +209,11 @@ TEST(InspectCommandTest, BadArguments)
         const RunResult run = Tesselctl(c.arguments);
         ExpectCleanRun(run);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.out.isEmpty());
+        // With --json, even a usage error is one document.
+        if (c.arguments.contains(QStringLiteral("--json")))
+            EXPECT_EQ(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("code")), "bad-arguments");
+        else
+            EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.isEmpty());
     }
 }

@@ -89,7 +89,7 @@ TEST_F(TesselctlUSBTest, DiscoverListsThePluginsPrinters)
 {
     const CommandRun run = Tesselctl({QStringLiteral("discover"), QStringLiteral("--usb"), QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonArray printers = QJsonDocument::fromJson(run.out).array();
+    const QJsonArray printers = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("printers")).toArray();
     ASSERT_EQ(printers.size(), 1) << run.out.toStdString();
     EXPECT_EQ(printers[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Zan Color USB"));
     EXPECT_EQ(printers[0].toObject().value(QStringLiteral("address")).toString(), mEndpoint);
@@ -105,7 +105,7 @@ TEST_F(TesselctlUSBTest, AddOverUSBStoresTheProfile)
     const CommandRun list =
         Tesselctl({QStringLiteral("list"), QStringLiteral("--usb"), mEndpoint, QStringLiteral("--json")});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
-    const QJsonArray entries = QJsonDocument::fromJson(list.out).array();
+    const QJsonArray entries = QJsonDocument::fromJson(list.out).object().value(QStringLiteral("profiles")).toArray();
     ASSERT_EQ(entries.size(), 1) << list.out.toStdString();
     EXPECT_EQ(entries[0].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("rgb"));
     EXPECT_EQ(entries[0].toObject().value(QStringLiteral("id")).toInt(), 7);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -52,8 +53,8 @@ TEST_F(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
     ASSERT_EQ(RunCtl({"add", "-p", address, "--id", "1", first}).exitCode, 0);
 
     const CtlResult add = RunCtl({"add", "-p", address, first, broken, second});
-    EXPECT_EQ(add.exitCode, 3) << "the worst of done, done and not acceptable";
-    EXPECT_EQ(add.out, QByteArray("rgb 2 " + first.toUtf8() + "\nrgb 3 " + second.toUtf8() + "\n"));
+    EXPECT_EQ(add.exitCode, 3) << "the gravest of done, done and not acceptable";
+    EXPECT_EQ(add.out, QByteArray("rgb\t2\t" + first.toUtf8() + "\nrgb\t3\t" + second.toUtf8() + "\n"));
     EXPECT_TRUE(add.err.startsWith("tesselctl add: \"" + broken.toUtf8() + "\":\n")) << add.err.constData();
     EXPECT_TRUE(add.err.endsWith(AlertText("ProfileError", "ProfileErrorDesc")));
     StoreSnapshot stored = Snapshot(sim->StoreDir());
@@ -61,25 +62,40 @@ TEST_F(TesselctlFeaturesTest, SeveralFilesEachUnderTheNextFreeNumber)
     EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(first));
     EXPECT_EQ(stored.value(kRgbDir + "3_Pro_icc"), ReadAll(second));
 
-    // One JSON object per file, on a line of its own; a taken number with
-    // --id fails that file only.
+    // One entry per file under "results", in order; the run takes the
+    // code of its gravest file.
     const CtlResult json = RunCtl({"add", "-p", address, "--json", press, broken, second});
     EXPECT_EQ(json.exitCode, 3);
-    const QList<QByteArray> lines = json.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << json.out.constData();
+    const QJsonObject document = JsonOf(json);
+    EXPECT_EQ(document.value("code"), "profile-not-acceptable");
+    const QJsonArray results = document.value("results").toArray();
+    ASSERT_EQ(results.size(), 3) << json.out.constData();
+    const QJsonValue done;
     const QJsonObject expected[] = {
-        {{"file", press}, {"status", 0}, {"kind", "cmyk"}, {"id", 1}, {"added", true}},
-        {{"file", broken}, {"status", 3}, {"added", false}, {"error", "The file is not a usable profile."}},
-        {{"file", second}, {"status", 0}, {"kind", "rgb"}, {"id", 4}, {"added", true}},
+        {{"file", press},
+         {"status", 0},
+         {"kind", "cmyk"},
+         {"id", 1},
+         {"added", true},
+         {"code", "done"},
+         {"message", done}},
+        {{"file", broken}, {"status", 3}, {"added", false}, {"code", "profile-not-acceptable"}, {"message", "text"}},
+        {{"file", second},
+         {"status", 0},
+         {"kind", "rgb"},
+         {"id", 4},
+         {"added", true},
+         {"code", "done"},
+         {"message", done}},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        QJsonObject object = QJsonDocument::fromJson(lines[i]).object();
+        QJsonObject object = results[i].toObject();
         if (i == 1) {
-            EXPECT_FALSE(object.value("error").toString().isEmpty());
-            object.insert("error", expected[1].value("error"));
+            EXPECT_TRUE(object.value("message").toString().startsWith("This file cannot be used."));
+            object.insert("message", "text");
         }
-        EXPECT_EQ(object, expected[i]) << lines[i].constData();
+        EXPECT_EQ(object, expected[i]);
     }
 
     const CtlResult twoWithID = RunCtl({"add", "-p", address, "--id", "9", first, second});
@@ -121,8 +137,8 @@ TEST_F(TesselctlFeaturesTest, CommentRewritesOnlyTheInfoFile)
         QStringList arguments;
         int exitCode;
     } kRefused[] = {
-        {"a number that names nothing", {"--kind", "rgb", "--id", "2", "x"}, 1},
-        {"a kind with nothing at that number", {"--kind", "printer", "--id", "1", "x"}, 1},
+        {"a number that names nothing", {"--kind", "rgb", "--id", "2", "x"}, 6},
+        {"a kind with nothing at that number", {"--kind", "printer", "--id", "1", "x"}, 6},
         {"too long", {"--kind", "rgb", "--id", "1", QString(256, QLatin1Char('a'))}, 1},
         {"no text", {"--kind", "rgb", "--id", "1"}, 1},
     };

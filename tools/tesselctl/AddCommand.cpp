@@ -1,10 +1,12 @@
 // tesselctl add -p HOST FILE... [--kind K] [--id N] [--comment TEXT] [--replace]
 // [--json]: the window's add flow without the window, once per file, in order.
 // What the edit dialog would propose is the default; what it would not allow
-// is refused. Each file gets its result line (or JSON object); the exit status
-// is the worst (highest) of them.
+// is refused. Each file gets its result line (or entry of "results"); the exit
+// status is the gravest of them.
 
 #include "Command.h"
+#include "JsonOutput.h"
+#include "OutcomeCodes.h"
 #include "PrinterSession.h"
 #include "WorkflowExit.h"
 
@@ -17,7 +19,7 @@
 #include "base/Bundle.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -36,7 +38,6 @@ struct Options {
     std::optional<uint32_t> profileID;
     std::optional<QString> comment;
     bool replace = false;
-    bool json = false;
 };
 
 bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options)
@@ -58,8 +59,6 @@ bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options
             optionsEnded = true;
         } else if (argument == QLatin1String("--replace")) {
             options.replace = true;
-        } else if (argument == QLatin1String("--json")) {
-            options.json = true;
         } else if (argument == QLatin1String("--kind") && hasValue) {
             options.kind = KindFromWord(arguments[++i]);
             if (!options.kind)
@@ -103,7 +102,8 @@ struct FileResult {
     int status = kExitDone;
     ZanType kind = kZanTypeNone;
     uint32_t profileID = 0;
-    WorkflowOutcome outcome = WorkflowOutcome::kDone;
+    QString code = QStringLiteral("done");
+    QString message; // translated; empty when done
 };
 
 class Adder {
@@ -131,24 +131,29 @@ public:
     FileResult AddFile(const QString& path)
     {
         FileResult result;
-        auto fail = [&result](int status) {
+        auto fail = [&result](int status, const QString& code, const QString& message) {
+            PrintError(QStringLiteral("tesselctl add: %1\n").arg(message));
             result.status = status;
+            result.code = code;
+            result.message = message;
             return result;
         };
         auto Finish = [&](FileResult& result, WorkflowOutcome outcome) {
-            result.outcome = outcome;
+            const WorkflowExit exit = ExitFor(outcome);
             // With several files, the alert says which one it is about.
-            if (outcome != WorkflowOutcome::kDone && mOptions.files.size() > 1 && ExitFor(outcome).titleKey)
+            if (outcome != WorkflowOutcome::kDone && mOptions.files.size() > 1 && exit.titleKey)
                 PrintError(QStringLiteral("tesselctl add: \"%1\":\n").arg(PlainText(path)));
             result.status = ReportOutcome(outcome);
+            result.code = OutcomeCode(outcome);
+            if (exit.titleKey)
+                result.message = AlertMessage(exit.titleKey, exit.descriptionKey);
             return result;
         };
         const QFileInfo file(path);
-        const QString cannotRead = QStringLiteral("tesselctl add: cannot read \"%1\"\n").arg(PlainText(path));
-        if (!file.isFile() || !file.isReadable()) {
-            PrintError(cannotRead);
-            return fail(kExitBadArguments);
-        }
+        const QString cannotRead = QStringLiteral("cannot read \"%1\"").arg(PlainText(path));
+        const QString unreadable = QStringLiteral("file-unreadable");
+        if (!file.isFile() || !file.isReadable())
+            return fail(kExitBadArguments, unreadable, cannotRead);
         ColorProfile profile(file.absoluteFilePath());
         if (const WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile); check != WorkflowOutcome::kDone)
             return Finish(result, check);
@@ -160,16 +165,14 @@ public:
             QStringList words;
             for (ZanType k : offered)
                 words.append(KindWord(k));
-            PrintError(QStringLiteral("tesselctl add: \"%1\" cannot be stored as %2 (it can as %3)\n")
-                           .arg(PlainText(path), KindWord(kind), words.join(QStringLiteral(" or "))));
-            return fail(kExitBadArguments);
+            return fail(kExitBadArguments, QStringLiteral("kind-not-offered"),
+                        QStringLiteral("\"%1\" cannot be stored as %2 (it can as %3)")
+                            .arg(PlainText(path), KindWord(kind), words.join(QStringLiteral(" or "))));
         }
         result.kind = kind;
         const ProfileData bytes = profile.GetProfileData();
-        if (bytes.isNull()) {
-            PrintError(cannotRead);
-            return fail(kExitBadArguments);
-        }
+        if (bytes.isNull())
+            return fail(kExitBadArguments, unreadable, cannotRead);
         if (const WorkflowOutcome check = mWorkflow.CheckVersion(profile); check != WorkflowOutcome::kDone)
             return Finish(result, check);
         uint32_t profileID = 0;
@@ -189,10 +192,8 @@ public:
         profile.SetComments(mOptions.comment.value_or(profile.GetDescription().left(kCommentLimit)));
         const WorkflowOutcome outcome =
             mWorkflow.Add(profile, bytes, [this](ZanType, uint32_t) { return mOptions.replace; });
-        if (outcome == WorkflowOutcome::kFileUnreadable) {
-            PrintError(cannotRead);
-            return fail(kExitBadArguments);
-        }
+        if (outcome == WorkflowOutcome::kFileUnreadable)
+            return fail(kExitBadArguments, unreadable, cannotRead);
         return Finish(result, outcome);
     }
 
@@ -202,30 +203,23 @@ private:
     ProfileWorkflow mWorkflow;
 };
 
-void PrintResult(const Options& options, const QString& path, const FileResult& result)
+// A line per file added, tab-separated as list prints them; a file that
+// failed has its message on standard error instead.
+void PrintResult(const QString& path, const FileResult& result, QJsonArray& results)
 {
-    if (options.json) {
+    if (JsonOutput()) {
         QJsonObject object {{QStringLiteral("file"), path}, {QStringLiteral("status"), result.status}};
         if (result.kind != kZanTypeNone)
             object.insert(QStringLiteral("kind"), KindWord(result.kind));
         if (result.profileID)
-            object.insert(QStringLiteral("id"), int(result.profileID));
+            object.insert(QStringLiteral("id"), qint64(result.profileID));
         object.insert(QStringLiteral("added"), result.status == kExitDone);
-        if (result.status != kExitDone && result.outcome != WorkflowOutcome::kDone) {
-            const WorkflowExit exit = ExitFor(result.outcome);
-            if (exit.titleKey)
-                object.insert(QStringLiteral("error"),
-                              Bundle::Main().CopyLocalizedString(QString::fromLatin1(exit.titleKey)));
-        }
-        PrintOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        SetOutcomeMembers(object, result.code, result.message);
+        results.append(object);
         return;
     }
-    if (result.status != kExitDone)
-        return; // its message went to standard error
-    if (options.files.size() == 1)
-        PrintOut(QStringLiteral("%1 %2\n").arg(KindWord(result.kind)).arg(result.profileID));
-    else
-        PrintOut(QStringLiteral("%1 %2 %3\n").arg(KindWord(result.kind)).arg(result.profileID).arg(PlainText(path)));
+    if (result.status == kExitDone)
+        PrintOut(QStringLiteral("%1\t%2\t%3\n").arg(KindWord(result.kind)).arg(result.profileID).arg(PlainText(path)));
 }
 
 int Add(const QStringList& arguments)
@@ -235,6 +229,9 @@ int Add(const QStringList& arguments)
     if (!ParseOptions(arguments, target, options))
         return kExitBadArguments;
 
+    QJsonArray results;
+    // Even a run that never reached a file has its (empty) list.
+    SetJsonField(QStringLiteral("results"), results);
     PrinterSession session(target);
     if (!session.Connection())
         return kExitPrinterUnavailable;
@@ -244,9 +241,12 @@ int Add(const QStringList& arguments)
         return status;
     for (const QString& path : options.files) {
         const FileResult result = adder.AddFile(path);
-        PrintResult(options, path, result);
-        status = std::max(status, result.status);
+        PrintResult(path, result, results);
+        if (result.status != kExitDone)
+            NoteOutcome(result.status, result.code, result.message);
+        status = GravestStatus(status, result.status);
     }
+    SetJsonField(QStringLiteral("results"), results);
     return status;
 }
 

@@ -3,9 +3,12 @@
 
 #include "BackupRestore.h"
 #include "Command.h"
+#include "JsonOutput.h"
 
 #include "printer/Progress.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace {
@@ -67,7 +70,7 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
     case BackupReport::kNoList:
     case BackupReport::kPrinterGone:
         // The printer is gone; each further profile would wait for it again.
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
         status = kExitPrinterUnavailable;
         break;
     case BackupReport::kNotAllRead: status = kExitPrinterRefused; break;
@@ -90,8 +93,15 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
     if (!listFiles)
         return kExitDone;
     QString text;
-    for (const BackedUpProfile& profile : report.profiles)
+    QJsonArray profiles;
+    for (const BackedUpProfile& profile : report.profiles) {
         text += QStringLiteral("%1\t%2\t%3\n").arg(KindWord(profile.kind)).arg(profile.id).arg(profile.file);
-    PrintOut(text);
+        profiles.append(QJsonObject {{QStringLiteral("kind"), KindWord(profile.kind)},
+                                     {QStringLiteral("id"), qint64(profile.id)},
+                                     {QStringLiteral("file"), profile.file}});
+    }
+    SetJsonField(QStringLiteral("profiles"), profiles);
+    if (!JsonOutput())
+        PrintOut(text);
     return kExitDone;
 }

@@ -14,7 +14,15 @@ enum ExitStatus : int {
     kExitNotAcceptable = 3, // not an acceptable profile, or a version the printer refuses
     kExitNumberUsed = 4, // the profile number is already taken
     kExitPrinterRefused = 5, // the printer did not take the upload or the deletion
+    kExitNotStored = 6, // delete or comment of a number the printer does not store
 };
+
+// Whether status a is graver than b, for the one status of a run that ends
+// differently on several printers or entries: a printer that failed half-way
+// outranks one that never answered, which outranks a bad argument or file,
+// then a profile refused, a number not stored, a number already used.
+bool GraverStatus(int a, int b);
+inline int GravestStatus(int a, int b) { return GraverStatus(b, a) ? b : a; }
 
 using CommandFunction = int (*)(const QStringList& arguments);
 

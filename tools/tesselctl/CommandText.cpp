@@ -1,7 +1,5 @@
 #include "CommandText.h"
 
-#include <QJsonDocument>
-
 QString KindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
 
 std::optional<ZanType> KindFromWord(const QString& word) { return ZanTypeFromWord(word.toStdString()); }
@@ -23,20 +21,4 @@ QString PlainText(const QString& text)
         }
     }
     return plain;
-}
-
-QByteArray JsonWithUnsigned(QJsonObject object, const QString& key, uint64_t value)
-{
-    object.insert(key, 0);
-    QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // The key as JSON writes it: {"key":0} without its brace and ":0}".
-    const QByteArray single = QJsonDocument(QJsonObject {{key, 0}}).toJson(QJsonDocument::Compact);
-    const QByteArray quotedKey = single.mid(1, single.size() - 4);
-    // Every member of the top level starts a line of its own, and no string
-    // holds a raw line break: this finds the member and nothing else.
-    const QByteArray needle = "\n    " + quotedKey + ": 0";
-    const qsizetype at = json.indexOf(needle);
-    if (at >= 0)
-        json.replace(at + needle.size() - 1, 1, QByteArray::number(qulonglong(value)));
-    return json;
 }

@@ -2,8 +2,6 @@
 
 #include "profile/ZanType.h"
 
-#include <QByteArray>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
@@ -26,8 +24,3 @@ QJsonValue StringOrNull(const QString& text);
 // (bidirectional overrides, zero-width marks) or line and paragraph
 // separators would make the text show as something else; each becomes '?'.
 QString PlainText(const QString& text);
-
-// The indented JSON text of object with key set to value, digit for digit:
-// QJsonValue holds only doubles and 64-bit signed numbers, which would show
-// 2^64 - 1 as -1 or round it.
-QByteArray JsonWithUnsigned(QJsonObject object, const QString& key, uint64_t value);

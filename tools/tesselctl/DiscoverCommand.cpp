@@ -2,13 +2,13 @@
 
 #include "Command.h"
 #include "CommandText.h"
+#include "JsonOutput.h"
 
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
 #include "printer/snmp/DiscoverySettings.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <cstdio>
@@ -20,7 +20,6 @@ constexpr char kSynopsis[] = "discover [--usb] [--json] [--broadcast ADDRESS] [-
 
 struct Options {
     bool usb = false;
-    bool json = false;
     DiscoveryOverrides overrides;
 };
 
@@ -39,8 +38,6 @@ bool ParseOptions(const QStringList& arguments, Options* options)
         const bool hasValue = i + 1 < arguments.size();
         if (argument == QLatin1String("--usb")) {
             options->usb = true;
-        } else if (argument == QLatin1String("--json")) {
-            options->json = true;
         } else if (argument == QLatin1String("--broadcast") && hasValue) {
             options->overrides.address = arguments[++i];
         } else if (argument == QLatin1String("--port") && hasValue) {
@@ -103,11 +100,11 @@ int Discover(const QStringList& arguments)
         plain += QStringLiteral("%1\t%2\n").arg(PlainText(address), PlainText(name));
     }
 
-    if (options.json)
-        PrintOut(QString::fromUtf8(QJsonDocument(printers).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
-    else if (printers.isEmpty())
-        PrintOut(QStringLiteral("No printers found.\n"));
-    else
+    SetJsonField(QStringLiteral("printers"), printers);
+    // Standard output stays a list a script can read, empty or not.
+    if (printers.isEmpty())
+        PrintError(QStringLiteral("No printers found.\n"));
+    if (!JsonOutput())
         PrintOut(plain);
     return kExitDone;
 }

@@ -1,11 +1,11 @@
 // tesselctl info -p HOST [--json]: what the printer says about itself.
 
 #include "Command.h"
+#include "JsonOutput.h"
 #include "PrinterOptions.h"
 
 #include "printer/Progress.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -13,8 +13,7 @@ namespace {
 int Info(const QStringList& arguments)
 {
     PrinterTarget target;
-    bool json = false;
-    if (!TakeTargetAndJson(QStringLiteral("info"), arguments, target, json))
+    if (!TakeTargetAndNothing(QStringLiteral("info"), arguments, target))
         return kExitBadArguments;
 
     TerminalProgress progress;
@@ -32,22 +31,21 @@ int Info(const QStringList& arguments)
     connection->Disconnect();
     ProgressDialogReset();
     if (versions != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
         return kExitPrinterUnavailable;
     }
 
     const QString modelName = connection->GetModelName();
     const QString minimum = VersionText(connection->GetSupportProfileVersionMin());
     const QString maximum = VersionText(connection->GetSupportProfileVersionMax());
-    if (json) {
-        QJsonObject info;
-        info.insert(QStringLiteral("model"), modelName.isNull() ? QJsonValue() : QJsonValue(modelName));
-        info.insert(QStringLiteral("displayName"), displayName);
-        info.insert(QStringLiteral("fileSystem"), fileSystem == 0);
-        info.insert(QStringLiteral("handlesProfiles"), profiles == 0);
-        info.insert(QStringLiteral("iccVersionMin"), minimum);
-        info.insert(QStringLiteral("iccVersionMax"), maximum);
-        PrintOut(QString::fromUtf8(JsonWithUnsigned(info, QStringLiteral("freeBytes"), freeBytes)));
+    if (JsonOutput()) {
+        SetJsonField(QStringLiteral("model"), StringOrNull(modelName));
+        SetJsonField(QStringLiteral("displayName"), displayName);
+        SetJsonField(QStringLiteral("fileSystem"), fileSystem == 0);
+        SetJsonField(QStringLiteral("handlesProfiles"), profiles == 0);
+        SetJsonField(QStringLiteral("iccVersionMin"), minimum);
+        SetJsonField(QStringLiteral("iccVersionMax"), maximum);
+        SetJsonField(QStringLiteral("freeBytes"), JsonUnsigned(freeBytes));
         return kExitDone;
     }
     auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };

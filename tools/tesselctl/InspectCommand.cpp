@@ -2,13 +2,13 @@
 
 #include "Command.h"
 #include "CommandText.h"
+#include "JsonOutput.h"
 
 #include "base/FourCharCode.h"
 #include "profile/ColorProfile.h"
 
 #include <QDate>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -34,9 +34,9 @@ QJsonObject Facts(const QString& given, const ColorProfile& profile)
     facts.insert(QStringLiteral("size"), valid ? QJsonValue(qint64(profile.GetSize())) : null);
     facts.insert(QStringLiteral("version"), valid ? QJsonValue(VersionText(profile.GetVersion())) : null);
     facts.insert(QStringLiteral("deviceClass"),
-                 valid ? QJsonValue(FourCharCodeToString(profile.GetDeviceClassSignature())) : null);
+                 valid ? QJsonValue(TrimmedCode(FourCharCodeToString(profile.GetDeviceClassSignature()))) : null);
     facts.insert(QStringLiteral("colorSpace"),
-                 valid ? QJsonValue(FourCharCodeToString(profile.GetColorSpaceSignature())) : null);
+                 valid ? QJsonValue(TrimmedCode(FourCharCodeToString(profile.GetColorSpaceSignature()))) : null);
     facts.insert(QStringLiteral("kind"), StringOrNull(KindWord(profile.GetZanType())));
     facts.insert(QStringLiteral("acceptable"), profile.IsValidProfile());
     facts.insert(QStringLiteral("description"), StringOrNull(profile.GetDescription()));
@@ -74,13 +74,11 @@ QString PlainReport(const QString& given, const ColorProfile& profile)
 
 int Inspect(const QStringList& arguments)
 {
-    bool json = false;
+    const bool json = JsonOutput();
     QStringList files;
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
-        if (!optionsEnded && argument == QLatin1String("--json")) {
-            json = true;
-        } else if (!optionsEnded && argument == QLatin1String("--")) {
+        if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             PrintError(QStringLiteral("tesselctl inspect: unknown option \"%1\"\n").arg(argument));
@@ -104,8 +102,9 @@ int Inspect(const QStringList& arguments)
         else
             PrintOut(PlainReport(file, profile));
     }
-    if (json)
-        PrintOut(QString::fromUtf8(QJsonDocument(reports).toJson(QJsonDocument::Indented)));
+    SetJsonField(QStringLiteral("files"), reports);
+    if (!allValid)
+        NoteOutcome(kExitBadArguments, QStringLiteral("not-a-profile"), QString());
     return allValid ? kExitDone : kExitBadArguments;
 }
 

@@ -1,13 +1,13 @@
 // tesselctl list -p HOST [--json]: the profiles the printer stores.
 
 #include "Command.h"
+#include "JsonOutput.h"
 #include "PrinterSession.h"
 
 #include "printer/Progress.h"
 #include "profile/ProfileList.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -15,8 +15,7 @@ namespace {
 int List(const QStringList& arguments)
 {
     PrinterTarget target;
-    bool json = false;
-    if (!TakeTargetAndJson(QStringLiteral("list"), arguments, target, json))
+    if (!TakeTargetAndNothing(QStringLiteral("list"), arguments, target))
         return kExitBadArguments;
 
     PrinterSession session(target);
@@ -27,7 +26,7 @@ int List(const QStringList& arguments)
     if (!list)
         return kExitPrinterUnavailable;
 
-    if (json) {
+    if (JsonOutput()) {
         QJsonArray entries;
         for (int i = 0; i < list->GetCount(); ++i) {
             const ColorProfile* record = list->GetProfile(i);
@@ -38,7 +37,7 @@ int List(const QStringList& arguments)
             entry.insert(QStringLiteral("comment"), StringOrNull(record->GetComments()));
             entries.append(entry);
         }
-        PrintOut(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
+        SetJsonField(QStringLiteral("profiles"), entries);
         return kExitDone;
     }
     QString text;

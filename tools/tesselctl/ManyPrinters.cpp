@@ -1,6 +1,7 @@
 #include "ManyPrinters.h"
 
 #include "CommandText.h"
+#include "JsonOutput.h"
 #include "PrinterOptions.h"
 
 #include "base/Bundle.h"
@@ -35,6 +36,7 @@ struct PrinterRun {
     QString host;
     int status = kExitPrinterUnavailable;
     CapturedOutput output;
+    QJsonObject json; // the run's object, with --json
 };
 
 QString StatusWord(int status)
@@ -46,6 +48,7 @@ QString StatusWord(int status)
     case kExitNotAcceptable: return QStringLiteral("not acceptable");
     case kExitNumberUsed: return QStringLiteral("number used");
     case kExitPrinterRefused: return QStringLiteral("printer refused");
+    case kExitNotStored: return QStringLiteral("not stored");
     default: return QStringLiteral("status %1").arg(status);
     }
 }
@@ -60,7 +63,6 @@ QStringList Lines(const QString& text)
 struct Options {
     QStringList hosts;
     int jobs = kDefaultJobs;
-    bool json = false;
     QStringList rest; // for the command itself
 };
 
@@ -109,8 +111,6 @@ bool ParseOptions(const QString& command, const QStringList& arguments, Options&
             }
         } else if (argument == QLatin1String("--usb")) {
             return Fail(command, QStringLiteral("many printers are named with -p HOST or --printers FILE, not --usb"));
-        } else if (argument == QLatin1String("--json")) {
-            options.json = true;
         } else {
             options.rest.append(argument);
         }
@@ -184,26 +184,27 @@ void PrintTable(const std::vector<PrinterRun>& runs)
     PrintOut(text);
 }
 
-void PrintJson(const std::vector<PrinterRun>& runs, bool commandTakesJson)
+// One document for the run: each printer's own object under "printers",
+// and the run's status and the code of its gravest printer beside them.
+void PrintJson(const std::vector<PrinterRun>& runs, int status)
 {
-    QJsonArray entries;
+    QJsonArray printers;
+    const PrinterRun* gravest = nullptr;
     for (const PrinterRun& run : runs) {
-        QJsonObject entry;
+        // The messages stay on standard error, each under its printer.
+        for (const QString& line : Lines(run.output.err))
+            PrintError(QStringLiteral("%1: %2\n").arg(PlainText(run.host), line));
+        QJsonObject entry = run.json;
         entry.insert(QStringLiteral("printer"), run.host);
-        entry.insert(QStringLiteral("status"), StatusWord(run.status));
-        entry.insert(QStringLiteral("exit"), run.status);
-        // A command's own JSON stays JSON; other output comes as lines.
-        QJsonParseError error {};
-        const QJsonDocument document = QJsonDocument::fromJson(run.output.out.toUtf8(), &error);
-        if (commandTakesJson && error.error == QJsonParseError::NoError && !document.isNull())
-            entry.insert(QStringLiteral("result"),
-                         document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
-        else
-            entry.insert(QStringLiteral("output"), QJsonArray::fromStringList(Lines(run.output.out)));
-        entry.insert(QStringLiteral("messages"), QJsonArray::fromStringList(Lines(run.output.err)));
-        entries.append(entry);
+        printers.append(entry);
+        if (!gravest || GraverStatus(run.status, gravest->status))
+            gravest = &run;
     }
-    PrintOut(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
+    QJsonObject document {{QStringLiteral("printers"), printers}, {QStringLiteral("exit"), status}};
+    SetOutcomeMembers(document,
+                      gravest ? gravest->json.value(QStringLiteral("code")).toString() : CodeForStatus(status),
+                      gravest ? gravest->json.value(QStringLiteral("message")).toString() : QString());
+    PrintOut(QString::fromUtf8(JsonDocumentText(document)));
 }
 
 } // namespace
@@ -216,8 +217,7 @@ bool NamesManyPrinters(const QStringList& arguments)
         || arguments.contains(QStringLiteral("--jobs"));
 }
 
-int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFunction function,
-                      const QStringList& arguments)
+int RunOnManyPrinters(const QString& command, CommandFunction function, const QStringList& arguments)
 {
     if (!RunsOnManyPrinters(command)) {
         PrintError(QStringLiteral("tesselctl %1: runs on one printer at a time\n").arg(command));
@@ -226,7 +226,6 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
     Options options;
     if (!ParseOptions(command, arguments, options))
         return kExitBadArguments;
-    const bool commandTakesJson = synopsis.contains(QLatin1String("--json"));
 
     // What every thread reads, made once here: the resource folder, the
     // configuration and the user's locale are built on first use.
@@ -247,11 +246,12 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
             PrinterRun& run = runs[i];
             QStringList given = options.rest;
             given << QStringLiteral("-p") << run.host;
-            if (options.json && commandTakesJson)
-                given << QStringLiteral("--json");
             CaptureThreadOutput(&run.output);
             run.status = function(given);
             CaptureThreadOutput(nullptr);
+            // Taken whether or not it is printed: the next printer on this
+            // thread starts afresh.
+            run.json = TakeRunObject(run.status);
             // Without a progress line nobody waits for the count.
             if (!progress.Shown())
                 continue;
@@ -277,12 +277,12 @@ int RunOnManyPrinters(const QString& command, const QString& synopsis, CommandFu
         worker.join();
     progress.Clear();
 
-    if (options.json)
-        PrintJson(runs, commandTakesJson);
-    else
-        PrintTable(runs);
     int worst = kExitDone;
     for (const PrinterRun& run : runs)
-        worst = std::max(worst, run.status);
+        worst = GravestStatus(worst, run.status);
+    if (JsonOutput())
+        PrintJson(runs, worst);
+    else
+        PrintTable(runs);
     return worst;
 }

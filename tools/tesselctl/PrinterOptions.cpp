@@ -3,6 +3,7 @@
 #include "CommandText.h"
 
 #include "Command.h"
+#include "JsonOutput.h"
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
@@ -25,7 +26,8 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
             continue;
         }
         if (i + 1 >= arguments.size()) {
-            PrintError(QStringLiteral("tesselctl %1: %2 needs an address\n").arg(command, option));
+            ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
+                          QStringLiteral("%1 needs an address").arg(option));
             return false;
         }
         target.type = option == QLatin1String("--usb") ? kConnectionUSB : kConnectionTCP;
@@ -34,15 +36,16 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
         ++found;
     }
     if (found != 1) {
-        PrintError(found == 0
-                       ? QStringLiteral("tesselctl %1: name the printer with -p HOST or --usb ADDRESS\n").arg(command)
-                       : QStringLiteral("tesselctl %1: name one printer only\n").arg(command));
+        ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
+                      found == 0 ? QStringLiteral("name the printer with -p HOST or --usb ADDRESS")
+                                 : QStringLiteral("name one printer only"));
         return false;
     }
     if (target.info.address.isEmpty()) {
-        PrintAlert("InvalidAddress", "InvalidAddressDesc");
+        ReportAlert(kExitBadArguments, QStringLiteral("invalid-address"), "InvalidAddress", "InvalidAddressDesc");
         return false;
     }
+    SetJsonField(QStringLiteral("printer"), QString::fromUtf8(target.info.address));
     return true;
 }
 
@@ -64,26 +67,20 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
     }
     ProgressDialogReset();
     if (!connection)
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
     return connection;
 }
 
-bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json)
-{
-    for (const QString& argument : arguments) {
-        if (argument != QLatin1String("--json")) {
-            PrintError(QStringLiteral("tesselctl %1: unexpected argument \"%2\"\n").arg(command, PlainText(argument)));
-            return false;
-        }
-        json = true;
-    }
-    return true;
-}
-
-bool TakeTargetAndJson(const QString& command, const QStringList& given, PrinterTarget& target, bool& json)
+bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target)
 {
     QStringList arguments = given;
-    return TakePrinterTarget(command, arguments, target) && TakeJsonOption(command, arguments, json);
+    if (!TakePrinterTarget(command, arguments, target))
+        return false;
+    if (arguments.isEmpty())
+        return true;
+    ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
+                  QStringLiteral("unexpected argument \"%1\"").arg(PlainText(arguments.first())));
+    return false;
 }
 
 bool CheckPrinterTakesProfiles(PrinterConnection& connection)
@@ -93,15 +90,15 @@ bool CheckPrinterTakesProfiles(PrinterConnection& connection)
     const int32_t fileSystem = profiles == 0 ? connection.PJLPrinterHasFileSystem() : 0;
     ProgressDialogReset();
     if (profiles < 0 || fileSystem < 0) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
         return false;
     }
     if (profiles != 0) {
-        PrintAlert("NoProfiles", "NoProfilesDesc");
+        ReportAlert(kExitPrinterUnavailable, QStringLiteral("no-profile-support"), "NoProfiles", "NoProfilesDesc");
         return false;
     }
     if (fileSystem != 0) {
-        PrintAlert("NoFileSystem", "NoFileSystemDesc");
+        ReportAlert(kExitPrinterUnavailable, QStringLiteral("no-file-system"), "NoFileSystem", "NoFileSystemDesc");
         return false;
     }
     return true;
@@ -113,8 +110,35 @@ std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection)
         return nullptr;
     std::shared_ptr<ProfileList> list = connection.GetProfileList();
     if (!list)
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
     return list;
+}
+
+void ReportUnavailable()
+{
+    ReportAlert(kExitPrinterUnavailable, QStringLiteral("printer-unavailable"), "PrinterUnavailable",
+                "PrinterUnavailableDesc");
+}
+
+void ReportAlert(int status, const QString& code, const char* titleKey, const char* descriptionKey)
+{
+    PrintAlert(titleKey, descriptionKey);
+    NoteOutcome(status, code, AlertMessage(titleKey, descriptionKey));
+}
+
+QString AlertMessage(const char* titleKey, const char* descriptionKey)
+{
+    const Bundle& bundle = Bundle::Main();
+    return bundle.CopyLocalizedString(QString::fromLatin1(titleKey)) + QLatin1Char(' ')
+        + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey));
+}
+
+int ReportFailure(const QString& command, int status, const QString& code, const QString& message)
+{
+    ProgressDialogReset();
+    PrintError(QStringLiteral("tesselctl %1: %2\n").arg(command, message));
+    NoteOutcome(status, code, message);
+    return status;
 }
 
 void PrintAlert(const char* titleKey, const char* descriptionKey)
@@ -131,10 +155,9 @@ bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok || value < 1 || value > maximum) {
-        PrintError(QStringLiteral("tesselctl %1: the profile number must be 1 to %2, not \"%3\"\n")
-                       .arg(command)
-                       .arg(maximum)
-                       .arg(PlainText(text)));
+        ReportFailure(
+            command, kExitBadArguments, QStringLiteral("bad-arguments"),
+            QStringLiteral("the profile number must be 1 to %1, not \"%2\"").arg(maximum).arg(PlainText(text)));
         return false;
     }
     out = value;

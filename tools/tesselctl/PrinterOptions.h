@@ -32,11 +32,9 @@ bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTa
 // makes one link in all.
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
 
-// Takes the remaining arguments, which may only be "--json"; false with a
+// All that info and list take: the printer and nothing else; false with a
 // message for anything else.
-bool TakeJsonOption(const QString& command, const QStringList& arguments, bool& json);
-// All that info and list take: the printer, then at most "--json".
-bool TakeTargetAndJson(const QString& command, const QStringList& given, PrinterTarget& target, bool& json);
+bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target);
 
 // The chooser's test of a printer: it answers, handles profiles and has a file
 // system. Prints the matching alert and returns false otherwise; the caller
@@ -47,6 +45,16 @@ std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection);
 
 // Prints a localised alert (title and description keys) on standard error.
 void PrintAlert(const char* titleKey, const char* descriptionKey);
+// The "PrinterUnavailable" alert, noted with kExitPrinterUnavailable.
+void ReportUnavailable();
+// The same, noted as the run's outcome for JSON with its status and code.
+void ReportAlert(int status, const QString& code, const char* titleKey, const char* descriptionKey);
+// The alert's text on one line, as JSON's "message" gives it.
+QString AlertMessage(const char* titleKey, const char* descriptionKey);
+
+// Prints "tesselctl COMMAND: message" on standard error and notes it as the
+// run's outcome; returns status.
+int ReportFailure(const QString& command, int status, const QString& code, const QString& message);
 
 // Reads a profile number 1 .. the configured maximum; false with a message.
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);

@@ -1,6 +1,7 @@
 #include "PrinterSession.h"
 
 #include "Command.h"
+#include "JsonOutput.h"
 #include "WorkflowExit.h"
 
 #include "printer/Progress.h"
@@ -22,17 +23,16 @@ int ChangeStoredProfile(const QString& command, const PrinterTarget& target, Zan
     PrinterConnection* connection = session.Connection();
     if (!connection)
         return kExitPrinterUnavailable;
+    SetJsonField(QStringLiteral("kind"), KindWord(kind));
+    SetJsonField(QStringLiteral("id"), qint64(profileID));
     ProfileWorkflow workflow(*connection);
     const std::shared_ptr<ProfileList> before = CheckedCatalogue(*connection);
     if (!before)
         return kExitPrinterUnavailable;
     const ColorProfile* record = FindStoredProfile(*before, kind, profileID);
     if (!record) {
-        ProgressDialogReset();
-        PrintError(QStringLiteral("tesselctl %1: the printer stores no %2 profile %3\n")
-                       .arg(command, KindWord(kind))
-                       .arg(profileID));
-        return kExitBadArguments;
+        return ReportFailure(command, kExitNotStored, QStringLiteral("not-stored"),
+                             QStringLiteral("the printer stores no %1 profile %2").arg(KindWord(kind)).arg(profileID));
     }
     return ReportOutcome(change(workflow, *record));
 }

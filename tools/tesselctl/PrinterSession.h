@@ -33,7 +33,7 @@ private:
 // What delete and comment share: the printer checked as the chooser checks
 // it, the profile of that kind and number looked up in its catalogue, then
 // change run on the workflow with the stored record. A number that names
-// nothing is a mistyped argument, and nothing is sent. An exit status of
+// nothing ends in kExitNotStored, and nothing is sent. An exit status of
 // Command.h; command names the caller in messages.
 using StoredProfileChange = std::function<WorkflowOutcome(ProfileWorkflow& workflow, const ColorProfile& record)>;
 int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,

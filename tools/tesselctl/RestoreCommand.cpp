@@ -3,12 +3,15 @@
 
 #include "BackupRestore.h"
 #include "Command.h"
+#include "JsonOutput.h"
 #include "WorkflowExit.h"
 
 #include "base/TesselInfo.h"
 #include "printer/Progress.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -120,25 +123,35 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
     if (!usable)
         return kExitPrinterUnavailable;
     if (versions != kPrinterOK) {
-        PrintAlert("PrinterUnavailable", "PrinterUnavailableDesc");
+        ReportUnavailable();
         return kExitPrinterUnavailable;
     }
 
     int worst = kExitDone;
     QString text;
+    QJsonArray results;
     RestoreProgress told;
     told.finished = [&](const RestoreResult& result) {
         ProgressDialogReset();
         const BackupEntry& entry = *result.entry;
         const auto report = [&](const char* what) {
             text += QStringLiteral("%1\t%2\t%3\n").arg(KindWord(entry.kind)).arg(entry.id).arg(QLatin1String(what));
+            QJsonObject object {{QStringLiteral("kind"), KindWord(entry.kind)},
+                                {QStringLiteral("id"), qint64(entry.id)},
+                                {QStringLiteral("result"), QLatin1String(what)}};
+            const WorkflowExit exit = ExitFor(result.outcome);
+            SetOutcomeMembers(object, OutcomeCode(result.outcome),
+                              exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString());
+            results.append(object);
         };
         if (result.outcome == WorkflowOutcome::kDone) {
             report(result.replaced ? "replaced" : "restored");
             return;
         }
         const WorkflowExit exit = ExitFor(result.outcome);
-        worst = std::max(worst, exit.status);
+        worst = GravestStatus(worst, exit.status);
+        NoteOutcome(exit.status, OutcomeCode(result.outcome),
+                    exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString());
         if (result.outcome == WorkflowOutcome::kNumberUsed) {
             PrintError(QStringLiteral("tesselctl %1: %2 skipped: the printer already stores a profile under that "
                                       "number (--replace replaces it)\n")
@@ -154,6 +167,8 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
         report("failed");
     };
     RestoreProfiles(*connection, entries, replace, told);
-    PrintOut(text);
+    SetJsonField(QStringLiteral("results"), results);
+    if (!JsonOutput())
+        PrintOut(text);
     return worst;
 }

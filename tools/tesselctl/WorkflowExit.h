@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutcomeCodes.h"
 #include "PrinterOptions.h"
 #include "printer/workflow/ProfileWorkflow.h"
 
@@ -33,11 +34,12 @@ inline WorkflowExit ExitFor(WorkflowOutcome outcome)
     return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
 }
 
-// Prints the outcome's alert, if it has one, and returns its exit status.
+// Prints the outcome's alert, if it has one, notes it for JSON and returns
+// its exit status.
 inline int ReportOutcome(WorkflowOutcome outcome)
 {
     const WorkflowExit exit = ExitFor(outcome);
     if (exit.titleKey)
-        PrintAlert(exit.titleKey, exit.descriptionKey);
+        ReportAlert(exit.status, OutcomeCode(outcome), exit.titleKey, exit.descriptionKey);
     return exit.status;
 }

@@ -1,6 +1,7 @@
 // tesselctl: the command-line face of Tessel, for scripts and for many printers.
 
 #include "Command.h"
+#include "JsonOutput.h"
 #include "ManyPrinters.h"
 
 #include "printer/pjl/ProtocolLog.h"
@@ -85,6 +86,27 @@ void CaptureThreadOutput(CapturedOutput* output) { tCapturedOutput = output; }
 
 bool ThreadOutputCaptured() { return tCapturedOutput != nullptr; }
 
+namespace {
+
+// The place of a status in the order of gravity, lowest first.
+int Gravity(int status)
+{
+    switch (status) {
+    case kExitDone: return 0;
+    case kExitNumberUsed: return 1;
+    case kExitNotStored: return 2;
+    case kExitNotAcceptable: return 3;
+    case kExitBadArguments: return 4;
+    case kExitPrinterUnavailable: return 5;
+    case kExitPrinterRefused: return 6;
+    default: return 7; // unknown: never hidden behind a known one
+    }
+}
+
+} // namespace
+
+bool GraverStatus(int a, int b) { return Gravity(a) > Gravity(b); }
+
 void PrintOut(const QString& text)
 {
     if (tCapturedOutput)
@@ -146,8 +168,19 @@ int main(int argc, char** argv)
         return kExitBadArguments;
     }
     arguments.removeAt(commandIndex);
+    // --json asks for the run's one document, whatever the command.
+    for (qsizetype i = 0; i < arguments.size() && arguments[i] != QLatin1String("--");) {
+        if (arguments[i] == QLatin1String("--json")) {
+            SetJsonOutput(true);
+            arguments.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
     if (NamesManyPrinters(arguments))
-        return RunOnManyPrinters(QString::fromStdString(found->first), QString::fromUtf8(found->second.synopsis),
-                                 found->second.function, arguments);
-    return found->second.function(arguments);
+        return RunOnManyPrinters(QString::fromStdString(found->first), found->second.function, arguments);
+    const int status = found->second.function(arguments);
+    if (JsonOutput())
+        PrintOut(QString::fromUtf8(JsonDocumentText(TakeRunObject(status))));
+    return status;
 }
