@@ -19,6 +19,10 @@ using namespace toolkit_internal;
 
 namespace {
 
+// A widget property of the layouts: true on the control that takes the
+// keyboard when the window opens.
+constexpr char kInitialFocusProperty[] = "initialFocus";
+
 QHash<const QWidget*, CarbonWindow*>& Windows()
 {
     static QHash<const QWidget*, CarbonWindow*> sWindows;
@@ -180,7 +184,18 @@ void CarbonWindow::Show()
     if (!mWindow)
         return;
     mWindow->show();
-    // The first control that takes the keyboard from Tab gets the focus.
+    // A window opened for the user takes the keyboard at once: a window
+    // manager may leave a newly mapped window inactive otherwise.
+    mWindow->raise();
+    mWindow->activateWindow();
+    // The control where a person types first, when the layout names one.
+    for (QWidget* child : mWindow->findChildren<QWidget*>()) {
+        if (child->property(kInitialFocusProperty).toBool() && child->isVisibleTo(mWindow) && child->isEnabled()) {
+            child->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    // Else the first control that takes the keyboard from Tab.
     QWidget* candidate = mWindow->nextInFocusChain();
     while (candidate && candidate != mWindow) {
         if (candidate->isVisibleTo(mWindow) && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)

@@ -58,7 +58,9 @@ public:
     // Hides the window, and destroys this object when it was made
     // kWindowDestroyedOnClose.
     virtual void Close();
-    // Shows the window and gives the keyboard focus to its first focusable control.
+    // Shows and activates the window and gives the keyboard focus to the
+    // control whose layout property "initialFocus" is true, else to its
+    // first focusable control.
     virtual void Show();
     virtual void Hide();
     virtual void Minimize();
