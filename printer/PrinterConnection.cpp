@@ -54,9 +54,9 @@ QString PrinterConnection::CopyPrinterName()
     if (mModelName.isNull())
         return QStringLiteral("<Unknown name>");
     // One multi-argument arg(), so a "%1" in a printer's model name stays text.
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(mModelName, Bundle::Main().CopyLocalizedString(QStringLiteral("via")), CopyTransportName(),
-             CopyAdditionalNameInfo());
+    return Bundle::Main()
+        .CopyLocalizedString(QStringLiteral("PrinterNameFormat"))
+        .arg(mModelName, CopyTransportName(), CopyAdditionalNameInfo());
 }
 
 QString PrinterConnection::CopyPrinterName(uint32_t index) { return QStringLiteral("Printer #%1").arg(index); }

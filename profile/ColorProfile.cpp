@@ -24,6 +24,11 @@ constexpr uint32_t kClassLink = FourCharCode("link");
 QString AbbreviatedDate(const QDate& date, const QLocale& locale)
 {
     QString format = locale.dateFormat(QLocale::LongFormat);
+    // A weekday written straight after the day ("2023年3月2日木") reads as
+    // part of it; it goes in brackets there ("2023年3月2日(木)").
+    const qsizetype weekday = format.indexOf(QLatin1String("dddd"));
+    if (weekday > 0 && format.at(weekday - 1).isLetter() && format.mid(weekday, 5) != QLatin1String("ddddd"))
+        format.replace(weekday, 4, QLatin1String("(ddd)"));
     format.replace(QLatin1String("dddd"), QLatin1String("ddd"));
     format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
     return locale.toString(date, format);

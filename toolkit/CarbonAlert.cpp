@@ -1,6 +1,7 @@
 #include "toolkit/CarbonAlert.h"
 
 #include "base/Bundle.h"
+#include "toolkit/CarbonWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,8 +97,23 @@ QString CarbonAlert::GetButtonTitle(int16_t button) const
 
 QMessageBox* CarbonAlert::CreateMessageBox() const
 {
-    // The alert belongs over the window the user was working in.
-    auto* box = new QMessageBox(QApplication::activeWindow());
+    // The alert belongs over the window the user was working in, even when
+    // none is active (a progress window just went): the front window, else
+    // the last shown top-level one. Without a parent it opens at a corner.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (!parent)
+        if (CarbonWindow* front = GetFrontWindow();
+            front && front->GetWindowRef() && front->GetWindowRef()->isVisible())
+            parent = front->GetWindowRef();
+    if (!parent) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !top->isMinimized() && CarbonWindow::FromWidget(top))
+                parent = top;
+        }
+    }
+    auto* box = new QMessageBox(parent);
     box->setWindowModality(Qt::ApplicationModal);
     switch (mAlertType) {
     case kAlertStopAlert: box->setIcon(QMessageBox::Critical); break;

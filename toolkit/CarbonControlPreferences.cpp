@@ -83,6 +83,36 @@ void CarbonControlPreferences::LoadWindowPreferences(const QString& topKey, cons
     window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
+void CarbonControlPreferences::LoadWindowSizePreferences(const QString& widthKey, const QString& heightKey)
+{
+    QWidget* window = mWindow;
+    if (!window)
+        return;
+    const int32_t width = LoadPreference(widthKey);
+    const int32_t height = LoadPreference(heightKey);
+    if (width <= 0 || height <= 0)
+        return;
+    QSize size = QSize(width, height).expandedTo(window->minimumSize());
+    // A size saved on a larger screen still fits this one.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+}
+
+void CarbonControlPreferences::SaveWindowSizePreferences(const QString& widthKey, const QString& heightKey)
+{
+    QWidget* window = mWindow;
+    if (!window)
+        return;
+    // A maximised window keeps the size it comes back to.
+    const QSize size =
+        window->isMaximized() || window->isFullScreen() ? window->normalGeometry().size() : window->size();
+    if (size.isEmpty())
+        return;
+    SavePreference(widthKey, size.width());
+    SavePreference(heightKey, size.height());
+}
+
 void CarbonControlPreferences::SavePreference(const QString& key, int32_t value) { Settings().setValue(key, value); }
 
 void CarbonControlPreferences::SavePreferenceString(const QString& key, const QString& value)

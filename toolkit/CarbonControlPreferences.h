@@ -36,11 +36,15 @@ public:
     // Moves the window to the stored top-left corner (frame included), or
     // centres it on the main screen when either coordinate is missing.
     virtual void LoadWindowPreferences(const QString& topKey, const QString& leftKey);
+    // Resizes the window (its inside, without the frame) to the stored size,
+    // kept within its minimum and the screen; nothing when either is missing.
+    void LoadWindowSizePreferences(const QString& widthKey, const QString& heightKey);
     virtual void LoadPreferences() = 0;
     virtual void SavePreference(const QString& key, int32_t value);
     // A null string stores nothing.
     virtual void SavePreferenceString(const QString& key, const QString& value);
     virtual void SaveWindowPreferences(const QString& topKey, const QString& leftKey);
+    void SaveWindowSizePreferences(const QString& widthKey, const QString& heightKey);
     virtual bool SavePreferences() = 0;
     // Writes the preferences to disk; on failure shows "FileNotCreatedError"
     // and returns false.

@@ -118,7 +118,12 @@ QVariant DataBrowserModel::data(const QModelIndex& index, int role) const
 
 QVariant DataBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= mColumns.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= mColumns.size())
+        return {};
+    // A first click on a column sorts A to Z, whatever the style's habit.
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder);
+    if (role != Qt::DisplayRole)
         return {};
     return mColumns[section].title;
 }

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QThread>
 
 namespace {
@@ -64,8 +65,14 @@ PrinterLogWindow::PrinterLogWindow(const Bundle& bundle, PrinterLogRecord& recor
         view->setPlainText(record.Lines().join(QLatin1Char('\n')));
     }
     mRecord.SetListener([view](const QString& line) {
-        if (view)
-            view->appendPlainText(line);
+        if (!view)
+            return;
+        // New lines stay in sight unless the user scrolled back to read.
+        QScrollBar* bar = view->verticalScrollBar();
+        const bool following = bar->value() >= bar->maximum();
+        view->appendPlainText(line);
+        if (following)
+            bar->setValue(bar->maximum());
     });
 }
 
@@ -79,6 +86,13 @@ bool PrinterLogWindow::HandleCommand(uint32_t command)
     case kShowLog:
         Show();
         Select();
+        // Opened to see what happened last.
+        if (auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0})))
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        return true;
+    case kHICommandCancel:
+        // Escape closes the log, as it does any window of its kind.
+        Close();
         return true;
     case kClearLog:
         mRecord.Clear();

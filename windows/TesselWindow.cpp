@@ -100,6 +100,8 @@ TesselWindow::~TesselWindow()
 
 void TesselWindow::LoadPreferences()
 {
+    // The size first: a window without a stored place is centred at its size.
+    LoadWindowSizePreferences(QStringLiteral("MainWindowWidth"), QStringLiteral("MainWindowHeight"));
     LoadWindowPreferences(QStringLiteral("MainWindowTop"), QStringLiteral("MainWindowLeft"));
     CarbonControl* boxes[] = {&mShowRGBProfiles, &mShowPrinterProfiles, &mShowCMYKSimProfiles, &mShowCMYKLinkProfiles};
     for (int i = 0; i < 4; ++i)
@@ -111,6 +113,7 @@ bool TesselWindow::SavePreferences()
     if (!GetWindowRef())
         return false;
     SaveWindowPreferences(QStringLiteral("MainWindowTop"), QStringLiteral("MainWindowLeft"));
+    SaveWindowSizePreferences(QStringLiteral("MainWindowWidth"), QStringLiteral("MainWindowHeight"));
     CarbonControl* boxes[] = {&mShowRGBProfiles, &mShowPrinterProfiles, &mShowCMYKSimProfiles, &mShowCMYKLinkProfiles};
     for (int i = 0; i < 4; ++i)
         SavePreference(QString::fromLatin1(kFilterKeys[i]), boxes[i]->GetValue() != 0 ? 1 : 0);
@@ -267,9 +270,22 @@ void TesselWindow::UpdateDeleteButton()
 
 void TesselWindow::SetConnection(PrinterConnection* connection) { mConnection = connection; }
 
+namespace {
+
+// A label that shows a value is read out as its row's label and the value.
+void NameValueLabel(CarbonControl& label, const Bundle& bundle, const char* key, const QString& value)
+{
+    if (QWidget* widget = label.GetControlRef())
+        widget->setAccessibleName(value.isEmpty() ? QString()
+                                                  : bundle.CopyLocalizedString(QString::fromLatin1(key)).arg(value));
+}
+
+} // namespace
+
 void TesselWindow::SetPrinterName(const QString& text)
 {
     mPrinterName.SetText(text);
+    NameValueLabel(mPrinterName, mBundle, "PrinterLineName", text);
     if (QWidget* window = GetWindowRef()) {
         window->setWindowTitle(text.isEmpty()
                                    ? mBundle.CopyLocalizedString(QStringLiteral("MainWindowTitleEmpty"))
@@ -304,7 +320,13 @@ QString TesselWindow::FormatAvailableSpace(uint64_t bytes, const Bundle& bundle)
                           QString::number(shown, 'f', match.captured(1).toInt()));
 }
 
-void TesselWindow::SetAvailableSpace(uint64_t bytes) { mAvailableSpace.SetText(FormatAvailableSpace(bytes, mBundle)); }
+void TesselWindow::SetAvailableSpace(uint64_t bytes) { SetAvailableSpaceText(FormatAvailableSpace(bytes, mBundle)); }
+
+void TesselWindow::SetAvailableSpaceText(const QString& text)
+{
+    mAvailableSpace.SetText(text);
+    NameValueLabel(mAvailableSpace, mBundle, "FreeSpaceName", text);
+}
 
 void TesselWindow::SetProfileList(std::shared_ptr<ProfileList> list)
 {
@@ -355,7 +377,7 @@ bool TesselWindow::Refresh()
     if (!mConnection) {
         SetProfileList(nullptr);
         SetPrinterName(QString());
-        mAvailableSpace.SetText(QString());
+        SetAvailableSpaceText(QString());
         mProfileBrowser.Refresh();
         mDeleteButton.Disable();
         UpdateEmptyText();
@@ -373,6 +395,10 @@ bool TesselWindow::Refresh()
         if (!mProfileList)
             result = false;
     }
+    // A printer that did not answer has no free space to show: neither what
+    // it said last time nor the 0 of a failed question.
+    if (!mProfileList)
+        SetAvailableSpaceText(QString());
     mConnection->Disconnect();
     mProfileBrowser.Refresh();
     mDeleteButton.Disable();

@@ -146,6 +146,8 @@ public:
     const std::shared_ptr<ProfileList>& GetProfileList() const { return mProfileList; }
 
 private:
+    // Empty text: nothing is known of the printer's free space.
+    void SetAvailableSpaceText(const QString& text);
     // Says in the empty list why it is empty.
     void UpdateEmptyText();
     // The delete button follows the browser's selection.

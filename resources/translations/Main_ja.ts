@@ -10,8 +10,8 @@
     </message>
     <message>
         <location filename="../Main.ui" line="35"/>
-        <source>Printer name</source>
-        <translation>プリンタ名</translation>
+        <source>The printer Tessel works with</source>
+        <translation>Tessel が操作するプリンタ</translation>
     </message>
     <message>
         <location filename="../Main.ui" line="42"/>
@@ -60,13 +60,21 @@
     </message>
     <message>
         <location filename="../Main.ui" line="142"/>
-        <source>&amp;Help</source>
-        <translation>ヘルプ(&amp;H)</translation>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Help (F1)</source>
+        <translation>ヘルプ (F1)</translation>
     </message>
     <message>
         <location filename="../Main.ui" line="157"/>
-        <source>Re&amp;fresh</source>
-        <translation>更新(&amp;F)</translation>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Refresh (F5)</source>
+        <translation>最新の情報に更新 (F5)</translation>
     </message>
     <message>
         <location filename="../Main.ui" line="167"/>

@@ -214,11 +214,11 @@ TEST(PrinterConnectionTCPTest, BytesAfterTheFormFeedWaitForTheNextAnswer)
     connection.Disconnect();
     EXPECT_EQ(peer.Accepts(), 1);
 
-    // The display name: model, "via", the transport, the address.
+    // The display name: model, the transport, the address, in the language's order.
     const Bundle& bundle = Bundle::Main();
     EXPECT_EQ(connection.CopyPrinterName(),
-              QStringLiteral("MC-9 %1 %2 (127.0.0.1)")
-                  .arg(bundle.CopyLocalizedString("via"), bundle.CopyLocalizedString("TCP")));
+              bundle.CopyLocalizedString("PrinterNameFormat")
+                  .arg(QStringLiteral("MC-9"), bundle.CopyLocalizedString("TCP"), QStringLiteral("(127.0.0.1)")));
 }
 
 TEST(PrinterConnectionTCPTest, WhatWaitsBeforeACommandIsNeverItsAnswer)

@@ -115,23 +115,26 @@ TEST(PrinterProbesTest, ICCVersionRange)
 
 TEST(PrinterProbesTest, DisplayNameFromTheFirstLineOfTheIDAnswer)
 {
-    const QString via = Bundle::Main().CopyLocalizedString(QStringLiteral("via"));
+    // The model as the scripted transport "Wire" names it, with no address.
+    const auto shown = [](const QString& model) {
+        return Bundle::Main()
+            .CopyLocalizedString(QStringLiteral("PrinterNameFormat"))
+            .arg(model, QStringLiteral("Wire"), QString());
+    };
     const struct {
         const char* name;
         std::vector<S::Step> steps;
         QString display;
     } cases[] = {
-        {"first line", S::Exchange(kID, Answer(kID, "\"MC-9 Pro\"\r\nsecond\r\n")),
-         QStringLiteral("\"MC-9 Pro\" %1 Wire ").arg(via)},
-        {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")),
-         QStringLiteral("MC-9 %1 Wire ").arg(via)},
-        {"a %1 in the model stays text", S::Exchange(kID, Answer(kID, "M%1\r\n")), "M%1 " + via + " Wire "},
+        {"first line", S::Exchange(kID, Answer(kID, "\"MC-9 Pro\"\r\nsecond\r\n")), shown("\"MC-9 Pro\"")},
+        {"no line end: the whole answer", S::Exchange(kID, Answer(kID, "MC-9")), shown("MC-9")},
+        {"a %1 in the model stays text", S::Exchange(kID, Answer(kID, "M%1\r\n")), shown("M%1")},
         {"a model in UTF-8", S::Exchange(kID, Answer(kID, "Zan Caf\xC3\xA9 \xE7\xB2\xBE\r\n")),
-         QStringLiteral("Zan Caf\u00E9 \u7CBE %1 Wire ").arg(via)},
+         shown(QStringLiteral("Zan Caf\u00E9 \u7CBE"))},
         {"a model in Latin-1", S::Exchange(kID, Answer(kID, "Zan Caf\xE9\r\n")),
-         QStringLiteral("Zan Caf\u00E9 %1 Wire ").arg(via)},
+         shown(QStringLiteral("Zan Caf\u00E9"))},
         {"UTF-8 cut off at the line end is Latin-1", S::Exchange(kID, Answer(kID, "Zan \xE7\xB2\r\n")),
-         QStringLiteral("Zan \u00E7\u00B2 %1 Wire ").arg(via)},
+         shown(QStringLiteral("Zan \u00E7\u00B2"))},
         {"no answer", TimedOut(kID), QStringLiteral("<Unknown name>")},
     };
     for (const auto& c : cases) {

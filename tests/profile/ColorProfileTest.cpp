@@ -177,7 +177,8 @@ TEST_F(ColorProfileTest, DisplayTexts)
     auto display = Read(IccBuilder().Created({2023, 3, 14, 0, 0, 0}).Build());
     display->SetBundle(&ShippedBundle(QStringLiteral("ja")));
     EXPECT_EQ(display->GetDeviceClass(), QStringLiteral("ディスプレイ"));
-    EXPECT_TRUE(display->GetDate().startsWith(QStringLiteral("2023年3月14日"))) << display->GetDate().toStdString();
+    // The weekday in brackets, not run into the day.
+    EXPECT_EQ(display->GetDate(), QStringLiteral("2023年3月14日(火)"));
 }
 
 TEST_F(ColorProfileTest, ProfileBytesAreTheCheckedProfileOnly)

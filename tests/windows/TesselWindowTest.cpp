@@ -1026,7 +1026,7 @@ TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
         TesselWindow window(japanese, QStringLiteral("Main"), QStringLiteral("Main"));
         auto* refresh = qobject_cast<QAbstractButton*>(window.FindControl({FourCharCode("refp"), 0}));
         ASSERT_TRUE(refresh);
-        EXPECT_EQ(refresh->text(), QStringLiteral("\u66f4\u65b0(&F)"));
+        EXPECT_EQ(refresh->text(), QStringLiteral("\u66f4\u65b0"));
         QTreeView* view = window.GetProfileBrowser().GetView();
         EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(),
                   japanese.CopyLocalizedString(QStringLiteral("ColumnKind")));
