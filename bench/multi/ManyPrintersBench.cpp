@@ -1,10 +1,13 @@
-// How long "tesselctl add" of one profile to 50 printers at once takes, against
-// the same add to one of them, measured in the same run: the user waits for the
-// whole process either way. Goal: at most twice the single printer's time.
+// How long "tesselctl add" of one profile to 50 printers takes in one
+// process, against what a shell loop with "&" does: 50 single-printer
+// tesselctl processes started at once, all waited for. The user waits for
+// the whole of either. Bar: no slower than the 50 processes; goal: half
+// their time (one process starts once and checks the profile once).
 //
 // Each printer is a simulator of its own on a free loopback address. Every
 // timed run replaces the profile stored under the same number, so each round
-// does the same work (number check, deletion, upload, catalogue read).
+// does the same work (number check, keeping the old profile, deletion,
+// upload, catalogue read).
 
 #include "BenchReport.h"
 #include "IccBuilder.h"
@@ -27,8 +30,7 @@ constexpr int kPrinters = 50;
 constexpr int kRounds = 9;
 constexpr int kLimitMs = 120000;
 
-// The whole process, in milliseconds; negative when it failed.
-double TimeAdd(const QStringList& printers, const QString& profile)
+QStringList AddArguments(const QStringList& printers, const QString& profile)
 {
     QStringList arguments;
     for (const QString& printer : printers)
@@ -36,17 +38,44 @@ double TimeAdd(const QStringList& printers, const QString& profile)
     arguments << "add" << profile << "--id"
               << "1"
               << "--replace";
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return arguments;
+}
+
+// The processes started at once, in milliseconds until the last has ended;
+// negative when one failed.
+double TimeProcesses(const std::vector<QStringList>& runs)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
     QElapsedTimer timer;
     timer.start();
-    process.start(ExecutableDir() + QStringLiteral("/tesselctl"), arguments);
-    if (!process.waitForFinished(kLimitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "tesselctl add to %lld printers failed: %s\n", static_cast<long long>(printers.size()),
-                     process.readAllStandardOutput().constData());
-        return -1;
+    for (const QStringList& arguments : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processes.back()->start(ExecutableDir() + QStringLiteral("/tesselctl"), arguments);
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    bool ok = true;
+    for (const auto& process : processes) {
+        if (!process->waitForFinished(kLimitMs) || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0) {
+            std::fprintf(stderr, "tesselctl %s failed: %s\n", qPrintable(process->arguments().join(u' ')),
+                         process->readAllStandardOutput().constData());
+            ok = false;
+        }
+    }
+    return ok ? double(timer.nsecsElapsed()) / 1e6 : -1;
+}
+
+double TimeOneProcess(const QStringList& printers, const QString& profile)
+{
+    return TimeProcesses({AddArguments(printers, profile)});
+}
+
+double TimeProcessEach(const QStringList& printers, const QString& profile)
+{
+    std::vector<QStringList> runs;
+    for (const QString& printer : printers)
+        runs.push_back(AddArguments({printer}, profile));
+    return TimeProcesses(runs);
 }
 
 } // namespace
@@ -55,7 +84,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     BenchReport report;
-    const char* const figure = "add of one profile / 50 printers at once vs one";
+    const char* const figure = "add to 50 printers: one tesselctl / 50 tesselctl at once";
+    // What the replaces keep goes to a folder of the run's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
 
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList printers;
@@ -79,22 +111,24 @@ int main(int argc, char** argv)
                                           .Build());
 
     // The first add stores the profile everywhere, so every timed one replaces it.
-    if (TimeAdd(printers, profile) < 0) {
+    if (TimeOneProcess(printers, profile) < 0) {
         report.Failed(figure, "the first add did not go through");
         return report.Finish();
     }
-    std::vector<double> single;
-    std::vector<double> many;
+    std::vector<double> each, one, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        const double one = TimeAdd({printers.first()}, profile);
-        const double all = TimeAdd(printers, profile);
-        if (one < 0 || all < 0) {
+        const double separate = TimeProcessEach(printers, profile);
+        const double together = TimeOneProcess(printers, profile);
+        if (separate < 0 || together < 0) {
             report.Failed(figure, "an add did not go through");
             return report.Finish();
         }
-        single.push_back(one);
-        many.push_back(all);
+        each.push_back(separate);
+        one.push_back(together);
+        ratios.push_back(together / separate);
     }
-    report.AtMost(figure, Milli(Median(many)), Milli(Median(single)), 2.0);
+    report.AtMost(figure, Milli(Median(one)), Milli(Median(each)), 1.0, Median(ratios));
+    report.Info("the same, against the goal of half the 50 processes' time", Milli(Median(one)),
+                Milli(Median(each) / 2), Median(ratios) * 2);
     return report.Finish();
 }

@@ -29,11 +29,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -45,9 +48,6 @@ extern char** environ;
 
 namespace {
 
-const QString kSimulator = QStringLiteral("127.0.0.170");
-const char* const kRecorder = "127.0.0.171"; // forwards to the simulator
-const char* const kSink = "127.0.0.172"; // reads and drops everything
 constexpr uint16_t kPort = 9100;
 constexpr qsizetype kFileSize = 32 * 1024 * 1024;
 constexpr int kRounds = 9;
@@ -69,20 +69,27 @@ QByteArray MakeProfile()
         .Build();
 }
 
-int Listen(const char* address)
+// Listens on port 9100 of a loopback address nobody holds, so that runs
+// side by side never meet; the address taken goes to *address.
+int ListenOnFreeAddress(std::string* address)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in at {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(kPort);
-    ::inet_pton(AF_INET, address, &at.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 16) != 0) {
+    std::mt19937 random(std::random_device {}());
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const std::string candidate = "127." + std::to_string(1 + random() % 254) + "." + std::to_string(random() % 256)
+            + "." + std::to_string(1 + random() % 254);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(kPort);
+        ::inet_pton(AF_INET, candidate.c_str(), &at.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 16) == 0) {
+            *address = candidate;
+            return fd;
+        }
         ::close(fd);
-        return -1;
     }
-    return fd;
+    std::fprintf(stderr, "no free loopback address for port %u: %s\n", unsigned(kPort), std::strerror(errno));
+    return -1;
 }
 
 int ConnectTo(const char* address)
@@ -115,7 +122,7 @@ bool SendAll(int fd, const char* data, size_t length)
 class Listener {
 public:
     template <typename Serve>
-    Listener(const char* address, Serve serve) : mFd(Listen(address))
+    explicit Listener(Serve serve) : mFd(ListenOnFreeAddress(&mAddress))
     {
         if (mFd < 0)
             return;
@@ -145,8 +152,10 @@ public:
             ::close(mFd);
     }
     bool Ok() const { return mFd >= 0; }
+    QString Address() const { return QString::fromStdString(mAddress); }
 
 private:
+    std::string mAddress;
     int mFd;
     std::atomic<bool> mStop {false};
     std::thread mThread;
@@ -190,9 +199,10 @@ struct RecordedLink {
 
 class Recording {
 public:
+    explicit Recording(std::string printer) : mPrinter(std::move(printer)) {}
     void Forward(int client)
     {
-        const int printer = ConnectTo(kSimulator.toLatin1().constData());
+        const int printer = ConnectTo(mPrinter.c_str());
         if (printer < 0)
             return;
         RecordedLink link;
@@ -267,6 +277,7 @@ public:
 
 private:
     mutable std::mutex mMutex;
+    std::string mPrinter;
     std::vector<RecordedLink> mLinks;
 };
 
@@ -318,11 +329,13 @@ int main()
         work.setAutoRemove(false);
         std::printf("files kept in %s\n", work.path().toLocal8Bit().constData());
     }
-    SimulatorProcess sim(kSimulator, {"--free-bytes", QString::number(1LL << 30), "--discard-profiles"});
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress,
+                         {"--free-bytes", QString::number(1LL << 30), "--discard-profiles"});
     if (const QString error = sim.Start(); !error.isEmpty()) {
         report.Failed(throughputFigure, error.toStdString());
         return report.Finish();
     }
+    const QString simulator = sim.Address();
 
     // The file is made in a child, so that this process stays small: a
     // spawned child's peak also counts the address space it came from.
@@ -345,20 +358,24 @@ int main()
     auto add = [&](const QString& address) {
         return RunProcess(tesselctl, {"add", "-p", address, "--replace", "--id", "2", file});
     };
-    if (const Run first = add(kSimulator); first.status != 0) {
+    if (const Run first = add(simulator); first.status != 0) {
         report.Failed(throughputFigure, "tesselctl add exited with " + std::to_string(first.status));
         return report.Finish();
     }
 
     QByteArray script;
     {
-        Recording recording;
+        Recording recording(simulator.toStdString());
         Run recorded;
         {
             // Gone, the listener has joined its links: a link still being
             // forwarded when tesselctl exits is recorded whole.
-            Listener recorder(kRecorder, [&recording](int client) { recording.Forward(client); });
-            recorded = recorder.Ok() ? add(QString::fromLatin1(kRecorder)) : Run {};
+            Listener recorder([&recording](int client) { recording.Forward(client); });
+            recorded = recorder.Ok() ? add(recorder.Address()) : Run {};
+            if (!recorder.Ok())
+                std::fprintf(stderr, "the recorder could not listen\n");
+            else if (recorded.status != 0)
+                std::fprintf(stderr, "tesselctl add through the recorder exited with %d\n", recorded.status);
         }
         if (recorded.status == 0)
             script = recording.Script(kFileSize);
@@ -374,7 +391,7 @@ int main()
                 static_cast<long long>(script.count("OPEN\n")), static_cast<long long>(script.count("AWAIT ")),
                 static_cast<long long>(script.size()));
 
-    Listener sink(kSink, [](int client) {
+    Listener sink([](int client) {
         char scrap[256 * 1024];
         while (::recv(client, scrap, sizeof scrap, 0) > 0) {
         }
@@ -387,10 +404,9 @@ int main()
     std::vector<double> ours, plain, raw, ratios, rawRatios;
     long long peak = 0, plainPeak = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const Run a = add(kSimulator);
-        const Run b = RunProcess(sender, {scriptPath, file, kSimulator, QString::number(kPort)});
-        const Run c =
-            RunProcess(sender, {scriptPath, file, QString::fromLatin1(kSink), QString::number(kPort), "--no-answers"});
+        const Run a = add(simulator);
+        const Run b = RunProcess(sender, {scriptPath, file, simulator, QString::number(kPort)});
+        const Run c = RunProcess(sender, {scriptPath, file, sink.Address(), QString::number(kPort), "--no-answers"});
         if (a.status != 0 || b.status != 0 || c.status != 0) {
             report.Failed(throughputFigure,
                           "a run failed (tesselctl " + std::to_string(a.status) + ", plain sender "
