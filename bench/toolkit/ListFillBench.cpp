@@ -1,23 +1,26 @@
-// Filling a sorted text list of 4,000 rows, as discovery on a large network
-// fills the printer chooser: a CarbonTextBrowser whose storage adds the rows
-// one at a time, against a plain Qt list (QStandardItemModel behind a
-// QSortFilterProxyModel sorting case-insensitively in the user's locale, in a
-// QTreeView) given the same texts the same way. Both windows are shown, and
-// the time runs until the filled list has been drawn.
-// Target: at most 2x the plain list. Shown for scale: the cost of a row in a
-// list of 16,000 against one of 4,000, ours and the plain list's: the part of
-// the growth that both share is Qt's sorting proxy.
+// Filling the main window's profile list with a full printer's catalogue
+// (1,004 records: every number of all four kinds): a ProfileBrowser over a
+// ProfileBrowserStorage, against a plain Qt list given the same texts in
+// the plainest fast way: a QStandardItemModel filled first, then sorted
+// once, in a QTreeView. Both windows are shown, and the time runs until the
+// filled list has been drawn. Bar: at most 1.5x the plain list.
+//
+// For scale: the printer chooser's text list of 4,000 discovered printers
+// against the same plain list of one column.
 
 #include "BenchReport.h"
 
+#include "profile/ColorProfile.h"
+#include "profile/ProfileList.h"
 #include "toolkit/CarbonTextBrowser.h"
 #include "toolkit/CarbonTextBrowserStorage.h"
 #include "toolkit/CarbonWindow.h"
+#include "windows/ProfileBrowser.h"
+#include "windows/ProfileBrowserStorage.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
-#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStringList>
 #include <QTreeView>
@@ -101,31 +104,99 @@ double FillOurs(const QStringList& names, int& shown)
     return time;
 }
 
-double FillPlain(const QStringList& names, int& shown)
+// The plain list: every row first, one sort, then drawn; numbers sort as
+// numbers.
+double FillPlain(const std::vector<QStringList>& rows, int& shown)
 {
     QTreeView* view = nullptr;
     std::unique_ptr<QWidget> window(ListWindow(view));
-    QStandardItemModel model(0, 1);
-    model.setHorizontalHeaderLabels({QStringLiteral("Printer")});
-    QSortFilterProxyModel sorted;
-    sorted.setSourceModel(&model);
-    sorted.setSortCaseSensitivity(Qt::CaseInsensitive);
-    sorted.setSortLocaleAware(true);
-    sorted.setDynamicSortFilter(true);
-    view->setModel(&sorted);
+    const int columns = int(rows.front().size());
+    QStandardItemModel model(0, columns);
+    view->setModel(&model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
-    view->setSortingEnabled(true);
-    view->sortByColumn(0, Qt::AscendingOrder);
     window->show();
     Settle(window.get());
 
     const double time = MedianMicroseconds(1, [&] {
-        for (const QString& name : names)
-            model.appendRow(new QStandardItem(name));
+        for (const QStringList& texts : rows) {
+            QList<QStandardItem*> items;
+            for (const QString& text : texts) {
+                auto* item = new QStandardItem;
+                bool number = false;
+                const int value = text.toInt(&number);
+                item->setData(number ? QVariant(value) : QVariant(text), Qt::DisplayRole);
+                items.append(item);
+            }
+            model.appendRow(items);
+        }
+        model.sort(0);
         Settle(window.get());
     });
     shown = model.rowCount();
+    return time;
+}
+
+std::vector<QStringList> SingleColumn(const QStringList& names)
+{
+    std::vector<QStringList> rows;
+    for (const QString& name : names)
+        rows.push_back({name});
+    return rows;
+}
+
+// A full catalogue: every number of every kind, in the printer's order.
+std::shared_ptr<ProfileList> FullCatalogue()
+{
+    auto list = std::make_shared<ProfileList>();
+    for (ZanType kind : {kZanTypeRGB, kZanTypePrinter, kZanTypeCMYKSim, kZanTypeCMYKLink}) {
+        for (uint32_t id = 1; id <= 251; ++id) {
+            ColorProfile* record = list->AddNewProfile();
+            record->SetZanType(kind);
+            record->SetProfileID(id);
+            record->SetFileName(QStringLiteral("Press %1, coated stock.icc").arg(id * 7919 % 1000));
+            record->SetComments(QStringLiteral("Proof %1 for the press room").arg(id));
+        }
+    }
+    return list;
+}
+
+std::vector<QStringList> CatalogueRows(const ProfileList& list)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const ColorProfile* record = list.GetProfile(i);
+        rows.push_back({record->GetZanTypeAsString(), record->GetProfileIDAsString(), record->GetFileName(),
+                        record->GetComments()});
+    }
+    return rows;
+}
+
+double FillProfileList(const std::shared_ptr<ProfileList>& catalogue, int& shown)
+{
+    QTreeView* view = nullptr;
+    QWidget* widget = ListWindow(view);
+    widget->resize(720, 600);
+    view->setProperty("controlSignature", QStringLiteral("prfl"));
+    view->setProperty("controlNumber", 0);
+    view->setProperty(
+        "columnProperties",
+        QStringList {QStringLiteral("type"), QStringLiteral("prID"), QStringLiteral("name"), QStringLiteral("pcom")});
+    view->setProperty("columnTitles",
+                      QStringList {QStringLiteral("Kind"), QStringLiteral("Number"), QStringLiteral("File name"),
+                                   QStringLiteral("Comment")});
+    CarbonWindow window(widget);
+    ProfileBrowser list(&window, FourCharCode("prfl"), 0);
+    list.FinishCreateSelf();
+    widget->show();
+    Settle(widget);
+
+    const double time = MedianMicroseconds(1, [&] {
+        list.SetStorage(new ProfileBrowserStorage(catalogue), true);
+        list.Refresh();
+        Settle(widget);
+    });
+    shown = int(list.CountItems(kDataBrowserItemAnyState));
     return time;
 }
 
@@ -136,17 +207,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QStringList names = PrinterNames(kRows);
-
     BenchReport report;
+
+    const char* const figure = "main window's list of 1004 profiles / plain Qt list filled, sorted once";
+    const std::shared_ptr<ProfileList> catalogue = FullCatalogue();
+    const std::vector<QStringList> catalogueRows = CatalogueRows(*catalogue);
     std::vector<double> ours, plain, ratios;
     for (int round = 0; round < kRounds; ++round) {
         int oursShown = 0;
         int plainShown = 0;
-        const double plainTime = FillPlain(names, plainShown);
-        const double oursTime = FillOurs(names, oursShown);
-        if (oursShown != kRows || plainShown != kRows) {
-            report.Failed("sorted list of 4000 rows / plain Qt list",
+        const double plainTime = FillPlain(catalogueRows, plainShown);
+        const double oursTime = FillProfileList(catalogue, oursShown);
+        if (oursShown != 1004 || plainShown != 1004) {
+            report.Failed(figure,
                           "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
             return report.Finish();
         }
@@ -154,18 +227,27 @@ int main(int argc, char** argv)
         plain.push_back(plainTime);
         ratios.push_back(oursTime / plainTime);
     }
-    report.AtMost("sorted list of 4000 rows / plain Qt list", Milli(Median(ours) / 1000), Milli(Median(plain) / 1000),
-                  2.0, Median(ratios));
+    report.AtMost(figure, Milli(Median(ours) / 1000), Milli(Median(plain) / 1000), 1.5, Median(ratios));
 
-    const QStringList many = PrinterNames(4 * kRows);
-    int manyShown = 0;
-    const double perRowMany = FillOurs(many, manyShown) / many.size();
-    const double perRow = Median(ours) / kRows;
-    report.Info("cost of a row: 16000 rows / 4000 rows", Micro(perRowMany), Micro(perRow));
-    // The same for the plain list: what is left of the growth above is Qt's
-    // sorting proxy, which both lists share.
-    const double plainPerRowMany = FillPlain(many, manyShown) / many.size();
-    report.Info("plain Qt, cost of a row: 16000 rows / 4000 rows", Micro(plainPerRowMany),
-                Micro(Median(plain) / kRows));
+    // The chooser's list, for scale.
+    const QStringList names = PrinterNames(kRows);
+    const std::vector<QStringList> nameRows = SingleColumn(names);
+    std::vector<double> chooser, chooserPlain, chooserRatios;
+    for (int round = 0; round < kRounds; ++round) {
+        int oursShown = 0;
+        int plainShown = 0;
+        const double plainTime = FillPlain(nameRows, plainShown);
+        const double oursTime = FillOurs(names, oursShown);
+        if (oursShown != kRows || plainShown != kRows) {
+            report.Failed("chooser's list of 4000 printers / plain Qt list",
+                          "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
+            return report.Finish();
+        }
+        chooser.push_back(oursTime);
+        chooserPlain.push_back(plainTime);
+        chooserRatios.push_back(oursTime / plainTime);
+    }
+    report.Info("chooser's list of 4000 printers / plain Qt list filled, sorted once", Milli(Median(chooser) / 1000),
+                Milli(Median(chooserPlain) / 1000), Median(chooserRatios));
     return report.Finish();
 }
