@@ -28,7 +28,10 @@ function(tessel_add_test name)
         set(T_TIMEOUT 120)
     endif()
     # Widgets draw on Qt's offscreen platform; no test needs a display.
-    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Profiles a test replaces are kept in the build tree, never in the
+    # user's own state folder.
+    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/testing/state")
     if(T_LABELS)
         list(APPEND properties LABELS "${T_LABELS}")
     endif()

@@ -70,3 +70,5 @@ bool ProfileData::Checked(qsizetype at, qsizetype count, const char* read) const
     }
     return true;
 }
+
+bool ProfileData::ChangedSinceOpened() const { return mFile && mFile->ChangedSinceOpened(); }

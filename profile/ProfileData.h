@@ -29,6 +29,10 @@ public:
     // longer give them.
     bool Read(qsizetype at, qsizetype count, char* out) const;
 
+    // Whether the file was written to since it was opened for this data, so
+    // that bytes read from it may mix two versions; never for bytes in memory.
+    bool ChangedSinceOpened() const;
+
     // The bytes must have this SHA-256 (checked earlier, e.g. against a
     // backup's manifest): they are hashed as they are read, and the read
     // that would give the last of them fails when the digest differs, so a

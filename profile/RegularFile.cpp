@@ -22,6 +22,19 @@ RegularFile::RegularFile(const QString& path)
         return;
     }
     mSize = uint64_t(info.st_size);
+    mModified = info.st_mtim;
+    mChanged = info.st_ctim;
+}
+
+bool RegularFile::ChangedSinceOpened() const
+{
+    struct stat info {};
+    if (mFd < 0 || ::fstat(mFd, &info) != 0)
+        return true;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return uint64_t(info.st_size) != mSize || !same(info.st_mtim, mModified) || !same(info.st_ctim, mChanged);
 }
 
 RegularFile::~RegularFile()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // A file opened for reading only when it is a regular file: opening never
 // waits (a named pipe would wait for a writer for ever), and a pipe, a
@@ -24,8 +25,14 @@ public:
     // cut short since).
     bool ReadAt(uint64_t offset, char* into, size_t length) const;
 
+    // Whether the file was written to since it was opened: its size, its
+    // modification or its change time differ (or it can no longer be asked).
+    bool ChangedSinceOpened() const;
+
 private:
     int mFd = -1;
     uint64_t mSize = 0;
+    struct timespec mModified {};
+    struct timespec mChanged {};
     QString mError;
 };

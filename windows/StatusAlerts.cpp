@@ -20,6 +20,11 @@ std::optional<AlertKeys> AlertKeysFor(WorkflowOutcome outcome)
     case WorkflowOutcome::kUploadFailed: return keys("UploadFailedError", "UploadFailedDesc");
     case WorkflowOutcome::kUploadFailedFileLeft: return keys("UploadFailedError", "UploadFileLeftDesc");
     case WorkflowOutcome::kCommentFailed: return keys("CommentFailedError", "CommentFailedDesc");
+    case WorkflowOutcome::kFileChanged: return keys("FileChangedError", "FileChangedDesc");
+    case WorkflowOutcome::kKeepRefused: return keys("KeepRefusedError", "KeepRefusedDesc");
+    case WorkflowOutcome::kKeepUnwritable: return keys("KeepUnwritableError", "KeepUnwritableDesc");
+    case WorkflowOutcome::kReplaceUndone: return keys("ReplaceUndoneError", "ReplaceUndoneDesc");
+    case WorkflowOutcome::kReplaceLost: return keys("ReplaceLostError", "ReplaceLostDesc");
     }
     return keys("PrinterUnavailable", "PrinterUnavailableDesc");
 }

@@ -5,6 +5,7 @@
 #include "printer/Progress.h"
 #include "printer/ops/ProfileReadback.h"
 #include "printer/pjl/PJLCommands.h"
+#include "printer/workflow/KeepFolder.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 
@@ -80,14 +81,24 @@ const char* ToString(WorkflowOutcome outcome)
     case WorkflowOutcome::kUploadFailedFileLeft: return "kUploadFailedFileLeft";
     case WorkflowOutcome::kListUnavailable: return "kListUnavailable";
     case WorkflowOutcome::kCommentFailed: return "kCommentFailed";
+    case WorkflowOutcome::kFileChanged: return "kFileChanged";
+    case WorkflowOutcome::kKeepRefused: return "kKeepRefused";
+    case WorkflowOutcome::kKeepUnwritable: return "kKeepUnwritable";
+    case WorkflowOutcome::kReplaceUndone: return "kReplaceUndone";
+    case WorkflowOutcome::kReplaceLost: return "kReplaceLost";
     }
     return "unknown outcome";
 }
 
 ProfileWorkflow::ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader)
-    : mConnection(connection), mReader(reader ? std::move(reader) : CatalogueReader(ReadAfresh))
+    : mConnection(connection), mReader(reader ? std::move(reader) : CatalogueReader(ReadAfresh)),
+      mKeepFolder(std::make_shared<KeepFolder>())
 {
 }
+
+ProfileWorkflow::~ProfileWorkflow() = default;
+
+void ProfileWorkflow::SetKeepFolder(std::shared_ptr<KeepFolder> folder) { mKeepFolder = std::move(folder); }
 
 std::vector<ZanType> ProfileWorkflow::OfferedKinds(ZanType derived)
 {
@@ -114,28 +125,44 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
                                      const ReplaceQuestion& replace)
 {
     mReread = false;
+    mKept.reset();
     if (bytes.isNull())
         return WorkflowOutcome::kFileUnreadable;
     const ZanType kind = profile.GetZanType();
     const uint32_t profileID = profile.GetProfileID();
-    const QByteArray profileName = profile.GetName();
-    const QByteArray infoName = profile.GetInfoName();
-    if (profileName.isNull() || infoName.isNull())
+    if (profile.GetName().isNull() || profile.GetInfoName().isNull())
         return WorkflowOutcome::kProfileNotUsable;
 
     ProfileIDUse use = ProfileIDUse::kUnknown;
     if (const WorkflowOutcome begun = Begin(kind, profileID, use); begun != WorkflowOutcome::kDone)
         return begun;
-    if (use == ProfileIDUse::kUsed) {
+    const bool replacing = use == ProfileIDUse::kUsed;
+    if (replacing) {
         ProgressDialogReset();
         const bool replaces = replace && replace(kind, profileID);
         ProgressDialogReset();
         if (!replaces)
             return End(WorkflowOutcome::kNumberUsed);
+        if (const WorkflowOutcome kept = KeepStored(kind, profileID); kept != WorkflowOutcome::kDone)
+            return End(kept);
         if (mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID)) != kPrinterOK)
             return End(WorkflowOutcome::kDeleteFailed);
     }
+    WorkflowOutcome outcome = Upload(profile, bytes);
+    // Whether a failed upload left the number empty cannot be told from an
+    // unread catalogue: nothing is put back over what may be the new one.
+    if (replacing && outcome != WorkflowOutcome::kDone && outcome != WorkflowOutcome::kListUnavailable)
+        outcome = PutBack(outcome);
+    // The kept bytes are in the folder; only its path is needed now.
+    if (mKept)
+        mKept->stored.bytes.clear();
+    return outcome;
+}
 
+WorkflowOutcome ProfileWorkflow::Upload(const ColorProfile& profile, const ProfileData& bytes)
+{
+    const QByteArray profileName = profile.GetName();
+    const QByteArray infoName = profile.GetInfoName();
     // A download is never answered, and a printer may take it all and keep
     // only part (a full card, a write error): the info file goes out only
     // once the kind's directory lists the profile file at its full size, so
@@ -147,6 +174,11 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
         return End(RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileUnreadable
                                                    : WorkflowOutcome::kUploadFailedFileLeft);
     }
+    // Rewritten while it was read block by block, the file went out as a
+    // mixture of two versions that no one ever wrote.
+    if (bytes.ChangedSinceOpened())
+        return End(RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileChanged
+                                                   : WorkflowOutcome::kUploadFailedFileLeft);
     if (!ProfileStoredWhole(profileName, bytes.size()))
         return End(UploadFailedRemoving(profileName));
     if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {
@@ -155,7 +187,7 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
         return End(UploadFailedRemoving(profileName));
     }
     mConnection.Disconnect();
-    const WorkflowOutcome confirmed = Confirm(kind, profileID, true);
+    const WorkflowOutcome confirmed = Confirm(profile.GetZanType(), profile.GetProfileID(), true);
     if (confirmed != WorkflowOutcome::kUploadFailed)
         return confirmed;
     // The printer kept the profile file but its catalogue has no entry for
@@ -166,6 +198,55 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
         return WorkflowOutcome::kUploadFailedFileLeft;
     }
     return End(UploadFailedRemoving(profileName));
+}
+
+WorkflowOutcome ProfileWorkflow::KeepStored(ZanType kind, uint32_t profileID)
+{
+    if (!mKeepFolder)
+        return WorkflowOutcome::kDone;
+    mKept = std::make_unique<KeptProfile>(mKeepFolder->Keep(mConnection, kind, profileID));
+    if (mKept->ok())
+        return WorkflowOutcome::kDone;
+    // A printer that stopped answering would not take the new one either.
+    if (mKept->outcome == KeptProfile::kNotRead && mKept->stored.outcome == StoredProfile::kNoAnswer)
+        return WorkflowOutcome::kPrinterUnavailable;
+    ProgressDialogReset();
+    const bool goOn = mUnkept && mUnkept(*mKept);
+    ProgressDialogReset();
+    if (goOn)
+        return WorkflowOutcome::kDone;
+    return mKept->outcome == KeptProfile::kNotWritten ? WorkflowOutcome::kKeepUnwritable
+                                                      : WorkflowOutcome::kKeepRefused;
+}
+
+WorkflowOutcome ProfileWorkflow::PutBack(WorkflowOutcome outcome)
+{
+    if (!mKept || !mKept->ok())
+        return WorkflowOutcome::kReplaceLost;
+    // The old profile under its old name and comment: profile file first,
+    // its info file only once the profile is stored whole.
+    ColorProfile old;
+    old.SetZanType(mKept->kind);
+    old.SetProfileID(mKept->id);
+    old.SetFileName(mKept->fileName);
+    old.SetComments(mKept->comment);
+    const QByteArray profileName = old.GetName();
+    if (mConnection.Connect() != kPrinterOK) {
+        ProgressDialogReset();
+        return WorkflowOutcome::kReplaceLost;
+    }
+    if (mConnection.SendProfile(profileName, ProfileData(mKept->stored.bytes)) != kPrinterOK
+        || !ProfileStoredWhole(profileName, mKept->stored.bytes.size())
+        || mConnection.SendInfo(old.GetInfoName(), old.CopyInfoDownloadString()) != kPrinterOK)
+        return End(WorkflowOutcome::kReplaceLost);
+    mConnection.Disconnect();
+    if (Confirm(mKept->kind, mKept->id, true) != WorkflowOutcome::kDone)
+        return WorkflowOutcome::kReplaceLost;
+    // A file that could not be sent as checked is its own message; the
+    // printer holds what it held before.
+    if (outcome == WorkflowOutcome::kFileUnreadable || outcome == WorkflowOutcome::kFileChanged)
+        return outcome;
+    return WorkflowOutcome::kReplaceUndone;
 }
 
 WorkflowOutcome ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)

@@ -10,7 +10,9 @@
 #include <vector>
 
 class ColorProfile;
+class KeepFolder;
 class PrinterConnection;
+struct KeptProfile;
 class ProfileList;
 enum class ProfileIDUse : uint8_t;
 
@@ -29,6 +31,11 @@ enum class WorkflowOutcome : uint8_t {
     kListUnavailable, // sent, but the catalogue could not be read afterwards
     kCommentFailed, // the profile is no longer stored, or its new info file did not take
     kUploadFailedFileLeft, // as kUploadFailed, and the profile file it kept could not be removed
+    kFileChanged, // the local file changed while it was being sent; what the printer kept is removed
+    kKeepRefused, // the printer cannot hand back the profile to be replaced, so it was not replaced
+    kKeepUnwritable, // the keep folder cannot take the profile to be replaced, so it was not replaced
+    kReplaceUndone, // the new profile did not take; the one it replaced is stored again
+    kReplaceLost, // the new profile did not take, and the one it replaced could not be put back
 };
 
 // A name for tests and traces ("kUploadFailed").
@@ -56,8 +63,24 @@ public:
     // connection afresh (Refresh, then GetProfileList) on the link the caller
     // holds, and once more on a fresh link when that fails at once.
     using CatalogueReader = std::function<std::shared_ptr<ProfileList>(PrinterConnection&)>;
+    // Asked, with the link open, when the stored profile to be replaced
+    // cannot be kept (why: the printer does not hand it back, or the folder
+    // does not take it); true replaces it all the same, so that it is lost
+    // if the new one fails. Without a question the replace is refused.
+    using UnkeptQuestion = std::function<bool(const KeptProfile& why)>;
 
     explicit ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader = {});
+    ~ProfileWorkflow();
+
+    // Where a stored profile goes before a replace deletes it: by default a
+    // new dated folder (KeepFolder's default), made on the first replace and
+    // shared by every Add of this workflow; null keeps nothing.
+    void SetKeepFolder(std::shared_ptr<KeepFolder> folder);
+    const std::shared_ptr<KeepFolder>& GetKeepFolder() const { return mKeepFolder; }
+    void SetUnkeptQuestion(UnkeptQuestion question) { mUnkept = std::move(question); }
+    // What the last Add made of the profile it was to replace: kept (where),
+    // or why not; null when it replaced nothing.
+    const KeptProfile* LastKept() const { return mKept.get(); }
 
     // The kinds a profile of that derived kind may be stored as: an RGB
     // profile only as RGB, a device link only as a link, anything else as a
@@ -72,9 +95,11 @@ public:
 
     // Stores profile under the kind, number and comment set on it: printer
     // available, number check, the caller's decision on a collision (then the
-    // stored profile is deleted), the profile file, the kind's directory
-    // listing it at its full size (else it is removed again), its info file,
-    // then the catalogue read again must list it.
+    // stored profile is read back into the keep folder and deleted), the
+    // profile file, the kind's directory listing it at its full size (else
+    // it is removed again), its info file, then the catalogue read again
+    // must list it. A replace whose new profile did not take puts the kept
+    // one back (kReplaceUndone, or kReplaceLost when that fails too).
     // bytes are the file's bytes as GetProfileData or GetProfileBytes gave
     // them (null: the file no longer holds them); a file that stops giving
     // them mid-upload is kFileUnreadable, its partial copy removed.
@@ -115,8 +140,20 @@ private:
     WorkflowOutcome UploadFailedRemoving(const QByteArray& profileName);
     // Disconnects, reads the catalogue again and checks for the record.
     WorkflowOutcome Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
+    // The stored profile read back into the keep folder before a replace,
+    // or the caller's leave to go on without; kDone to go on.
+    WorkflowOutcome KeepStored(ZanType kind, uint32_t profileID);
+    // After a replace whose new profile did not take (outcome, the link as
+    // it is): the kept profile stored again, then its info file; the
+    // outcome to report.
+    WorkflowOutcome PutBack(WorkflowOutcome outcome);
+    // The upload part of Add, from the profile file on; the link is open.
+    WorkflowOutcome Upload(const ColorProfile& profile, const ProfileData& bytes);
 
     PrinterConnection& mConnection;
     CatalogueReader mReader;
     bool mReread = false;
+    std::shared_ptr<KeepFolder> mKeepFolder;
+    UnkeptQuestion mUnkept;
+    std::unique_ptr<KeptProfile> mKept;
 };

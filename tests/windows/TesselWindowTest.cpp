@@ -10,6 +10,7 @@
 #include "base/FourCharCode.h"
 #include "printer/Progress.h"
 #include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/workflow/KeepFolder.h"
 #include "printer/workflow/PrinterBackup.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ProfileList.h"
@@ -254,13 +255,49 @@ TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
     }});
     EXPECT_TRUE(mWindow->DoAddProfile(path, false));
     EXPECT_EQ(answers.Runs(), 1);
-    EXPECT_EQ(alerts.Messages(), QStringList {Text("ProfileIDCollisionError")});
+    // The window says where the replaced profile is kept.
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("ProfileIDCollisionError"), Text("ReplaceKept")}));
+    ASSERT_EQ(alerts.Explanations().size(), 2);
+    EXPECT_TRUE(alerts.Explanations()[1].contains(KeepFolder::DefaultParent()))
+        << alerts.Explanations()[1].toStdString();
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
     EXPECT_EQ(after.size(), 2);
     EXPECT_EQ(after.value(kRgbDir + "3_Pro_icc"), ReadAll(path));
     ASSERT_TRUE(mWindow->GetProfileList());
     ASSERT_EQ(mWindow->GetProfileList()->GetCount(), 1);
     EXPECT_EQ(mWindow->GetProfileList()->GetProfile(0)->GetComments(), QStringLiteral("New"));
+}
+
+TEST_F(TesselWindowTest, APrinterThatCannotHandTheProfileBackIsAskedAboutOnceMore)
+{
+    const struct {
+        const char* name;
+        int16_t answer; // to "replace without keeping a copy?"
+        bool replaced;
+    } kCases[] = {{"cancelled", 0, false}, {"replaced anyway", 1, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Open({"--refuse-fsupload"});
+        const QString old = mFiles.Rgb(QStringLiteral("old.icc"), "Old");
+        Store(old, kZanTypeRGB, 3, QStringLiteral("Old"));
+        ASSERT_TRUE(mWindow->Refresh());
+        const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
+
+        AlertAnswers alerts({1, c.answer});
+        std::vector<DialogAnswers::Step> steps {[](EditProfileWindow& dialog) {
+            Press(dialog, 3);
+            return true;
+        }};
+        if (!c.replaced)
+            steps.push_back([](EditProfileWindow&) { return false; });
+        DialogAnswers answers(*mWindow, steps);
+        EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+        ASSERT_GE(alerts.Messages().size(), 2);
+        EXPECT_EQ(alerts.Messages()[1], Text("KeepQuestion"));
+        EXPECT_EQ(alerts.Explanations()[1], Text("KeepQuestionDesc"));
+        EXPECT_EQ(alerts.Messages().size(), 2) << "no note of a keep folder";
+        EXPECT_EQ(Snapshot(mSim->StoreDir()).value(kRgbDir + "3_Pro_icc"), ReadAll(c.replaced ? path : old));
+    }
 }
 
 TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)

@@ -1,5 +1,6 @@
-// tesselctl add -p HOST FILE... [--kind K] [--id N] [--comment TEXT] [--replace]
-// [--json]: the window's add flow without the window, once per file, in order.
+// tesselctl add -p HOST FILE... [--kind K] [--id N] [--comment TEXT] [--replace
+// [--keep DIR | --no-keep]] [--json]: the window's add flow without the
+// window, once per file, in order. A replaced profile is kept first.
 // What the edit dialog would propose is the default; what it would not allow
 // is refused. Each file gets its result line (or entry of "results"); the exit
 // status is the gravest of them.
@@ -12,6 +13,7 @@
 
 #include "base/TesselInfo.h"
 #include "printer/Progress.h"
+#include "printer/workflow/KeepFolder.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
@@ -28,7 +30,8 @@
 namespace {
 
 constexpr char kSynopsis[] =
-    "add (-p HOST | --usb ADDRESS) FILE... [--kind rgb|printer|cmyk|link] [--id N] [--comment TEXT] [--replace] [--json]";
+    "add (-p HOST | --usb ADDRESS) FILE... [--kind rgb|printer|cmyk|link] [--id N] [--comment TEXT] [--replace [--keep DIR | --no-keep]] "
+    "[--json]";
 // The edit dialog's comment field takes no more.
 constexpr qsizetype kCommentLimit = 255;
 
@@ -38,6 +41,8 @@ struct Options {
     std::optional<uint32_t> profileID;
     std::optional<QString> comment;
     bool replace = false;
+    QString keepDir; // empty: the default keep folder
+    bool noKeep = false;
 };
 
 bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options)
@@ -59,6 +64,12 @@ bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options
             optionsEnded = true;
         } else if (argument == QLatin1String("--replace")) {
             options.replace = true;
+        } else if (argument == QLatin1String("--no-keep")) {
+            options.noKeep = true;
+        } else if (argument == QLatin1String("--keep") && hasValue) {
+            options.keepDir = arguments[++i];
+            if (options.keepDir.isEmpty())
+                return fail(QStringLiteral("--keep takes a folder"));
         } else if (argument == QLatin1String("--kind") && hasValue) {
             options.kind = KindFromWord(arguments[++i]);
             if (!options.kind)
@@ -78,6 +89,8 @@ bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options
     }
     if (options.files.isEmpty())
         return fail(QStringLiteral("name the profile file"));
+    if (options.noKeep && !options.keepDir.isEmpty())
+        return fail(QStringLiteral("--keep and --no-keep exclude each other"));
     // One number cannot hold several profiles.
     if (options.profileID && options.files.size() > 1)
         return fail(QStringLiteral("--id takes one file"));
@@ -104,13 +117,26 @@ struct FileResult {
     uint32_t profileID = 0;
     QString code = QStringLiteral("done");
     QString message; // translated; empty when done
+    QString keptIn; // the keep folder holding the profile it replaced
+    bool oldProfileLost = false; // replaced, not put back
 };
+
+// "rgb 5 (Office.icc)": the stored profile a message is about.
+QString StoredName(ZanType kind, uint32_t id, const QString& fileName)
+{
+    const QString which = QStringLiteral("%1 %2").arg(KindWord(kind)).arg(id);
+    return fileName.isEmpty() ? which : QStringLiteral("%1 (%2)").arg(which, PlainText(fileName));
+}
 
 class Adder {
 public:
     Adder(const Options& options, PrinterSession& session)
         : mOptions(options), mConnection(*session.Connection()), mWorkflow(*session.Connection())
     {
+        if (options.noKeep)
+            mWorkflow.SetKeepFolder(nullptr);
+        else if (!options.keepDir.isEmpty())
+            mWorkflow.SetKeepFolder(std::make_shared<KeepFolder>(options.keepDir));
     }
 
     // The printer's side, asked once for all the files; false with the
@@ -194,10 +220,51 @@ public:
             mWorkflow.Add(profile, bytes, [this](ZanType, uint32_t) { return mOptions.replace; });
         if (outcome == WorkflowOutcome::kFileUnreadable)
             return fail(kExitBadArguments, unreadable, cannotRead);
-        return Finish(result, outcome);
+        Finish(result, outcome);
+        ReportKept(result, outcome);
+        return result;
     }
 
 private:
+    // What became of the profile a replace was to remove, after the alert.
+    void ReportKept(FileResult& result, WorkflowOutcome outcome) const
+    {
+        const KeptProfile* kept = mWorkflow.LastKept();
+        const Bundle& bundle = Bundle::Main();
+        const auto text = [&](const char* key) { return bundle.CopyLocalizedString(QString::fromLatin1(key)); };
+        const QString folder = kept && kept->ok() ? kept->folder : QString();
+        QString line;
+        switch (outcome) {
+        case WorkflowOutcome::kDone:
+            if (!folder.isEmpty())
+                line = text("ReplaceKeptNote").arg(PlainText(folder));
+            break;
+        case WorkflowOutcome::kKeepRefused:
+            line = (kept ? PlainText(kept->Explanation()) + QLatin1Char('\n') : QString()) + text("KeepRefusedNoKeep");
+            break;
+        case WorkflowOutcome::kKeepUnwritable:
+            if (kept)
+                line = PlainText(kept->Explanation());
+            break;
+        case WorkflowOutcome::kReplaceLost: {
+            result.oldProfileLost = true;
+            const QString name = kept ? StoredName(kept->kind, kept->id, kept->fileName)
+                                      : StoredName(result.kind, result.profileID, QString());
+            line = folder.isEmpty() ? text("ReplaceLostUnkept").arg(name)
+                                    : text("ReplaceLostWhere").arg(name, PlainText(folder));
+            break;
+        }
+        default: break;
+        }
+        // Put back or never removed, the old profile is stored; its copy stays.
+        result.keptIn = folder;
+        if (!line.isEmpty()) {
+            PrintError(line + QLatin1Char('\n'));
+            if (outcome != WorkflowOutcome::kDone)
+                result.message += QLatin1Char('\n') + line;
+        }
+    }
+
     const Options& mOptions;
     PrinterConnection& mConnection;
     ProfileWorkflow mWorkflow;
@@ -214,6 +281,10 @@ void PrintResult(const QString& path, const FileResult& result, QJsonArray& resu
         if (result.profileID)
             object.insert(QStringLiteral("id"), qint64(result.profileID));
         object.insert(QStringLiteral("added"), result.status == kExitDone);
+        if (!result.keptIn.isEmpty())
+            object.insert(QStringLiteral("keptIn"), result.keptIn);
+        if (result.oldProfileLost)
+            object.insert(QStringLiteral("oldProfileLost"), true);
         SetOutcomeMembers(object, result.code, result.message);
         results.append(object);
         return;

@@ -14,6 +14,11 @@ QString OutcomeCode(WorkflowOutcome outcome)
     case WorkflowOutcome::kListUnavailable: return QStringLiteral("list-unavailable");
     case WorkflowOutcome::kCommentFailed: return QStringLiteral("comment-failed");
     case WorkflowOutcome::kUploadFailedFileLeft: return QStringLiteral("upload-failed-file-left");
+    case WorkflowOutcome::kFileChanged: return QStringLiteral("file-changed");
+    case WorkflowOutcome::kKeepRefused: return QStringLiteral("keep-refused");
+    case WorkflowOutcome::kKeepUnwritable: return QStringLiteral("keep-unwritable");
+    case WorkflowOutcome::kReplaceUndone: return QStringLiteral("replace-undone");
+    case WorkflowOutcome::kReplaceLost: return QStringLiteral("replace-lost");
     }
     return QStringLiteral("printer-unavailable");
 }

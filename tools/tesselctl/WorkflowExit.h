@@ -30,6 +30,11 @@ inline WorkflowExit ExitFor(WorkflowOutcome outcome)
     case WorkflowOutcome::kUploadFailedFileLeft:
         return {kExitPrinterRefused, "UploadFailedError", "UploadFileLeftDesc"};
     case WorkflowOutcome::kCommentFailed: return {kExitPrinterRefused, "CommentFailedError", "CommentFailedDesc"};
+    case WorkflowOutcome::kFileChanged: return {kExitBadArguments, "FileChangedError", "FileChangedDesc"};
+    case WorkflowOutcome::kKeepRefused: return {kExitPrinterRefused, "KeepRefusedError", "KeepRefusedDesc"};
+    case WorkflowOutcome::kKeepUnwritable: return {kExitBadArguments, "KeepUnwritableError", "KeepUnwritableDesc"};
+    case WorkflowOutcome::kReplaceUndone: return {kExitPrinterRefused, "ReplaceUndoneError", "ReplaceUndoneDesc"};
+    case WorkflowOutcome::kReplaceLost: return {kExitPrinterRefused, "ReplaceLostError", "ReplaceLostDesc"};
     }
     return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
 }

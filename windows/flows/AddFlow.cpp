@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "printer/PrinterConnection.h"
+#include "printer/workflow/KeepFolder.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "toolkit/CarbonAlert.h"
@@ -9,7 +10,40 @@
 #include "windows/StatusAlerts.h"
 #include "windows/TesselWindow.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+void AddFlow::ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome)
+{
+    const KeptProfile* kept = workflow.LastKept();
+    const QString folder = kept && kept->ok() ? QDir::toNativeSeparators(kept->folder) : QString();
+    const auto text = [this](const char* key) { return mBundle.CopyLocalizedString(QString::fromLatin1(key)); };
+    switch (outcome) {
+    case WorkflowOutcome::kDone:
+        if (!folder.isEmpty())
+            ShowSummary(mBundle, CarbonAlert::kAlertNoteAlert, QStringLiteral("ReplaceKept"),
+                        text("ReplaceKeptNote").arg(OneLine(folder)));
+        break;
+    case WorkflowOutcome::kReplaceLost: {
+        QString name =
+            kept ? QStringLiteral("%1 %2").arg(QString::fromLatin1(ZanTypeWord(kept->kind))).arg(kept->id) : QString();
+        if (kept && !kept->fileName.isEmpty())
+            name += QStringLiteral(" (%1)").arg(OneLine(kept->fileName));
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("ReplaceLostError"),
+                    folder.isEmpty() ? text("ReplaceLostUnkept").arg(name)
+                                     : text("ReplaceLostWhere").arg(name, OneLine(folder)));
+        break;
+    }
+    case WorkflowOutcome::kKeepUnwritable:
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("KeepUnwritableError"),
+                    text("KeepUnwritableDesc")
+                        + (kept ? QStringLiteral("\n\n") + OneLine(QDir::toNativeSeparators(kept->folder))
+                                   + QStringLiteral(": ") + OneLine(kept->error)
+                                : QString()));
+        break;
+    default: break;
+    }
+}
 
 bool AddFlow::ChooseAndRun()
 {
@@ -101,6 +135,19 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
 
         WindowExchange exchange(*this);
         ProfileWorkflow workflow(*Connection(), [this](PrinterConnection&) { return RefreshForWorkflow(); });
+        // A printer that cannot hand the stored profile back is asked about once more.
+        workflow.SetUnkeptQuestion([this, &progress](const KeptProfile&) {
+            CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("KeepQuestion"),
+                              QStringLiteral("KeepQuestionDesc"), &mBundle);
+            alert.SetDefaultButtonText(QStringLiteral("KeepQuestionOK"));
+            alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+            alert.SetDefaultButton(2);
+            alert.SetCancelButton(0);
+            progress.Pause();
+            const int16_t button = alert.Show();
+            progress.Pause();
+            return button == 1;
+        });
         const WorkflowOutcome outcome =
             workflow.Add(profile, profile.GetProfileData(), [this, dialog, &progress](ZanType, uint32_t profileID) {
                 dialog->BlockProfileID(profileID);
@@ -122,10 +169,21 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             done = false;
             break;
         case WorkflowOutcome::kNumberUsed:
+        case WorkflowOutcome::kKeepRefused:
             // Back to the dialog, the number now blocked.
             done = false;
             break;
-        case WorkflowOutcome::kDone: dialog->Hide(); break;
+        case WorkflowOutcome::kDone:
+            dialog->Hide();
+            ShowKept(workflow);
+            break;
+        case WorkflowOutcome::kReplaceLost:
+        case WorkflowOutcome::kKeepUnwritable:
+            dialog->Hide();
+            if (!workflow.CatalogueReread())
+                Refresh();
+            ShowKept(workflow, outcome);
+            break;
         case WorkflowOutcome::kListUnavailable:
             // The upload went through; the application reports the list.
             dialog->Hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printer/workflow/ProfileWorkflow.h"
 #include "windows/flows/WindowFlow.h"
 
 // Adding profiles: the file chooser, the checks of the file, the edit dialog
@@ -20,4 +21,8 @@ public:
     // go on. False when a list could not be read after an upload (reported
     // here).
     bool RunInTurn(const QStringList& paths, bool allowPrinterSelection);
+
+private:
+    // Where the profile a replace removed is kept, or what became of it.
+    void ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome = WorkflowOutcome::kDone);
 };
