@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keep folder against the simulator: what it keeps is a backup that
 // restore reads, byte for byte, and a profile it cannot keep leaves the
 // folder as it was.

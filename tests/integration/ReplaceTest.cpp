@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A replace that fails loses nothing: the stored profile is kept in a
 // folder before it is deleted, and put back when the new one does not take.
 
