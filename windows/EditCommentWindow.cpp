@@ -4,13 +4,24 @@
 #include "base/FourCharCode.h"
 #include "profile/ColorProfile.h"
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 EditCommentWindow::EditCommentWindow(const Bundle& bundle, QWidget* parentWindow)
     : CarbonModalDialog(bundle, QStringLiteral("EditComment"), QStringLiteral("EditComment"), parentWindow),
       mBundle(bundle), mProfile(this, FourCharCode("prof"), 0), mComment(this, FourCharCode("comm"), 0)
 {
     mComment.SetMaxCharacters(kCommentLimit);
+    // The standard buttons carry no command of their own: they send OK and
+    // Cancel as a menu item would, and Return in the field presses OK.
+    if (auto* box = GetWindowRef() ? GetWindowRef()->findChild<QDialogButtonBox*>() : nullptr) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setDefault(true);
+        QObject::connect(box, &QDialogButtonBox::accepted, box, [this] { SendCommandToWindow(this, kHICommandOK); });
+        QObject::connect(box, &QDialogButtonBox::rejected, box,
+                         [this] { SendCommandToWindow(this, kHICommandCancel); });
+    }
     if (QWidget* field = mComment.GetControlRef())
         field->setFocus(Qt::OtherFocusReason);
 }
