@@ -4,14 +4,51 @@
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonWindow.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
 const std::vector<EventTypeSpec> kHelpButtonEvents = {{kEventClassControl, kEventControlHit}};
 const char kHelpFolder[] = "help";
+
+void NoHelpAlert(const Bundle& bundle)
+{
+    CarbonAlert::ErrorDialog(QStringLiteral("NoHelpError"), QStringLiteral("NoHelpDesc"), &bundle);
+}
+
+// The desktop's opener starts whether or not a browser is there, and says
+// only by its exit status that it found none; it may also stay with the
+// browser it ran, so its end is awaited without holding anyone up.
+bool OpenWithDesktop(const Bundle& bundle, const QUrl& url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, &bundle](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             NoHelpAlert(bundle);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, &bundle](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        NoHelpAlert(bundle);
+    });
+    process->start();
+    return true;
+}
 
 } // namespace
 
@@ -49,8 +86,8 @@ bool CarbonHelpButton::GotoPage(const Bundle& bundle, const QString& page)
     if (bundle.Language() == QLatin1String("en") || !file.isFile())
         file = QFileInfo(bundle.ResourcePath(QStringLiteral("%1/%2").arg(QLatin1String(kHelpFolder), page)));
     const bool opened =
-        !page.isEmpty() && file.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+        !page.isEmpty() && file.isFile() && OpenWithDesktop(bundle, QUrl::fromLocalFile(file.absoluteFilePath()));
     if (!opened)
-        CarbonAlert::ErrorDialog(QStringLiteral("NoHelpError"), QStringLiteral("NoHelpDesc"), &bundle);
+        NoHelpAlert(bundle);
     return opened;
 }

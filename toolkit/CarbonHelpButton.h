@@ -24,7 +24,8 @@ public:
     virtual void Initialize();
 
     // Opens page of the help book in bundle; false when that failed (and
-    // after the alert has been shown).
+    // after the alert has been shown). The desktop's opener finding no
+    // browser raises the alert later, when it ends.
     static bool GotoPage(const Bundle& bundle, const QString& page);
 
 private:

@@ -5,24 +5,62 @@
 #include "toolkit/CarbonHelpButton.h"
 #include "toolkit/CarbonWindow.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace {
 
-// Takes the URLs the help button asks the desktop to open.
-class UrlCatcher final : public QObject {
-    Q_OBJECT
+// Dispatches events until done() holds, at most ms.
+bool WaitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    for (int waited = 0; !done() && waited < ms; waited += 20)
+        QTest::qWait(20);
+    return done();
+}
+
+// The desktop's opener as the help button finds it on PATH: a script that
+// notes each URL it is given and ends with the status the test chose
+// (3 is how xdg-open says it found no browser).
+class FakeOpener {
 public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
+    FakeOpener() : mOldPath(qgetenv("PATH")) { qputenv("PATH", mDir.path().toLocal8Bit() + ':' + mOldPath); }
+    ~FakeOpener() { qputenv("PATH", mOldPath); }
+
+    void ExitWith(int status)
+    {
+        QFile script(mDir.path() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1/opened'\nexit %2\n")
+                         .arg(mDir.path())
+                         .arg(status)
+                         .toLocal8Bit());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // The URLs given so far.
+    QList<QUrl> Urls() const
+    {
+        QFile file(mDir.path() + QStringLiteral("/opened"));
+        QList<QUrl> urls;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    urls.append(QUrl(QString::fromLocal8Bit(line)));
+            }
+        }
+        return urls;
+    }
+
+private:
+    QTemporaryDir mDir;
+    QByteArray mOldPath;
 };
 
 class HelpWindow final : public CarbonWindow {
@@ -44,7 +82,7 @@ protected:
     void SetUp() override
     {
         ToolkitTest::SetUp();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &mCatcher, "Open");
+        mOpener.ExitWith(0);
         CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
             mAlerts.append(alert.GetMessage());
             return int16_t(1);
@@ -59,10 +97,12 @@ protected:
         page.close();
         mBundle = std::make_unique<Bundle>(mScratch.Make());
     }
-    void TearDown() override
+    // Lets the openers started so far end and report.
+    void AwaitOpeners(int expected)
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        ToolkitTest::TearDown();
+        EXPECT_TRUE(WaitFor([&] { return mOpener.Urls().size() >= expected; }));
+        // Its end is seen a moment after its note.
+        QTest::qWait(200);
     }
     void ClickHelp(const QString& page)
     {
@@ -74,7 +114,7 @@ protected:
         mWindowHits = window.hits;
     }
 
-    UrlCatcher mCatcher;
+    FakeOpener mOpener;
     ScratchBundle mScratch;
     std::unique_ptr<Bundle> mBundle;
     QStringList mAlerts;
@@ -84,10 +124,21 @@ protected:
 TEST_F(CarbonHelpButtonTest, OpensItsPageAndPassesTheHitOn)
 {
     ClickHelp(QStringLiteral("edit.html"));
-    ASSERT_EQ(mCatcher.urls.size(), 1);
-    EXPECT_EQ(mCatcher.urls[0], QUrl::fromLocalFile(mScratch.Path() + QStringLiteral("/help/edit.html")));
+    AwaitOpeners(1);
+    ASSERT_EQ(mOpener.Urls().size(), 1);
+    EXPECT_EQ(mOpener.Urls()[0], QUrl::fromLocalFile(mScratch.Path() + QStringLiteral("/help/edit.html")));
     EXPECT_TRUE(mAlerts.isEmpty());
     EXPECT_EQ(mWindowHits, 1);
+}
+
+TEST_F(CarbonHelpButtonTest, NoBrowserRaisesNoHelpErrorOnceTheOpenerGivesUp)
+{
+    mOpener.ExitWith(3);
+    ClickHelp(QStringLiteral("edit.html"));
+    EXPECT_TRUE(mAlerts.isEmpty()) << "nobody waits for the opener";
+    EXPECT_TRUE(WaitFor([&] { return !mAlerts.isEmpty(); }));
+    EXPECT_EQ(mAlerts, QStringList {QStringLiteral("NoHelpError")});
+    EXPECT_EQ(mOpener.Urls().size(), 1);
 }
 
 TEST_F(CarbonHelpButtonTest, MissingPageRaisesNoHelpError)
@@ -102,9 +153,8 @@ TEST_F(CarbonHelpButtonTest, MissingPageRaisesNoHelpError)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         mAlerts.clear();
-        mCatcher.urls.clear();
         ClickHelp(c.page);
-        EXPECT_TRUE(mCatcher.urls.isEmpty());
+        EXPECT_TRUE(mOpener.Urls().isEmpty());
         // The scratch bundle has no strings, so the alert shows the key.
         EXPECT_EQ(mAlerts, QStringList {QStringLiteral("NoHelpError")});
         EXPECT_EQ(mWindowHits, 1);
@@ -121,10 +171,9 @@ TEST_F(CarbonHelpButtonTest, EveryShippedHelpPageExists)
         SCOPED_TRACE(pages[i].toString().toStdString());
         EXPECT_TRUE(CarbonHelpButton::GotoPage(shipped, pages[i].toString()));
     }
-    EXPECT_EQ(mCatcher.urls.size(), pages.size() - 1);
+    AwaitOpeners(int(pages.size() - 1));
+    EXPECT_EQ(mOpener.Urls().size(), pages.size() - 1);
     EXPECT_TRUE(mAlerts.isEmpty());
 }
 
 } // namespace
-
-#include "CarbonHelpButtonTest.moc"
