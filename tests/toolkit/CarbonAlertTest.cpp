@@ -92,7 +92,7 @@ TEST_F(CarbonAlertTest, ShowReturnsTheNumberOfTheButtonClicked)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteError"),
+        CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("DeleteButton"),
                           QStringLiteral("DeleteDescription"), &ShippedBundle());
         c.configure(alert);
         WhenAlertShows(c.act);

@@ -8,6 +8,7 @@
 
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
+#include "base/TesselInfo.h"
 #include "printer/Progress.h"
 #include "printer/transport/PrinterConnectionTCP.h"
 #include "printer/workflow/KeepFolder.h"
@@ -60,6 +61,8 @@ const QString kRgbDir = QStringLiteral("1/common/smaps_env/color/addon/rgb/");
 
 QString Text(const char* key) { return Bundle::Main().CopyLocalizedString(QString::fromLatin1(key)); }
 
+QString KindName(ZanType kind) { return TesselInfo(&Bundle::Main()).GetProfileType(kind); }
+
 // Answers every alert with the next button of a queue (1 when it runs dry)
 // and records each alert's message.
 class AlertAnswers {
@@ -69,6 +72,8 @@ public:
         CarbonAlert::SetResponder([this](const CarbonAlert& alert) {
             mMessages.push_back(alert.GetMessage());
             mExplanations.push_back(alert.GetExplanation());
+            mTypes.push_back(alert.GetAlertType());
+            mDefaultButtons.push_back(alert.GetButtonTitle(alert.GetDefaultButton()));
             if (mButtons.empty())
                 return int16_t(1);
             const int16_t button = mButtons.front();
@@ -79,11 +84,15 @@ public:
     ~AlertAnswers() { CarbonAlert::SetResponder({}); }
     const QStringList& Messages() const { return mMessages; }
     const QStringList& Explanations() const { return mExplanations; }
+    const std::vector<int16_t>& Types() const { return mTypes; }
+    const QStringList& DefaultButtons() const { return mDefaultButtons; }
 
 private:
     std::deque<int16_t> mButtons;
     QStringList mMessages;
     QStringList mExplanations;
+    std::vector<int16_t> mTypes;
+    QStringList mDefaultButtons;
 };
 
 // Answers the edit dialog each time the add flow runs it: one step per run,
@@ -255,9 +264,14 @@ TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
     }});
     EXPECT_TRUE(mWindow->DoAddProfile(path, false));
     EXPECT_EQ(answers.Runs(), 1);
-    // The window says where the replaced profile is kept.
+    // A warning that names what goes; then the window says where it is kept.
     EXPECT_EQ(alerts.Messages(), (QStringList {Text("ProfileIDCollisionError"), Text("ReplaceKept")}));
     ASSERT_EQ(alerts.Explanations().size(), 2);
+    EXPECT_EQ(alerts.Types().front(), CarbonAlert::kAlertCautionAlert);
+    EXPECT_EQ(
+        alerts.Explanations()[0],
+        Text("ProfileIDCollisionNamed")
+            .arg(Text("SummaryProfile").arg(KindName(kZanTypeRGB) + QStringLiteral(" 3"), QStringLiteral("old.icc"))));
     EXPECT_TRUE(alerts.Explanations()[1].contains(KeepFolder::DefaultParent()))
         << alerts.Explanations()[1].toStdString();
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
@@ -432,21 +446,30 @@ TEST_F(TesselWindowTest, DeleteAsksThenDeletesTheSelectedProfile)
     EXPECT_EQ(browser.GetCurrentProfileType(), kZanTypeCMYKSim);
     EXPECT_EQ(browser.GetCurrentProfileID(), 4u);
 
+    // The question names the profile and the button what it does.
+    const QString question = Text("DeleteQuestion").arg(KindName(kZanTypeCMYKSim)).arg(4).arg(QStringLiteral("b.icc"));
     {
         AlertAnswers cancel({2});
         mWindow->DoDeleteProfile();
-        EXPECT_EQ(cancel.Messages(), QStringList {Text("DeleteError")});
+        EXPECT_EQ(cancel.Messages(), QStringList {question});
+        EXPECT_EQ(cancel.DefaultButtons(), QStringList {Text("DeleteButton")});
         EXPECT_EQ(Snapshot(mSim->StoreDir()).size(), 4);
     }
     AlertAnswers ok({1});
     SendCommandToWindow(mWindow.get(), FourCharCode("delp"));
-    EXPECT_EQ(ok.Messages(), QStringList {Text("DeleteError")});
+    EXPECT_EQ(ok.Messages(), QStringList {question});
     const StoreSnapshot after = Snapshot(mSim->StoreDir());
     EXPECT_EQ(after.size(), 2);
     EXPECT_TRUE(after.contains(kRgbDir + "4_Pro_icc"));
     EXPECT_EQ(Rows(), 1);
     EXPECT_FALSE(DeleteEnabled());
     EXPECT_EQ(browser.GetCurrentProfileID(), 0u);
+
+    // A menu item carrying 'delp' with nothing selected asks nothing.
+    AlertAnswers none;
+    SendCommandToWindow(mWindow.get(), FourCharCode("delp"));
+    EXPECT_TRUE(none.Messages().isEmpty());
+    EXPECT_EQ(Snapshot(mSim->StoreDir()).size(), 2);
 }
 
 TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
@@ -460,7 +483,9 @@ TEST_F(TesselWindowTest, DeletionThePrinterDidNotCarryOutIsReported)
               kNoErr);
     AlertAnswers alerts({1});
     mWindow->DoDeleteProfile();
-    EXPECT_EQ(alerts.Messages(), (QStringList {Text("DeleteError"), Text("DeleteFailedError")}));
+    EXPECT_EQ(alerts.Messages(),
+              (QStringList {Text("DeleteQuestion").arg(KindName(kZanTypeRGB)).arg(1).arg(QStringLiteral("stuck.icc")),
+                            Text("DeleteFailedError")}));
     EXPECT_EQ(Rows(), 1) << "the list shows what the printer still holds";
 }
 
@@ -697,10 +722,14 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
     };
     // Three runs for the drop, two for "Add Profiles…".
     DialogAnswers answers(*mWindow, {accept, accept, accept, accept, accept});
+    // A file gone before the flow reached it is named, and not called a
+    // broken profile.
+    const QString gone = QFileInfo(paths[0]).dir().filePath(QStringLiteral("gone.icc"));
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths)
         urls.append(QUrl::fromLocalFile(path));
+    urls.insert(3, QUrl::fromLocalFile(gone));
     data.setUrls(urls);
     QWidget* widget = mWindow->GetWindowRef();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -712,7 +741,11 @@ TEST_F(TesselWindowTest, DroppedFilesEachRunTheAddFlowWithTheNextNumber)
 
     EXPECT_EQ(answers.Runs(), 3) << "the broken file gets no dialog";
     EXPECT_EQ(proposed, (std::vector<int32_t> {1, 2, 3}));
-    EXPECT_EQ(alerts.Messages(), QStringList {Text("ProfileError")}) << "its alert, and the rest go on";
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("ProfileError"), Text("FileUnreadableError")}))
+        << "their alerts, and the rest go on";
+    EXPECT_EQ(alerts.Explanations(),
+              (QStringList {Text("AlertAboutFile").arg(QStringLiteral("broken.icc"), Text("ProfileErrorDesc")),
+                            Text("AlertAboutFile").arg(QStringLiteral("gone.icc"), Text("FileMissingDesc"))}));
     const StoreSnapshot stored = Snapshot(mSim->StoreDir());
     EXPECT_EQ(stored.value(kRgbDir + "1_Pro_icc"), ReadAll(paths[0]));
     EXPECT_EQ(stored.value(kRgbDir + "2_Pro_icc"), ReadAll(paths[2]));

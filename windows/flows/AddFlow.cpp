@@ -5,6 +5,7 @@
 #include "printer/workflow/KeepFolder.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
+#include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/StatusAlerts.h"
@@ -82,9 +83,7 @@ bool AddFlow::RunInTurn(const QStringList& paths, bool allowPrinterSelection)
     bool result = true;
     for (const QString& path : paths) {
         if (!Run(path, allowPrinterSelection)) {
-            ProgressScope progress;
-            CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
-                                     &mBundle);
+            ShowFileAlert(mBundle, WorkflowOutcome::kListUnavailable, path);
             result = false;
         }
     }
@@ -94,13 +93,20 @@ bool AddFlow::RunInTurn(const QStringList& paths, bool allowPrinterSelection)
 bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
 {
     ProgressScope progress;
-    ColorProfile profile(QFileInfo(filePath).absoluteFilePath());
+    const QFileInfo file(filePath);
+    ColorProfile profile(file.absoluteFilePath());
     profile.SetBundle(&mBundle);
     bool result = true;
     // Without a printer there is nothing to check against and nowhere to
     // send to; the application is choosing one or already quitting.
     if (!Connection())
         return true;
+    // A file that is not there is no broken profile.
+    if (!file.isFile() || !file.isReadable()) {
+        ShowFileAlert(mBundle, AlertKeys {QStringLiteral("FileUnreadableError"), QStringLiteral("FileMissingDesc")},
+                      filePath);
+        return true;
+    }
     {
         WindowExchange exchange(*this);
         Connection()->PrinterSupportICCProfiles();
@@ -109,7 +115,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
     if (check == WorkflowOutcome::kDone)
         check = ProfileWorkflow(*Connection()).CheckVersion(profile);
     if (check != WorkflowOutcome::kDone) {
-        ShowOutcomeAlert(check, &mBundle);
+        ShowFileAlert(mBundle, check, filePath);
         return true;
     }
 
@@ -149,10 +155,11 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             return button == 1;
         });
         const WorkflowOutcome outcome =
-            workflow.Add(profile, profile.GetProfileData(), [this, dialog, &progress](ZanType, uint32_t profileID) {
+            workflow.Add(profile, profile.GetProfileData(), [&](ZanType kind, uint32_t profileID) {
                 dialog->BlockProfileID(profileID);
-                CarbonAlert alert(CarbonAlert::kAlertStopAlert, QStringLiteral("ProfileIDCollisionError"),
-                                  QStringLiteral("ProfileIDCollisionDesc"), &mBundle);
+                CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("ProfileIDCollisionError"), QString(),
+                                  &mBundle);
+                alert.SetExplanationString(ReplaceText(kind, profileID));
                 alert.SetDefaultButtonText(QStringLiteral("ProfileIDCollisionOK"));
                 alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
                 alert.SetDefaultButton(2);
@@ -165,7 +172,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
         switch (outcome) {
         case WorkflowOutcome::kPrinterUnavailable:
             // The dialog comes back with the user's entries.
-            ShowOutcomeAlert(outcome, &mBundle);
+            ShowFileAlert(mBundle, outcome, filePath);
             done = false;
             break;
         case WorkflowOutcome::kNumberUsed:
@@ -194,7 +201,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             dialog->Hide();
             if (!workflow.CatalogueReread())
                 Refresh();
-            ShowOutcomeAlert(outcome, &mBundle);
+            ShowFileAlert(mBundle, outcome, filePath);
             break;
         }
     }
@@ -202,4 +209,12 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
     Unlock();
     delete dialog;
     return result;
+}
+
+QString AddFlow::ReplaceText(ZanType kind, uint32_t profileID) const
+{
+    // The list shown is the one the number check read.
+    const ColorProfile* stored = ShownList() ? FindStoredProfile(*ShownList(), kind, profileID) : nullptr;
+    const QString described = Describe(kind, profileID, stored ? stored->GetFileName() : QString());
+    return mBundle.CopyLocalizedString(QStringLiteral("ProfileIDCollisionNamed")).arg(described);
 }

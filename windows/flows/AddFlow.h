@@ -25,4 +25,6 @@ public:
 private:
     // Where the profile a replace removed is kept, or what became of it.
     void ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome = WorkflowOutcome::kDone);
+    // The replace question's text, naming the stored profile it replaces.
+    QString ReplaceText(ZanType kind, uint32_t profileID) const;
 };

@@ -2,10 +2,17 @@
 
 #include "windows/flows/WindowFlow.h"
 
-// Deleting the selected profile: the question, both files, the list read again.
+class ColorProfile;
+
+// Deleting the selected profile: the question that names it, both files, the
+// list read again. Nothing is asked without a selection.
 class DeleteFlow final : WindowFlow {
 public:
     explicit DeleteFlow(TesselWindow& window) : WindowFlow(window) {}
 
     void Run();
+
+private:
+    // "Delete RGB source 3, sRGB.icc?"
+    QString Question(const ColorProfile& record) const;
 };

@@ -7,7 +7,10 @@
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
+#include "windows/StatusAlerts.h"
 #include "windows/TesselWindow.h"
+
+#include <QFileInfo>
 
 namespace {
 // A summary lists at most this many profiles of each group, then a count.
@@ -142,4 +145,21 @@ void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, co
     alert.SetDefaultButtonText(CarbonAlert::ButtonText::Standard());
     alert.Show();
     ProgressDialogReset();
+}
+
+bool ShowFileAlert(const Bundle& bundle, WorkflowOutcome outcome, const QString& filePath)
+{
+    const std::optional<AlertKeys> keys = AlertKeysFor(outcome);
+    if (!keys)
+        return false;
+    ShowFileAlert(bundle, *keys, filePath);
+    return true;
+}
+
+void ShowFileAlert(const Bundle& bundle, const AlertKeys& keys, const QString& filePath)
+{
+    const QString about =
+        bundle.CopyLocalizedString(QStringLiteral("AlertAboutFile"))
+            .arg(OneLine(QFileInfo(filePath).fileName()), bundle.CopyLocalizedString(keys.description));
+    ShowSummary(bundle, CarbonAlert::kAlertStopAlert, keys.title, about);
 }

@@ -9,6 +9,7 @@
 // A new flow derives from WindowFlow, holds a ProgressScope for its length
 // and a WindowExchange around each stretch of printer work.
 
+#include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ZanType.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ class PrinterConnection;
 class ProfileList;
 class QWidget;
 class TesselWindow;
+struct AlertKeys;
 struct StoredProfile;
 
 class WindowFlow {
@@ -109,3 +111,8 @@ QString ReadFailureText(const Bundle& bundle, const StoredProfile& stored, const
 
 // An alert whose text is composed by the flow, with an OK button.
 void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, const QString& text);
+
+// The outcome's error alert naming the local file it is about (several may
+// come in a row); false for an outcome with no alert.
+bool ShowFileAlert(const Bundle& bundle, WorkflowOutcome outcome, const QString& filePath);
+void ShowFileAlert(const Bundle& bundle, const AlertKeys& keys, const QString& filePath);
