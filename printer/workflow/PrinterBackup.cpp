@@ -389,6 +389,65 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
     return {};
 }
 
+const char* RestoreStatusWord(RestoreResult::Status status)
+{
+    switch (status) {
+    case RestoreResult::kRestored: return "restored";
+    case RestoreResult::kReplaced: return "replaced";
+    case RestoreResult::kSkipped: return "skipped";
+    case RestoreResult::kFailed: return "failed";
+    case RestoreResult::kNotConfirmed: return "not-confirmed";
+    case RestoreResult::kNotTried: return "not-tried";
+    }
+    return "failed";
+}
+
+namespace {
+
+// Where and under what a profile goes.
+struct RestoreTarget {
+    ZanType kind;
+    uint32_t id;
+    QString fileName;
+    QString comment;
+};
+
+RestoreResult::Status RestoreStatus(WorkflowOutcome outcome, bool replaced)
+{
+    switch (outcome) {
+    case WorkflowOutcome::kDone: return replaced ? RestoreResult::kReplaced : RestoreResult::kRestored;
+    case WorkflowOutcome::kNumberUsed: return RestoreResult::kSkipped;
+    // Confirming reads the catalogue only once the profile file was listed
+    // whole and its info file sent.
+    case WorkflowOutcome::kListUnavailable: return RestoreResult::kNotConfirmed;
+    default: return RestoreResult::kFailed;
+    }
+}
+
+bool PrinterStopped(WorkflowOutcome outcome)
+{
+    return outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable;
+}
+
+WorkflowOutcome StoreProfile(ProfileWorkflow& workflow, ColorProfile& profile, const ProfileData& bytes,
+                             const RestoreTarget& target, bool replace, bool& replaced)
+{
+    replaced = false;
+    WorkflowOutcome outcome = workflow.CheckVersion(profile);
+    if (outcome != WorkflowOutcome::kDone)
+        return outcome;
+    profile.SetZanType(target.kind);
+    profile.SetProfileID(target.id);
+    profile.SetComments(target.comment);
+    profile.SetFileName(target.fileName);
+    const auto question = [&](ZanType, uint32_t) { return replaced = replace; };
+    outcome = workflow.Add(profile, bytes, question);
+    replaced = replaced && outcome == WorkflowOutcome::kDone;
+    return outcome;
+}
+
+} // namespace
+
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
                                            bool replace, const RestoreProgress& progress,
                                            ProfileWorkflow::CatalogueReader reader)
@@ -396,33 +455,27 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
     // Each profile on links of its own, as the window's add flow does; the
     // catalogue read after each upload confirms it.
     ProfileWorkflow workflow(connection, std::move(reader));
-    bool replaced = false;
-    const auto replaceQuestion = [&](ZanType, uint32_t) { return replaced = replace; };
     std::vector<RestoreResult> results;
+    results.reserve(entries.size());
+    for (const BackupEntry& entry : entries)
+        results.push_back({entry.kind, entry.id, entry.fileName});
     for (size_t i = 0; i < entries.size(); ++i) {
         BackupEntry& entry = entries[i];
         if (progress.starting)
             progress.starting(int(i), int(entries.size()), entry);
-        ColorProfile& profile = *entry.profile;
-        replaced = false;
-        WorkflowOutcome outcome = workflow.CheckVersion(profile);
-        if (outcome == WorkflowOutcome::kDone) {
-            profile.SetZanType(entry.kind);
-            profile.SetProfileID(entry.id);
-            profile.SetComments(entry.comment);
-            profile.SetFileName(entry.fileName);
-            // Read from the file again as it goes out, and checked again
-            // against the digest the check took.
-            ProfileData bytes = profile.GetProfileData();
-            if (!bytes.isNull())
-                bytes.ExpectSha256(entry.sha256);
-            outcome = workflow.Add(profile, bytes, replaceQuestion);
-        }
-        const RestoreResult result {&entry, outcome, outcome == WorkflowOutcome::kDone && replaced};
-        results.push_back(result);
+        // Read from the file again as it goes out, and checked again
+        // against the digest the check took.
+        ProfileData bytes = entry.profile->GetProfileData();
+        if (!bytes.isNull())
+            bytes.ExpectSha256(entry.sha256);
+        bool replaced = false;
+        RestoreResult& result = results[i];
+        result.outcome = StoreProfile(workflow, *entry.profile, bytes,
+                                      {entry.kind, entry.id, entry.fileName, entry.comment}, replace, replaced);
+        result.status = RestoreStatus(result.outcome, replaced);
         if (progress.finished)
             progress.finished(result);
-        if (outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable)
+        if (PrinterStopped(result.outcome))
             break;
     }
     return results;

@@ -163,11 +163,25 @@ struct BackupProblem {
 // never decides how much is read.
 BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries);
 
+// What came of one profile of a restore or a clone; every profile gets one.
 struct RestoreResult {
-    const BackupEntry* entry = nullptr;
-    WorkflowOutcome outcome = WorkflowOutcome::kPrinterUnavailable; // kNumberUsed: skipped
-    bool replaced = false; // kDone over a stored profile
+    enum Status : uint8_t {
+        kRestored, // stored, and the catalogue lists it
+        kReplaced, // stored over the profile that held its number
+        kSkipped, // its number is used and replacing was not asked for
+        kFailed, // not stored (outcome says why)
+        kNotConfirmed, // stored whole, but the catalogue read that confirms it failed
+        kNotTried, // the printer had stopped answering before its turn
+    };
+    ZanType kind = kZanTypeNone;
+    uint32_t id = 0;
+    QString fileName;
+    Status status = kNotTried;
+    WorkflowOutcome outcome = WorkflowOutcome::kPrinterUnavailable; // what the add came to, once tried
 };
+
+// "restored", "replaced", "skipped", "failed", "not-confirmed", "not-tried".
+const char* RestoreStatusWord(RestoreResult::Status status);
 
 struct RestoreProgress {
     std::function<void(int index, int count, const BackupEntry& entry)> starting;
@@ -175,11 +189,12 @@ struct RestoreProgress {
 };
 
 // Uploads every entry under its kind, number and comment through the add
-// workflow, each on links of its own. A used number is skipped (kNumberUsed)
-// unless replace, which replaces the stored profile. The connection holds the
-// printer's ICC version range (PrinterSupportICCProfiles). Ends early once
-// the printer stops answering (kPrinterUnavailable, kListUnavailable): every
-// further profile would wait for it again. One result per entry tried.
+// workflow, each on links of its own, its bytes read from its file again and
+// checked against the digest ReadBackup took. A used number is skipped unless
+// replace, which replaces the stored profile. The connection holds the
+// printer's ICC version range (PrinterSupportICCProfiles). Once the printer
+// stops answering every further entry is not tried (each would wait for it
+// again). One result per entry, in the manifest's order.
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
                                            bool replace, const RestoreProgress& progress = {},
                                            ProfileWorkflow::CatalogueReader reader = {});

@@ -6,6 +6,8 @@
 
 #include "base/Bundle.h"
 #include "base/Sha256.h"
+#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/workflow/PrinterBackup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,6 +167,80 @@ TEST(BackupRestoreTest, UsedNumberIsSkippedUnlessReplaced)
     EXPECT_EQ(replace.out, "rgb\t1\treplaced\ncmyk\t1\treplaced\n");
     EXPECT_EQ(ReadAll(targetSim.KindDir("rgb") + "/1_Pro_icc"), ReadAll(office));
     EXPECT_EQ(ListJson(target), ListJson(source));
+}
+
+// A printer that stops answering part-way: the worst that happened is the
+// printer (2), not a number in use, and every entry of the manifest is
+// listed, tried or not.
+TEST(BackupRestoreTest, ARestoreOntoAPrinterThatStopsListsEveryEntry)
+{
+    SimulatorProcess sourceSim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sourceSim.Start(), QString());
+    const QString source = sourceSim.Address();
+    ProfileFiles files;
+    UploadAllKinds(source, files);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", source, dir.path()}).exitCode, 0);
+
+    // Slow enough answers that the second profile's arrival can be seen
+    // before its turn ends; a used number too, so that a lesser status is there.
+    SimulatorProcess targetSim(SimulatorProcess::kAutoAddress, {"--slow-bytes", "1"});
+    ASSERT_EQ(targetSim.Start(), QString());
+    ASSERT_EQ(RunCtl({"add", "-p", targetSim.Address(), files.Rgb("other.icc", "Other")}).exitCode, 0);
+    CtlRun restore({"restore", "-p", targetSim.Address(), dir.path(), "--json"});
+    // The printer goes once the second profile's info file is in: the
+    // catalogue read that would confirm it finds no printer.
+    const QString second = targetSim.KindDir("printer") + "/1_Information";
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(second) && waited.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(QFileInfo::exists(second));
+    targetSim.Stop();
+    const CtlResult result = restore.Finish(30000);
+
+    EXPECT_EQ(result.exitCode, 2) << result.err.constData();
+    const QJsonObject document = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(document.value("code").toString(), "list-unavailable");
+    const QJsonArray entries = document.value("results").toArray();
+    ASSERT_EQ(entries.size(), 4) << result.out.constData();
+    const char* expected[][2] = {
+        {"rgb", "skipped"}, {"printer", "not-confirmed"}, {"cmyk", "not-tried"}, {"link", "not-tried"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(entries[i].toObject().value("kind").toString(), expected[i][0]);
+        EXPECT_EQ(entries[i].toObject().value("result").toString(), expected[i][1]);
+    }
+    EXPECT_TRUE(result.err.contains("printer 1 was stored whole, but the printer's list could not be read"))
+        << result.err.constData();
+    EXPECT_TRUE(result.err.contains("2 of 4 profiles not tried")) << result.err.constData();
+}
+
+TEST(BackupRestoreTest, AStoredProfileWhoseListCannotBeReadIsNotConfirmed)
+{
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    UploadAllKinds(sim.Address(), files);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", sim.Address(), dir.path()}).exitCode, 0);
+    QTemporaryDir emptyStore;
+    SimulatorProcess target(SimulatorProcess::kAutoAddress, {}, emptyStore.path());
+    ASSERT_EQ(target.Start(), QString());
+
+    std::vector<BackupEntry> entries;
+    ASSERT_FALSE(ReadBackup(dir.path(), entries));
+    PrinterConnectionTCP connection({target.Address().toUtf8()});
+    ASSERT_EQ(connection.Connect(), kPrinterOK);
+    ASSERT_TRUE(connection.PrinterSupportICCProfiles());
+    connection.Disconnect();
+    const auto unreadable = [](PrinterConnection&) { return std::shared_ptr<ProfileList>(); };
+    const std::vector<RestoreResult> results = RestoreProfiles(connection, entries, false, {}, unreadable);
+
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].status, RestoreResult::kNotConfirmed);
+    EXPECT_EQ(ReadAll(target.KindDir("rgb") + "/1_Pro_icc"), ReadAll(sim.KindDir("rgb") + "/1_Pro_icc"));
+    for (size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(results[i].status, RestoreResult::kNotTried) << i;
 }
 
 TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)

@@ -18,4 +18,12 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
 // Uploads every profile of the backup in dir under its kind, number and
 // comment, each file checked against the manifest first. A used number is
 // skipped and reported unless replace, which replaces the stored profile.
+// Every manifest entry gets a line (or a JSON object): kind, number, result.
 int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace);
+
+// One line (or JSON object of "results") per profile of a restore or a clone.
+void PrintRestoreResults(const std::vector<RestoreResult>& results);
+// Says how many profiles were not tried, when any were not.
+void PrintNotTried(const QString& command, const std::vector<RestoreResult>& results);
+// The exit status of the worst result, ranked by what it means.
+int RestoreExitStatus(const std::vector<RestoreResult>& results);

@@ -4,6 +4,7 @@
 #include "BackupRestore.h"
 #include "Command.h"
 #include "JsonOutput.h"
+#include "OutcomeCodes.h"
 #include "WorkflowExit.h"
 
 #include "base/TesselInfo.h"
@@ -102,7 +103,89 @@ int Restore(const QStringList& given)
 
 const CommandRegistration kRestore("restore", kSynopsis, Restore);
 
+void PrintRestoreFailure(const QString& command, const RestoreResult& result, const QString& path)
+{
+    const QString which = Which(result.kind, result.id);
+    switch (result.status) {
+    case RestoreResult::kRestored:
+    case RestoreResult::kReplaced:
+    case RestoreResult::kNotTried: return;
+    case RestoreResult::kSkipped:
+        PrintError(QStringLiteral("tesselctl %1: %2 skipped: the printer already stores a profile under that "
+                                  "number (--replace replaces it)\n")
+                       .arg(command, which));
+        return;
+    case RestoreResult::kNotConfirmed:
+        PrintError(QStringLiteral("tesselctl %1: %2 was stored whole, but the printer's list could not be read "
+                                  "to confirm it\n")
+                       .arg(command, which));
+        return;
+    case RestoreResult::kFailed: break;
+    }
+    PrintError(QStringLiteral("tesselctl %1: %2:\n").arg(command, which));
+    const WorkflowExit exit = ExitFor(result.outcome);
+    if (exit.titleKey)
+        PrintAlert(exit.titleKey, exit.descriptionKey);
+    else if (!path.isEmpty())
+        PrintError(QStringLiteral("\"%1\" changed while it was read\n").arg(PlainText(path)));
+    else
+        PrintError(QStringLiteral("the profile changed while it was sent\n"));
+}
+
 } // namespace
+
+void PrintNotTried(const QString& command, const std::vector<RestoreResult>& results)
+{
+    const auto untried = std::count_if(results.begin(), results.end(),
+                                       [](const RestoreResult& r) { return r.status == RestoreResult::kNotTried; });
+    if (untried > 0)
+        PrintError(QStringLiteral("tesselctl %1: %2 of %3 profiles not tried: the printer stopped answering\n")
+                       .arg(command)
+                       .arg(untried)
+                       .arg(results.size()));
+}
+
+int RestoreExitStatus(const std::vector<RestoreResult>& results)
+{
+    int worst = kExitDone;
+    for (const RestoreResult& result : results) {
+        switch (result.status) {
+        case RestoreResult::kRestored:
+        case RestoreResult::kReplaced: break;
+        case RestoreResult::kNotTried:
+        case RestoreResult::kNotConfirmed: worst = GravestStatus(worst, kExitPrinterUnavailable); break;
+        case RestoreResult::kSkipped:
+        case RestoreResult::kFailed: worst = GravestStatus(worst, ExitFor(result.outcome).status); break;
+        }
+    }
+    return worst;
+}
+
+void PrintRestoreResults(const std::vector<RestoreResult>& results)
+{
+    QString text;
+    QJsonArray array;
+    for (const RestoreResult& result : results) {
+        const char* word = RestoreStatusWord(result.status);
+        text += QStringLiteral("%1\t%2\t%3\n").arg(KindWord(result.kind)).arg(result.id).arg(QLatin1String(word));
+        QJsonObject object {{QStringLiteral("kind"), KindWord(result.kind)},
+                            {QStringLiteral("id"), qint64(result.id)},
+                            {QStringLiteral("fileName"), StringOrNull(result.fileName)},
+                            {QStringLiteral("result"), QLatin1String(word)}};
+        // Not tried: no outcome of its own; the run's says why.
+        const WorkflowOutcome outcome =
+            result.status == RestoreResult::kNotTried ? WorkflowOutcome::kPrinterUnavailable : result.outcome;
+        const WorkflowExit exit = ExitFor(outcome);
+        const QString message = exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString();
+        SetOutcomeMembers(object, OutcomeCode(outcome), message);
+        if (result.status != RestoreResult::kRestored && result.status != RestoreResult::kReplaced)
+            NoteOutcome(exit.status, OutcomeCode(outcome), message);
+        array.append(object);
+    }
+    SetJsonField(QStringLiteral("results"), array);
+    if (!JsonOutput())
+        PrintOut(text);
+}
 
 int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace)
 {
@@ -127,48 +210,15 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
         return kExitPrinterUnavailable;
     }
 
-    int worst = kExitDone;
-    QString text;
-    QJsonArray results;
     RestoreProgress told;
+    size_t index = 0;
+    told.starting = [&](int at, int, const BackupEntry&) { index = size_t(at); };
     told.finished = [&](const RestoreResult& result) {
         ProgressDialogReset();
-        const BackupEntry& entry = *result.entry;
-        const auto report = [&](const char* what) {
-            text += QStringLiteral("%1\t%2\t%3\n").arg(KindWord(entry.kind)).arg(entry.id).arg(QLatin1String(what));
-            QJsonObject object {{QStringLiteral("kind"), KindWord(entry.kind)},
-                                {QStringLiteral("id"), qint64(entry.id)},
-                                {QStringLiteral("result"), QLatin1String(what)}};
-            const WorkflowExit exit = ExitFor(result.outcome);
-            SetOutcomeMembers(object, OutcomeCode(result.outcome),
-                              exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString());
-            results.append(object);
-        };
-        if (result.outcome == WorkflowOutcome::kDone) {
-            report(result.replaced ? "replaced" : "restored");
-            return;
-        }
-        const WorkflowExit exit = ExitFor(result.outcome);
-        worst = GravestStatus(worst, exit.status);
-        NoteOutcome(exit.status, OutcomeCode(result.outcome),
-                    exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString());
-        if (result.outcome == WorkflowOutcome::kNumberUsed) {
-            PrintError(QStringLiteral("tesselctl %1: %2 skipped: the printer already stores a profile under that "
-                                      "number (--replace replaces it)\n")
-                           .arg(command, Which(entry.kind, entry.id)));
-            report("skipped");
-            return;
-        }
-        PrintError(QStringLiteral("tesselctl %1: %2:\n").arg(command, Which(entry.kind, entry.id)));
-        if (exit.titleKey)
-            PrintAlert(exit.titleKey, exit.descriptionKey);
-        else
-            PrintError(QStringLiteral("\"%1\" changed while it was read\n").arg(PlainText(entry.path)));
-        report("failed");
+        PrintRestoreFailure(command, result, entries[index].path);
     };
-    RestoreProfiles(*connection, entries, replace, told);
-    SetJsonField(QStringLiteral("results"), results);
-    if (!JsonOutput())
-        PrintOut(text);
-    return worst;
+    const std::vector<RestoreResult> results = RestoreProfiles(*connection, entries, replace, told);
+    PrintNotTried(command, results);
+    PrintRestoreResults(results);
+    return RestoreExitStatus(results);
 }

@@ -77,22 +77,25 @@ bool RestoreFlow::Run()
     }
     const bool listed = Refresh();
 
-    QStringList done, skipped, failed, untried;
+    QStringList done, skipped, failed, unconfirmed, untried;
     for (const RestoreResult& result : results) {
-        const BackupEntry& entry = *result.entry;
-        const QString described = Describe(entry.kind, entry.id, entry.fileName);
-        if (result.outcome == WorkflowOutcome::kDone) {
-            done << described;
-        } else if (result.outcome == WorkflowOutcome::kNumberUsed) {
+        const QString described = Describe(result.kind, result.id, result.fileName);
+        switch (result.status) {
+        case RestoreResult::kRestored:
+        case RestoreResult::kReplaced: done << described; break;
+        case RestoreResult::kSkipped:
             skipped << mBundle.CopyLocalizedString(QStringLiteral("SummaryNumberUsed")).arg(described);
-        } else {
+            break;
+        case RestoreResult::kNotConfirmed: unconfirmed << described; break;
+        case RestoreResult::kNotTried: untried << described; break;
+        case RestoreResult::kFailed: {
             const std::optional<AlertKeys> keys = AlertKeysFor(result.outcome);
             failed << mBundle.CopyLocalizedString(QStringLiteral("SummaryReason"))
                           .arg(described, keys ? mBundle.CopyLocalizedString(keys->title) : QString());
+            break;
+        }
         }
     }
-    for (size_t i = results.size(); i < entries.size(); ++i)
-        untried << Describe(entries[i].kind, entries[i].id, entries[i].fileName);
 
     QString text;
     if (entries.empty())
@@ -100,6 +103,7 @@ bool RestoreFlow::Run()
     AddSummaryGroup(text, mBundle, "SummaryRestored", done);
     AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
     AddSummaryGroup(text, mBundle, "SummaryFailed", failed);
+    AddSummaryGroup(text, mBundle, "SummaryNotConfirmed", unconfirmed);
     AddSummaryGroup(text, mBundle, "SummaryNotTried", untried);
     if (!listed) {
         text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
