@@ -9,20 +9,36 @@
 #include "printer/transport/PrinterConnectionTCP.h"
 #include "printer/transport/PrinterConnectionUSB.h"
 
+#include <algorithm>
+
+namespace {
+
+std::atomic<uint32_t> gDefaultTimeoutTicks {PrinterConnection::kDeathTicks};
+
+uint32_t ClampTimeout(uint32_t ticks) { return std::clamp<uint32_t>(ticks, 1, PrinterConnection::kMaxTimeoutTicks); }
+
+} // namespace
+
 PrinterConnection::PrinterConnection(const PrinterConnectInfo& info) : mConnectInfo(info) {}
 
 PrinterConnection::~PrinterConnection() = default;
 
-std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnection(ConnectionType type,
-                                                                              const PrinterConnectInfo& info)
+std::unique_ptr<PrinterConnection>
+PrinterConnection::CreatePrinterConnection(ConnectionType type, const PrinterConnectInfo& info, PrinterStatus* failure)
 {
+    PrinterStatus ignored = kPrinterOK;
+    PrinterStatus& status = failure ? *failure : ignored;
     std::unique_ptr<PrinterConnection> connection;
     switch (type) {
     case kConnectionTCP: connection = std::make_unique<PrinterConnectionTCP>(info); break;
     case kConnectionUSB: connection = std::make_unique<PrinterConnectionUSB>(info); break;
-    default: return nullptr;
+    default: status = kPrinterBadArgument; return nullptr;
     }
-    if (!connection->PrinterAvailable())
+    // PrinterAvailable, keeping the status: a name that does not resolve and
+    // a refused connection are told apart from a silent printer.
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    status = connection->PJLPrinterAvailable();
+    if (status != kPrinterOK)
         return nullptr;
     return connection;
 }
@@ -65,8 +81,21 @@ QString PrinterConnection::CopyAdditionalNameInfo() { return QStringLiteral("");
 
 // --- Transport (the levels are counted here for every transport) ---------------
 
+void PrinterConnection::SetTimeoutTicks(uint32_t ticks) { mTimeoutTicks = ClampTimeout(ticks); }
+
+void PrinterConnection::SetDefaultTimeoutTicks(uint32_t ticks)
+{
+    gDefaultTimeoutTicks.store(ClampTimeout(ticks), std::memory_order_relaxed);
+}
+
+uint32_t PrinterConnection::GetDefaultTimeoutTicks() { return gDefaultTimeoutTicks.load(std::memory_order_relaxed); }
+
 PrinterStatus PrinterConnection::Open()
 {
+    if (IsCancelled()) {
+        DropLink();
+        return kPrinterCancelled;
+    }
     if (!mLinkUp) {
         const PrinterStatus status = OpenLink();
         if (status != kPrinterOK)
@@ -83,7 +112,11 @@ PrinterStatus PrinterConnection::Close()
         mOpenCount = 0;
         return kPrinterOK;
     }
-    if (--mOpenCount > 0 || !mLinkUp)
+    if (--mOpenCount > 0)
+        return kPrinterOK;
+    // The sequence a cancel stopped is over; the next one may run.
+    ResetCancel();
+    if (!mLinkUp)
         return kPrinterOK;
     mLinkUp = false;
     return CloseLink();

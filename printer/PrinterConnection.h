@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
 #include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,9 +69,10 @@ struct UploadResult {
 // The link to one printer and the PJL engine on top of it.
 //
 // Every exchange is synchronous: UEL, one "@PJL" command line, the printer's
-// answer when one is read, UEL. While the link waits for the printer a 20-second
-// death timer runs on the tick clock (app/TickClock.h), re-armed by every byte
-// that arrives; each wait calls ProgressDialogBusy (printer/Progress.h), which
+// answer when one is read, UEL. While the link waits for the printer a death
+// timer (20 seconds unless SetTimeoutTicks says otherwise) runs on the tick
+// clock (base/TickClock.h), re-armed by every byte that arrives, and Cancel
+// ends the wait at once; each wait calls ProgressDialogBusy (printer/Progress.h), which
 // may dispatch user-interface events, so callers must not start a second
 // exchange on the same connection from inside one (one exchange at a time).
 //
@@ -87,15 +90,19 @@ struct UploadResult {
 // shared ProfileList that stays valid for whoever holds it, also after a new
 // listing or the destruction of the connection.
 //
-// Main thread only; not copyable.
+// One thread drives a connection (not copyable); Cancel alone may be called
+// from any thread.
 class PrinterConnection {
 public:
     // The ICC versions a printer takes when it does not say (2.0.0 to 3.9.0),
     // in the layout of an ICC header's version field.
     static constexpr uint32_t kDefaultVersionMin = 0x02000000;
     static constexpr uint32_t kDefaultVersionMax = 0x03900000;
-    // 20 seconds of silence end a wait.
+    // 20 seconds of silence end a wait, unless the time-out was set.
     static constexpr uint32_t kDeathTicks = 1200;
+    // The longest time-out SetTimeoutTicks takes (a day): far inside the
+    // range the wrapping tick difference can tell.
+    static constexpr uint32_t kMaxTimeoutTicks = 24 * 3600 * kTicksPerSecond;
     // The most a binary body read asks for.
     static constexpr uint32_t kReadBufferSize = 1024;
     // The most a delimited read (echo line, text up to the form feed) asks
@@ -126,9 +133,12 @@ public:
     PrinterConnection& operator=(const PrinterConnection&) = delete;
 
     // A new connection of that type to that endpoint, or null when the type
-    // is unknown or the printer does not answer the echo probe.
-    static std::unique_ptr<PrinterConnection> CreatePrinterConnection(ConnectionType type,
-                                                                      const PrinterConnectInfo& info);
+    // is unknown or the printer does not answer the echo probe. failure, when
+    // given, receives why (kPrinterLookupFailed, kPrinterConnectionRefused,
+    // kPrinterTimedOut, ...; kPrinterBadArgument for an unknown type), or
+    // kPrinterOK.
+    static std::unique_ptr<PrinterConnection>
+    CreatePrinterConnection(ConnectionType type, const PrinterConnectInfo& info, PrinterStatus* failure = nullptr);
     // A connection with no endpoint, for enumerating printers; null for an
     // unknown type. No check is made.
     static std::unique_ptr<PrinterConnection> CreatePrinterConnectionForDiscovery(ConnectionType type);
@@ -260,6 +270,30 @@ public:
     UploadResult UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
                                const QByteArray& infoName, const QString& infoText);
 
+    // Stops the exchange under way within one poll slice, from any thread
+    // (a signal handler too: it only sets a flag) or from the event handling
+    // ProgressDialogBusy runs during a wait. The wait ends with
+    // kPrinterCancelled and the link is dropped; every exchange after it fails
+    // the same way at once, nothing sent, until the outermost Close (or
+    // Disconnect) ends the sequence or ResetCancel is called. A cancelled
+    // upload is cleaned up as a failed one: see ProfileWorkflow.
+    void Cancel() { mCancelled.store(true, std::memory_order_relaxed); }
+    bool IsCancelled() const { return mCancelled.load(std::memory_order_relaxed); }
+    // Lets exchanges run again, for clean-up after a cancel.
+    void ResetCancel() { mCancelled.store(false, std::memory_order_relaxed); }
+
+    // The silence that ends a wait (connect, name lookup, an answer's gap
+    // between bytes), in ticks of 1/60 s: 1 to kMaxTimeoutTicks, clamped.
+    // A new connection takes GetDefaultTimeoutTicks. An answer may take
+    // kAnswerDeadlineTicks or the time-out, whichever is longer.
+    void SetTimeoutTicks(uint32_t ticks);
+    uint32_t GetTimeoutTicks() const { return mTimeoutTicks; }
+    // The time-out of connections made from now on, for the whole process
+    // (tesselctl's --timeout, the window's preference); kDeathTicks until set.
+    // Any thread.
+    static void SetDefaultTimeoutTicks(uint32_t ticks);
+    static uint32_t GetDefaultTimeoutTicks();
+
     // The first line of the printer's ID answer; null until read.
     const QString& GetModelName() const { return mModelName; }
     // The first line of the printer's ICC-support answer; null until read.
@@ -296,6 +330,8 @@ protected:
     uint32_t mVersionMax = kDefaultVersionMax;
     uint32_t mDeathTime = 0;
     bool mDeathTimerArmed = false;
+    uint32_t mTimeoutTicks = GetDefaultTimeoutTicks();
+    std::atomic<bool> mCancelled {false};
     bool mDirectoriesCreated = false;
     std::shared_ptr<ProfileList> mProfileList;
 

@@ -16,7 +16,8 @@
     X(kPrinterBadKind, -1, "unknown profile kind")                                                                     \
     /* An index past the end of a printer enumeration. */                                                              \
     X(kPrinterIndexPastEnd, -43, "index past the end of the printer list")                                             \
-    /* The address text could not be resolved to an IPv4 address. */                                                   \
+    /* The address text names no host: the name service knows no address for it, */                                    \
+    /* or gave none within the link's time-out. */                                                                     \
     X(kPrinterLookupFailed, -3170, "the printer's address could not be resolved")                                      \
     /* A socket could not be made or set up (descriptors exhausted, no IPv4). */                                       \
     X(kPrinterSystemError, -3157, "the transport could not be set up")                                                 \
@@ -66,7 +67,10 @@
     X(kPrinterBadDeviceRequest, -3285, "the USB plug-in refused the address or handle")                                \
     /* The local profile file stopped giving its bytes while they were sent */                                         \
     /* (another program cut it short); the link was dropped mid-download. */                                           \
-    X(kPrinterProfileUnreadable, -3286, "the local profile file could not be read to its end")
+    X(kPrinterProfileUnreadable, -3286, "the local profile file could not be read to its end")                         \
+    /* Cancel() stopped the exchange (the user, a quit or another thread); the link */                                 \
+    /* was dropped. */                                                                                                 \
+    X(kPrinterCancelled, -3287, "the exchange was cancelled")
 
 enum PrinterStatus : int32_t {
 #define TESSEL_PRINTER_STATUS_ENUM(name, value, text) name = value,

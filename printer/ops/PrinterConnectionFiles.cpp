@@ -130,6 +130,12 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
     qsizetype used = uel + command.size();
     qsizetype at = 0;
     do {
+        // A send the kernel takes at once never waits, so a cancel is
+        // looked for between blocks too.
+        if (IsCancelled()) {
+            status = kPrinterCancelled;
+            break;
+        }
         const qsizetype count = std::min(kDownloadBlockSize, size - at);
         if (!fill(at, count, buffer.get() + used)) {
             // The printer waits for the rest of the announced body and would
@@ -147,6 +153,9 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
         status = PrinterStatusFromCount(Write(buffer.get(), uint32_t(used)));
         used = 0;
     } while (status == kPrinterOK && at < size);
+    // The printer still waits for the rest of the body.
+    if (status == kPrinterCancelled)
+        DropLink();
     Close();
     if (status != kPrinterOK)
         ProtocolLog::Failure(mConnectInfo.address, command, status);

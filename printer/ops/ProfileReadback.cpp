@@ -25,18 +25,22 @@ constexpr qsizetype kRefusalLimit = 1024;
 const QByteArray kFileError = QByteArrayLiteral("FILEERROR");
 
 // The printer's silence timer of one answer, on the tick clock, the same
-// 20 seconds as every other wait for the printer.
+// time-out as every other wait of the connection's, and its cancel.
 class SilenceTimer {
 public:
-    SilenceTimer() { Rearm(); }
-    void Rearm() { mDeadline = TickCount() + PrinterConnection::kDeathTicks; }
-    bool Expired()
+    explicit SilenceTimer(const PrinterConnection& connection) : mConnection(connection) { Rearm(); }
+    void Rearm() { mDeadline = TickCount() + mConnection.GetTimeoutTicks(); }
+    // kPrinterOK while the wait may go on.
+    PrinterStatus Expired()
     {
         ProgressDialogBusy();
-        return TicksUntil(mDeadline, TickCount()) <= 0;
+        if (mConnection.IsCancelled())
+            return kPrinterCancelled;
+        return TicksUntil(mDeadline, TickCount()) <= 0 ? kPrinterTimedOut : kPrinterOK;
     }
 
 private:
+    const PrinterConnection& mConnection;
     uint32_t mDeadline = 0;
 };
 
@@ -53,8 +57,8 @@ int32_t ReadSome(PrinterConnection& connection, SilenceTimer& timer, char* buffe
         }
         if (got < 0)
             return got;
-        if (timer.Expired())
-            return kPrinterTimedOut;
+        if (const PrinterStatus expired = timer.Expired(); expired != kPrinterOK)
+            return expired;
     }
 }
 
@@ -129,7 +133,7 @@ QString PlainPrinterText(const QByteArray& bytes)
 // error text.
 int32_t ReadUploadAnswer(PrinterConnection& connection, uint32_t size, PJLUploadReply& reply)
 {
-    SilenceTimer timer;
+    SilenceTimer timer(connection);
     QByteArray line;
     qsizetype stray = 0;
     bool inStatusBlock = false;

@@ -50,6 +50,9 @@ PrinterStatus PrinterConnection::DoPJLCommand(const QByteArray& command, QByteAr
     // The closing UEL goes out only after a complete answer.
     if (reply && status == kPrinterOK)
         status = SendUEL();
+    // A write a cancel cut short leaves the printer mid-command.
+    if (status == kPrinterCancelled)
+        DropLink();
     Close();
     if (status != kPrinterOK)
         ProtocolLog::Failure(mConnectInfo.address, command, status);
@@ -61,10 +64,12 @@ PrinterStatus PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer ans
 {
     // The silence timer, re-armed by every byte, but never past the
     // answer's own deadline.
-    const uint32_t deadline = TickCount() + kAnswerDeadlineTicks;
+    const uint32_t deadline = TickCount() + std::max(kAnswerDeadlineTicks, mTimeoutTicks);
+    bool capped = false;
     auto rearm = [&] {
         resetDeathTimer();
-        if (TicksUntil(deadline, mDeathTime) < 0)
+        capped = TicksUntil(deadline, mDeathTime) < 0;
+        if (capped)
             mDeathTime = deadline;
     };
     rearm();
@@ -76,7 +81,7 @@ PrinterStatus PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer ans
         const PJLAnswerReader::ReadRequest next = reader.NextRead();
         got = next.delimited ? ReadThrough(buffer.get(), next.size, next.delimiter) : Read(buffer.get(), next.size);
         if (checkForDeath())
-            got = TicksUntil(deadline, TickCount()) <= 0 ? kPrinterAnswerTooSlow : kPrinterTimedOut;
+            got = IsCancelled() ? kPrinterCancelled : capped ? kPrinterAnswerTooSlow : kPrinterTimedOut;
         if (got <= 0)
             continue;
         rearm();
@@ -107,7 +112,7 @@ PrinterStatus PrinterConnection::SendUEL()
 
 void PrinterConnection::resetDeathTimer()
 {
-    mDeathTime = TickCount() + kDeathTicks;
+    mDeathTime = TickCount() + mTimeoutTicks;
     mDeathTimerArmed = true;
 }
 
@@ -116,6 +121,9 @@ void PrinterConnection::cancelDeathTimer() { mDeathTimerArmed = false; }
 bool PrinterConnection::checkForDeath()
 {
     ProgressDialogBusy();
+    // The busy call may have run the Cancel button's handler.
+    if (IsCancelled())
+        mDeathTimerArmed = false;
     if (mDeathTimerArmed && TicksUntil(mDeathTime, TickCount()) <= 0)
         mDeathTimerArmed = false;
     return !mDeathTimerArmed;

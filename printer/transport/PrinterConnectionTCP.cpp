@@ -52,7 +52,7 @@ PrinterStatus PrinterConnectionTCP::OpenLink()
     if (mConnectInfo.address.contains('\0'))
         return kPrinterLookupFailed;
     std::vector<TcpAddress> addresses;
-    PrinterStatus status = TcpSocket::Resolve(mConnectInfo.address.constData(), mPort, addresses);
+    PrinterStatus status = LookUp(addresses);
     if (status != kPrinterOK)
         return status;
     // A name may stand for an IPv6 and an IPv4 address; one that refuses
@@ -63,6 +63,26 @@ PrinterStatus PrinterConnectionTCP::OpenLink()
             break;
     }
     return status;
+}
+
+PrinterStatus PrinterConnectionTCP::LookUp(std::vector<TcpAddress>& out)
+{
+    NameLookup lookup(mConnectInfo.address, mPort, mResolver);
+    resetDeathTimer();
+    PrinterStatus status = kPrinterOK;
+    while (!lookup.Wait(kPollSliceMilliseconds)) {
+        // A name server that does not answer within the time-out is as good
+        // as one that knows no such name.
+        if (checkForDeath()) {
+            status = IsCancelled() ? kPrinterCancelled : kPrinterLookupFailed;
+            break;
+        }
+    }
+    cancelDeathTimer();
+    if (status != kPrinterOK)
+        return status;
+    out = lookup.TakeAddresses();
+    return lookup.Status();
 }
 
 PrinterStatus PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
@@ -147,6 +167,8 @@ void PrinterConnectionTCP::DrainArrived()
 int32_t PrinterConnectionTCP::WaitFor(short events)
 {
     for (;;) {
+        if (IsCancelled())
+            return kPrinterCancelled;
         pollfd entry {mEndpoint.Descriptor(), events, 0};
         const int ready = ::poll(&entry, 1, kPollSliceMilliseconds);
         // An error or hang-up counts as ready: the next call reports it.
@@ -156,10 +178,10 @@ int32_t PrinterConnectionTCP::WaitFor(short events)
             return PrinterStatusFromErrno(errno);
         if (!IsDeathTimerArmed()) {
             ProgressDialogBusy();
-            return kNothingYet;
+            return IsCancelled() ? kPrinterCancelled : kNothingYet;
         }
         if (checkForDeath())
-            return kPrinterTimedOut;
+            return IsCancelled() ? kPrinterCancelled : kPrinterTimedOut;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/PrinterConnection.h"
+#include "printer/transport/NameLookup.h"
 #include "printer/transport/TcpSocket.h"
 
 #include <array>
@@ -18,10 +19,14 @@ struct UdpSocketDeleter {
 // The printer link over a raw TCP connection to port 9100.
 //
 // The address text of the endpoint (a host name, a dotted IPv4 address or an
-// IPv6 address, bracketed or not) is resolved with getaddrinfo at every first
-// Open, and the addresses are tried in the resolver's order; the connect and every wait for the printer are cut into
-// short poll() slices with checkForDeath between them, so a silent printer ends
-// with kPrinterTimedOut and the progress window stays alive. A printer that
+// IPv6 address, bracketed or not) is resolved at every first Open, a host
+// name on a worker thread (NameLookup) so that a name server that does not
+// answer holds neither the caller's thread nor the user interface past the
+// time-out; the addresses are tried in the resolver's order. The lookup, the
+// connect and every wait for the printer are cut into short poll() slices
+// with checkForDeath between them, so a silent printer ends with
+// kPrinterTimedOut, Cancel ends a wait within a slice (kPrinterCancelled),
+// and the progress window stays alive. A printer that
 // closes its end ends the wait at once (kPrinterClosedByPeer). Sends have no
 // time limit of their own: they end when the kernel took every byte or the
 // link broke.
@@ -58,6 +63,9 @@ public:
     // Empties the receive buffer and takes what the socket holds, without
     // waiting.
     void DiscardWaiting() override;
+
+    // Host names resolve through resolver from now on; for tests.
+    void SetResolverForTesting(NameLookup::Resolver resolver) { mResolver = std::move(resolver); }
 
     // The localised "TCP".
     QString CopyTransportName() override;
@@ -101,7 +109,13 @@ private:
     // Reads and drops what the socket holds now, without waiting.
     void DrainArrived();
 
+    // The endpoint's addresses, waiting for the worker in slices:
+    // kPrinterLookupFailed when there is none or the time-out ran out,
+    // kPrinterCancelled.
+    PrinterStatus LookUp(std::vector<TcpAddress>& out);
+
     TcpSocket mEndpoint;
+    NameLookup::Resolver mResolver;
     QString mAddressString;
     uint16_t mPort = kPrinterPort;
 

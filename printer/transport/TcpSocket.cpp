@@ -23,7 +23,9 @@ TcpAddress TcpAddress::FromIPv4(uint32_t address, uint16_t port)
     return peer;
 }
 
-PrinterStatus TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out)
+namespace {
+
+PrinterStatus ResolveWithFlags(const char* host, uint16_t port, int flags, std::vector<TcpAddress>& out)
 {
     out.clear();
     if (!host || !*host)
@@ -41,6 +43,7 @@ PrinterStatus TcpSocket::Resolve(const char* host, uint16_t port, std::vector<Tc
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = flags;
     const std::string service = std::to_string(port);
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
@@ -57,6 +60,18 @@ PrinterStatus TcpSocket::Resolve(const char* host, uint16_t port, std::vector<Tc
     }
     ::freeaddrinfo(found);
     return out.empty() ? kPrinterLookupFailed : kPrinterOK;
+}
+
+} // namespace
+
+PrinterStatus TcpSocket::Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out)
+{
+    return ResolveWithFlags(host, port, 0, out);
+}
+
+PrinterStatus TcpSocket::ResolveNumeric(const char* host, uint16_t port, std::vector<TcpAddress>& out)
+{
+    return ResolveWithFlags(host, port, AI_NUMERICHOST, out);
 }
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept

@@ -42,7 +42,11 @@ public:
     // address, or an IPv6 address with or without its brackets ("[::1]").
     // The addresses in the resolver's order of preference; kPrinterLookupFailed
     // when there is none. host must be NUL-terminated with no NUL inside.
+    // May wait for the name service as long as it takes: see NameLookup.
     static PrinterStatus Resolve(const char* host, uint16_t port, std::vector<TcpAddress>& out);
+    // The same for a numeric address only, never asking the name service:
+    // kPrinterLookupFailed for a host name.
+    static PrinterStatus ResolveNumeric(const char* host, uint16_t port, std::vector<TcpAddress>& out);
 
     // A fresh non-blocking, close-on-exec socket of that family (AF_INET or
     // AF_INET6); closes any held one first.

@@ -47,7 +47,8 @@ std::shared_ptr<ProfileList> ReadAfresh(PrinterConnection& connection)
     // A printer that ended the link after the last download fails the
     // request at once: once more, on a fresh link. One that fell silent has
     // had its 20 seconds.
-    if (!list && TicksSince(started, TickCount()) < int32_t(PrinterConnection::kDeathTicks)) {
+    if (!list && !connection.IsCancelled()
+        && TicksSince(started, TickCount()) < int32_t(connection.GetTimeoutTicks())) {
         RenewLink(connection);
         connection.Refresh();
         list = connection.GetProfileList();
@@ -168,8 +169,11 @@ WorkflowOutcome ProfileWorkflow::Upload(const ColorProfile& profile, const Profi
     // once the kind's directory lists the profile file at its full size, so
     // a truncated profile never reaches the catalogue.
     if (const PrinterStatus sent = mConnection.SendProfile(profileName, bytes); sent != kPrinterOK) {
-        if (sent != kPrinterProfileUnreadable)
+        if (sent != kPrinterProfileUnreadable && sent != kPrinterCancelled)
             return End(WorkflowOutcome::kUploadFailed);
+        // A cancelled upload is removed as a failed one is.
+        if (sent == kPrinterCancelled)
+            return End(UploadFailedRemoving(profileName));
         // The printer may keep what arrived before the file gave out.
         return End(RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileUnreadable
                                                    : WorkflowOutcome::kUploadFailedFileLeft);
@@ -319,7 +323,10 @@ bool ProfileWorkflow::ProfileStoredWhole(const QByteArray& profileName, qsizetyp
 bool ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
 {
     // A file the catalogue does not show could be neither seen nor deleted
-    // later. Deletions are never answered: only the directory tells.
+    // later. Deletions are never answered: only the directory tells. A
+    // cancel stopped the upload; its clean-up still goes out (and may be
+    // cancelled in its turn).
+    mConnection.ResetCancel();
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePatternForName(profileName);
     if (pattern.isEmpty())

@@ -59,11 +59,14 @@ QJsonObject Payload(QJsonObject document)
     return document;
 }
 
-QByteArray AlertText(const char* titleKey, const char* descriptionKey)
+QByteArray AlertText(const char* titleKey, const char* descriptionKey, const QString& named)
 {
     const Bundle& bundle = ShippedBundle(QStringLiteral("en"));
-    return (bundle.CopyLocalizedString(QString::fromLatin1(titleKey)) + QLatin1Char('\n')
-            + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)) + QLatin1Char('\n'))
+    QString title = bundle.CopyLocalizedString(QString::fromLatin1(titleKey));
+    if (!named.isNull())
+        title = title.arg(named);
+    return (title + QLatin1Char('\n') + bundle.CopyLocalizedString(QString::fromLatin1(descriptionKey))
+            + QLatin1Char('\n'))
         .toUtf8();
 }
 

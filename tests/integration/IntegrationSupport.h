@@ -40,7 +40,7 @@ QJsonObject JsonOf(const CtlResult& result);
 QJsonObject Payload(QJsonObject document);
 
 // The localised alert text as tesselctl prints it (title, description).
-QByteArray AlertText(const char* titleKey, const char* descriptionKey);
+QByteArray AlertText(const char* titleKey, const char* descriptionKey, const QString& named = QString());
 
 // Every file below a folder, by relative path, with its bytes.
 using StoreSnapshot = QMap<QString, QByteArray>;

@@ -117,7 +117,8 @@ TEST(ManyPrintersTest, PrinterFileJsonAndRestore)
         if (order[i] == absent) {
             EXPECT_EQ(entry.value("code"), "printer-unavailable");
             EXPECT_EQ(entry.value("exit").toInt(), 2);
-            EXPECT_TRUE(entry.value("message").toString().startsWith("The printer does not answer."));
+            EXPECT_TRUE(entry.value("message").toString().startsWith(
+                QStringLiteral("The printer at “%1” refused the connection.").arg(absent)));
         } else {
             alone.insert("printer", order[i]);
             EXPECT_EQ(entry, alone);

@@ -176,13 +176,26 @@ TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
 
 TEST(TesselctlRoundTripTest, NoPrinterAtTheAddress)
 {
-    // Nothing listens here: the connection is refused at once.
-    for (const char* command : {"info", "list"}) {
-        SCOPED_TRACE(command);
-        const CtlResult result = RunCtl({command, "-p", SimulatorProcess::kNoPrinterAddress});
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
-        EXPECT_LT(result.milliseconds, 10000);
+    // Both are known at once, and neither is "the printer does not answer".
+    const struct {
+        const char* name;
+        QString address;
+        QByteArray message;
+    } kCases[] = {
+        {"nothing listens: refused", SimulatorProcess::kNoPrinterAddress,
+         AlertText("PrinterRefused", "PrinterRefusedDesc", SimulatorProcess::kNoPrinterAddress)},
+        // The reserved top-level name never resolves.
+        {"a name no one knows", "printer.invalid",
+         AlertText("PrinterLookupFailed", "PrinterLookupFailedDesc", "printer.invalid")},
+    };
+    for (const auto& c : kCases) {
+        for (const char* command : {"info", "list"}) {
+            SCOPED_TRACE(std::string(c.name) + ": " + command);
+            const CtlResult result = RunCtl({command, "-p", c.address});
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_TRUE(result.err.contains(c.message)) << result.err.constData();
+            EXPECT_LT(result.milliseconds, 10000);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -533,3 +534,93 @@ TEST(PJLExchangeTestDoPJLCommand, EchoModeWaitsForTheExactCommand)
 }
 
 } // namespace
+
+namespace {
+
+// Cancels the connection from the event handling a wait runs, as the
+// progress window's Cancel button does, after a number of busy calls.
+class CancellingSink final : public ProgressSink {
+public:
+    CancellingSink(PrinterConnection& connection, int afterBusyCalls) : mConnection(connection), mLeft(afterBusyCalls)
+    {
+        SetProgressSink(this);
+    }
+    ~CancellingSink() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override
+    {
+        if (mLeft-- == 0)
+            mConnection.Cancel();
+    }
+    void Reset() override {}
+
+private:
+    PrinterConnection& mConnection;
+    int mLeft;
+};
+
+} // namespace
+
+TEST(PJLExchangeTestCancel, EndsTheWaitDropsTheLinkAndStopsTheSequence)
+{
+    FakeTickClock clock;
+    S wire(clock, Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Silence()}}));
+    ASSERT_EQ(wire.Connect(), kPrinterOK);
+    QByteArray reply;
+    {
+        CancellingSink cancel(wire, 3);
+        const uint32_t start = clock.Ticks();
+        EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterCancelled);
+        EXPECT_LE(TicksSince(start, clock.Ticks()), 4 * 6) << "within a poll slice of the cancel";
+    }
+    EXPECT_EQ(wire.RealCloses(), 1) << "a cancelled link is dropped";
+    EXPECT_TRUE(wire.IsCancelled());
+
+    // The rest of the sequence fails at once, nothing sent, until it ends.
+    const QByteArray written = wire.Written();
+    EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterCancelled);
+    EXPECT_EQ(wire.Written(), written);
+    EXPECT_EQ(wire.RealOpens(), 1);
+    wire.Disconnect();
+    EXPECT_FALSE(wire.IsCancelled()) << "the next sequence may run";
+    EXPECT_EQ(wire.Connect(), kPrinterOK);
+    EXPECT_EQ(wire.RealOpens(), 2) << "on a fresh link";
+}
+
+TEST(PJLExchangeTestTimeout, TheSetTimeOutEndsTheSilence)
+{
+    const struct {
+        const char* name;
+        std::optional<uint32_t> set; // none: left at the default
+        int32_t waited;
+    } kCases[] = {
+        {"default, twenty seconds", std::nullopt, 1200},
+        {"two seconds", 120, 120},
+        {"zero is taken as the shortest", 0, 1},
+        {"past a day is a day", 0xFFFFFFFF, int32_t(PrinterConnection::kMaxTimeoutTicks)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        S wire(clock, {S::Answer(kInfoID + "PART"), S::Silence()});
+        wire.SetTicksPerEmptyRead(1);
+        if (c.set)
+            wire.SetTimeoutTicks(*c.set);
+        wire.Open();
+        QByteArray reply;
+        const uint32_t start = clock.Ticks();
+        EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
+        EXPECT_EQ(TicksSince(start, clock.Ticks()), c.waited);
+    }
+}
+
+TEST(PJLExchangeTestTimeout, TheProcessDefaultReachesNewConnectionsOnly)
+{
+    FakeTickClock clock;
+    S before(clock, {});
+    PrinterConnection::SetDefaultTimeoutTicks(300);
+    S after(clock, {});
+    PrinterConnection::SetDefaultTimeoutTicks(PrinterConnection::kDeathTicks);
+    EXPECT_EQ(before.GetTimeoutTicks(), PrinterConnection::kDeathTicks);
+    EXPECT_EQ(after.GetTimeoutTicks(), 300u);
+}

@@ -6,6 +6,7 @@
 #include "ScriptedTransport.h"
 
 #include "base/Bundle.h"
+#include "printer/transport/NameLookup.h"
 #include "printer/transport/PrinterConnectionTCP.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/LoopbackPeer.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -115,8 +117,96 @@ TEST(PrinterConnectionTCPTest, RefusedAndUnresolvableEndpoints)
     }
 
     // Nothing listens on port 9100 of this loopback address either; the factory
-    // gives nothing for a printer that does not answer.
-    EXPECT_EQ(PrinterConnection::CreatePrinterConnection(kConnectionTCP, {"127.1.2.3"}), nullptr);
+    // gives nothing, and says why.
+    PrinterStatus failure = kPrinterOK;
+    EXPECT_EQ(PrinterConnection::CreatePrinterConnection(kConnectionTCP, {"127.1.2.3"}, &failure), nullptr);
+    EXPECT_EQ(failure, kPrinterConnectionRefused);
+    EXPECT_EQ(PrinterConnection::CreatePrinterConnection(kConnectionTCP, {"printer.invalid"}, &failure), nullptr);
+    EXPECT_EQ(failure, kPrinterLookupFailed);
+}
+
+TEST(PrinterConnectionTCPTest, ACancelFromAnotherThreadEndsTheWait)
+{
+    PeerRelease done;
+    PrinterConnectionTCP* waiting = nullptr;
+    LoopbackPeer peer(
+        [&](int fd) {
+            ReadUntil(fd, kInfoID);
+            waiting->Cancel(); // from the peer's thread, while the client waits
+            done.Wait();
+        },
+        8, &done);
+    FakeTickClock clock; // never moves: only the cancel can end the wait
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    waiting = &connection;
+    QByteArray reply;
+    EXPECT_EQ(connection.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterCancelled);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    EXPECT_FALSE(connection.IsCancelled()) << "the sequence it stopped is over";
+    done.Set();
+}
+
+// Resolves nothing until released, as a name server that does not answer.
+struct StuckNameServer {
+    std::shared_ptr<PeerRelease> release = std::make_shared<PeerRelease>();
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+    NameLookup::Resolver Resolver() const
+    {
+        return [release = release, asked = asked](const char*, uint16_t, std::vector<TcpAddress>&) {
+            ++*asked;
+            release->Wait();
+            return kPrinterLookupFailed;
+        };
+    }
+    ~StuckNameServer() { release->Set(); }
+};
+
+TEST(PrinterConnectionTCPTest, ALookupThatHangsEndsWithTheTimeOutOrACancel)
+{
+    const struct {
+        const char* name;
+        bool cancel;
+        PrinterStatus status;
+    } kCases[] = {
+        {"the time-out runs out", false, kPrinterLookupFailed},
+        {"cancelled", true, kPrinterCancelled},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock;
+        StuckNameServer nameServer;
+        PrinterConnectionTCP connection({"printer.example"}, 1);
+        connection.SetResolverForTesting(nameServer.Resolver());
+        connection.SetTimeoutTicks(120);
+        std::unique_ptr<ProgressSink> sink;
+        struct CancelOnBusy final : ProgressSink {
+            PrinterConnection& connection;
+            explicit CancelOnBusy(PrinterConnection& c) : connection(c) { SetProgressSink(this); }
+            ~CancelOnBusy() override { SetProgressSink(nullptr); }
+            void Status(const QString&) override {}
+            void Busy() override { connection.Cancel(); }
+            void Reset() override {}
+        };
+        if (c.cancel)
+            sink = std::make_unique<CancelOnBusy>(connection);
+        else
+            sink = std::make_unique<ClockAdvancingSink>(clock, 30);
+        EXPECT_EQ(connection.Open(), c.status);
+        EXPECT_EQ(connection.GetOpenCount(), 0);
+        EXPECT_EQ(*nameServer.asked, 1) << "a host name goes to the name service";
+    }
+}
+
+TEST(PrinterConnectionTCPTest, NumericAddressesNeverAskTheNameService)
+{
+    StuckNameServer nameServer;
+    LoopbackPeer peer([](int fd) { ReadToEnd(fd); });
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    connection.SetResolverForTesting(nameServer.Resolver());
+    EXPECT_EQ(connection.Open(), kPrinterOK);
+    connection.Close();
+    EXPECT_EQ(*nameServer.asked, 0);
 }
 
 TEST(PrinterConnectionTCPTest, LookupGivesTheFirstIPv4Address)

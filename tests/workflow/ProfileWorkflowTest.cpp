@@ -14,6 +14,7 @@
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,6 +81,42 @@ TEST(ProfileWorkflowTest, AFileCutShortMidUploadIsUnreadableAndLeavesNothingStor
     EXPECT_FALSE(stored.contains(kRgbDir + "7_Information"));
     // The link is whole again for the next request.
     EXPECT_NE(connection.GetProfileList(), nullptr);
+}
+
+TEST(ProfileWorkflowTest, ACancelledUploadIsRemovedAsAFailedOneIs)
+{
+    SimulatorProcess sim;
+    ASSERT_EQ(sim.Start(), QString());
+    // A profile file the catalogue does not show, under the number about to
+    // be used: the clean-up's wildcard takes it too, which shows it went out.
+    ASSERT_TRUE(QDir().mkpath(sim.StoreDir() + "/" + kRgbDir));
+    QFile stray(sim.StoreDir() + "/" + kRgbDir + "7_Pro_icc");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("partial");
+    stray.close();
+    ProfileFiles files;
+    auto profile = Prepared(files.Rgb(QStringLiteral("office.icc"), "Office"), 7, QStringLiteral("Office"));
+
+    PrinterConnectionTCP connection({sim.Address().toUtf8()});
+    // The Cancel button, pressed as the upload begins.
+    struct CancelOnUpload final : ProgressSink {
+        PrinterConnection& connection;
+        explicit CancelOnUpload(PrinterConnection& c) : connection(c) { SetProgressSink(this); }
+        ~CancelOnUpload() override { SetProgressSink(nullptr); }
+        void Status(const QString& key) override
+        {
+            if (key == QLatin1String("ProgressUploadingProfile"))
+                connection.Cancel();
+        }
+        void Busy() override {}
+        void Reset() override {}
+    } cancel(connection);
+    ProfileWorkflow workflow(connection);
+    EXPECT_EQ(workflow.Add(*profile, profile->GetProfileBytes(), {}), WorkflowOutcome::kUploadFailed);
+    EXPECT_EQ(connection.GetOpenCount(), 0);
+    EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
+    EXPECT_FALSE(connection.IsCancelled());
+    EXPECT_NE(connection.GetProfileList(), nullptr) << "the next request runs";
 }
 
 TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)

@@ -58,7 +58,8 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
         connection = std::make_unique<PrinterConnectionUSB>(target.info);
     else
         connection = std::make_unique<PrinterConnectionTCP>(target.info);
-    if (const int32_t status = connection->Connect(); status != kPrinterOK) {
+    const PrinterStatus status = connection->Connect();
+    if (status != kPrinterOK) {
         ProtocolLog::Failure(target.info.address, QByteArrayLiteral("connect"), status);
         connection.reset();
     } else if (!connection->PrinterAvailable()) {
@@ -66,9 +67,25 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
         connection.reset();
     }
     ProgressDialogReset();
-    if (!connection)
+    if (connection)
+        return connection;
+    // A name that does not resolve and a refused connection are known at
+    // once and say so, naming the address; anything else is a printer that
+    // does not answer.
+    if (status != kPrinterLookupFailed && status != kPrinterConnectionRefused) {
         ReportUnavailable();
-    return connection;
+        return nullptr;
+    }
+    const bool lookup = status == kPrinterLookupFailed;
+    const Bundle& bundle = Bundle::Main();
+    const QString title =
+        bundle.CopyLocalizedString(lookup ? QStringLiteral("PrinterLookupFailed") : QStringLiteral("PrinterRefused"))
+            .arg(PlainText(QString::fromUtf8(target.info.address)));
+    const QString description = bundle.CopyLocalizedString(lookup ? QStringLiteral("PrinterLookupFailedDesc")
+                                                                  : QStringLiteral("PrinterRefusedDesc"));
+    PrintError(title + QLatin1Char('\n') + description + QLatin1Char('\n'));
+    NoteOutcome(kExitPrinterUnavailable, QStringLiteral("printer-unavailable"), title + QLatin1Char(' ') + description);
+    return nullptr;
 }
 
 bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target)
