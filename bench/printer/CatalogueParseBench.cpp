@@ -1,11 +1,10 @@
 // Decoding and parsing a full catalogue (every number of all four kinds),
 // against a baseline that only decodes the UTF-16 and splits the lines into
-// views of the text. Target: at most 3x the baseline.
+// views of the text. Bar: at most 2x the baseline; goal: 1.5x.
 //
-// For scale: the same split into strings of their own, and the floor of
-// the parse, the records' own strings (every record owns a copy of its file
-// name and comment, as the records outlive the text): 2008 strings made
-// from views and freed.
+// For scale: the same split into strings of their own, and what 2008
+// strings made one by one would cost (the records' file names and comments,
+// which the parse makes in one block instead).
 
 #include "BenchReport.h"
 
@@ -127,11 +126,12 @@ int main()
     BenchReport report;
     if (checked == 0)
         report.Failed("catalogue parse", "nothing parsed");
-    report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(parse), Micro(baseline), 3.0,
+    report.AtMost("catalogue parse (1004 records) / decode + split into views", Micro(parse), Micro(baseline), 2.0,
                   Median(ratios));
+    report.Info("the same, against the goal of 1.5x", Micro(parse), Micro(1.5 * baseline), Median(ratios) / 1.5);
     report.Info("decode + split into strings / decode + split into views", Micro(stringSplit), Micro(baseline),
                 Median(stringRatios));
-    report.Info("the records' 2008 strings alone (the floor) / decode + split into views", Micro(strings),
-                Micro(baseline), Median(floorRatios));
+    report.Info("2008 strings made one by one / decode + split into views", Micro(strings), Micro(baseline),
+                Median(floorRatios));
     return report.Finish();
 }

@@ -112,6 +112,42 @@ SectionHead MatchSectionHead(QStringView line)
     }
 }
 
+// The records' strings, all in one block: a catalogue of a thousand records
+// would otherwise cost two thousand allocations, more than the rest of the
+// parse. Each string is a QString of its own that shares the block (its
+// reference count keeps the block alive for as long as any string or copy
+// of one lives), so it behaves as any other QString: a change detaches it,
+// and each ends in a null as QString's own data does.
+class StringBlock {
+public:
+    // Room for `strings` non-empty strings of `characters` in all, their
+    // nulls included; exactly that many are then to be added.
+    StringBlock(qsizetype characters, int strings) : mBlock(characters, Qt::Uninitialized)
+    {
+        // One count for all the strings instead of one atomic step each.
+        if (strings > 0)
+            mBlock.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(strings);
+    }
+
+    QString Add(QStringView text)
+    {
+        if (text.isEmpty())
+            return text.toString();
+        // Written through the block's own pointer: QString::data() would
+        // detach, the strings already made sharing the block.
+        QString::DataPointer& block = mBlock.data_ptr();
+        char16_t* at = block.data() + mUsed;
+        std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        at[text.size()] = u'\0';
+        mUsed += text.size() + 1;
+        return QString(QString::DataPointer(block.d_ptr(), at, text.size()));
+    }
+
+private:
+    QString mBlock;
+    qsizetype mUsed = 0;
+};
+
 } // namespace
 
 const char* CatalogueRefusalText(CatalogueRefusal refusal)
@@ -228,14 +264,25 @@ void ParseProfileCatalogue(const QString& text, ProfileList& list, std::vector<C
             current->fileName = {lineRange.start + 9, lineRange.length - 9};
     });
 
+    qsizetype characters = 0;
+    int nonEmpty = 0;
+    for (const Section& section : sections) {
+        for (const TextRange& value : {section.fileName, section.comment}) {
+            if (value.start >= 0 && value.length > 0) {
+                characters += value.length + 1;
+                ++nonEmpty;
+            }
+        }
+    }
+    StringBlock strings(characters, nonEmpty);
     for (const Section& section : sections) {
         ColorProfile* record = list.AddNewProfile();
         record->SetZanType(section.kind);
         record->SetProfileID(section.number);
         if (section.fileName.start >= 0)
-            record->SetFileName(all.sliced(section.fileName.start, section.fileName.length).toString());
+            record->SetFileName(strings.Add(all.sliced(section.fileName.start, section.fileName.length)));
         if (section.comment.start >= 0)
-            record->SetComments(all.sliced(section.comment.start, section.comment.length).toString());
+            record->SetComments(strings.Add(all.sliced(section.comment.start, section.comment.length)));
     }
 }
 

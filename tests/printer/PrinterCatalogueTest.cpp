@@ -8,6 +8,7 @@
 #include "profile/ProfileList.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 
 // Failures name the reason, not its number.
@@ -168,6 +169,31 @@ TEST(PrinterCatalogueTest, LinesAndHeads)
         ExpectRecords(list, c.records);
         EXPECT_EQ(skipped, c.skipped);
     }
+}
+
+// The records' strings share one block: each must still behave as a string
+// of its own, outliving the list and the text, changed alone, ending in a
+// null for whoever reads it as C text.
+TEST(PrinterCatalogueTest, RecordStringsLiveAndChangeOnTheirOwn)
+{
+    QString fileName, comment, second;
+    {
+        QString text = QStringLiteral("[RGB1]\r\nFileName=a.icc\r\nComment=Proof\r\n[RGB2]\r\nComment=Second\r\n");
+        auto list = std::make_unique<ProfileList>();
+        ParseProfileCatalogue(text, *list);
+        ASSERT_EQ(list->GetCount(), 2);
+        fileName = list->GetProfile(0)->GetFileName();
+        comment = list->GetProfile(0)->GetComments();
+        second = list->GetProfile(1)->GetComments();
+        text.fill(u'x');
+    }
+    EXPECT_EQ(fileName, QStringLiteral("a.icc"));
+    EXPECT_EQ(fileName.utf16()[fileName.size()], u'\0');
+    comment.append(QStringLiteral(" and more"));
+    comment[0] = u'p';
+    EXPECT_EQ(comment, QStringLiteral("proof and more"));
+    EXPECT_EQ(second, QStringLiteral("Second"));
+    EXPECT_EQ(fileName, QStringLiteral("a.icc"));
 }
 
 TEST(PrinterCatalogueTest, DecodesUTF16InEitherOrder)
