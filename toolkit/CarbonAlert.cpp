@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 CarbonAlert::Responder& CurrentResponder()
@@ -126,8 +127,14 @@ QMessageBox* CarbonAlert::CreateMessageBox() const
     box->setText(mMessage);
     box->setInformativeText(mExplanation);
     // Texts may carry what a printer sent: never let them be taken for markup.
-    for (QLabel* label : box->findChildren<QLabel*>())
+    // A short title would let a long text wrap into a narrow column: the
+    // texts get the width of some forty characters before they wrap.
+    const int readableWidth = box->fontMetrics().averageCharWidth() * 40;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
+        if (!label->text().isEmpty())
+            label->setMinimumWidth(std::min(readableWidth, box->fontMetrics().horizontalAdvance(label->text())));
+    }
 
     const struct {
         int16_t number;

@@ -32,11 +32,12 @@ EditProfileWindow::EditProfileWindow(const Bundle& bundle, const QString& nibNam
                                      QWidget* parentWindow)
     : CarbonModalDialog(bundle, nibName, windowName, parentWindow), CarbonControlPreferences(bundle, GetWindowRef()),
       mComment(this, kComment, 0), mKindMenu(this, kKindMenu, 0), mPageScroller(this, kPageScroller, 0),
-      mPrinterName(this, FourCharCode("info"), 0), mChangePrinter(this, FourCharCode("chgp"), 0),
-      mHelpButton(this, FourCharCode("help"), 0), mFileName(this, FourCharCode("name"), 0),
-      mDate(this, FourCharCode("date"), 0), mDescription(this, FourCharCode("desc"), 0),
-      mCopyright(this, FourCharCode("copy"), 0), mColorSpace(this, FourCharCode("spac"), 0),
-      mDeviceClass(this, FourCharCode("clas"), 0), mSize(this, FourCharCode("size"), 0)
+      mPageLabel(this, FourCharCode("prpg"), 0), mPrinterName(this, FourCharCode("info"), 0),
+      mChangePrinter(this, FourCharCode("chgp"), 0), mHelpButton(this, FourCharCode("help"), 0),
+      mFileName(this, FourCharCode("name"), 0), mDate(this, FourCharCode("date"), 0),
+      mDescription(this, FourCharCode("desc"), 0), mCopyright(this, FourCharCode("copy"), 0),
+      mColorSpace(this, FourCharCode("spac"), 0), mDeviceClass(this, FourCharCode("clas"), 0),
+      mSize(this, FourCharCode("size"), 0)
 {
     mComment.SetMaxCharacters(kCommentLimit);
     if (QWidget* field = mComment.GetControlRef())
@@ -247,6 +248,13 @@ void EditProfileWindow::UpdateProfileIDButtons()
         }
     }
     SetProfileID(mChosenNumber);
+
+    // The page says which numbers it shows, on screen and to a screen reader.
+    const uint32_t last = std::min(mFirstNumber + kButtonsPerPage - 1, std::max(mMaximumNumber, mFirstNumber));
+    const QString page = bundle.CopyLocalizedString(QStringLiteral("NumberPagesName")).arg(mFirstNumber).arg(last);
+    mPageLabel.SetText(page);
+    if (QWidget* scroller = mPageScroller.GetControlRef())
+        scroller->setAccessibleName(page);
 }
 
 void EditProfileWindow::BlockProfileID(uint32_t n)

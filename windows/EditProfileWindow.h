@@ -83,6 +83,7 @@ private:
     CarbonScroller mPageScroller;
     std::array<CarbonControl, kButtonsPerPage> mNumberButtons;
     CarbonRadioButtons mNumberGroup;
+    CarbonControl mPageLabel;
     CarbonControl mPrinterName;
     CarbonControl mChangePrinter;
     CarbonHelpButton mHelpButton;

@@ -80,15 +80,25 @@ PrinterLogWindow::~PrinterLogWindow() { mRecord.SetListener(nullptr); }
 
 void PrinterLogWindow::Close() { Hide(); }
 
+void PrinterLogWindow::Show()
+{
+    // The first time over the window it reports on, not at a corner.
+    if (!mPlaced && mCommandTarget && mCommandTarget->GetWindowRef()) {
+        Reposition(mCommandTarget->GetWindowRef(), kWindowCenterOnParentWindow);
+        mPlaced = true;
+    }
+    CarbonBaseWindow::Show();
+    // Opened to see what happened last.
+    if (auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0})))
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+
 bool PrinterLogWindow::HandleCommand(uint32_t command)
 {
     switch (command) {
     case kShowLog:
         Show();
         Select();
-        // Opened to see what happened last.
-        if (auto* view = qobject_cast<QPlainTextEdit*>(FindControl({FourCharCode("logt"), 0})))
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         return true;
     case kHICommandCancel:
         // Escape closes the log, as it does any window of its kind.

@@ -57,6 +57,8 @@ public:
 
     // Hides: the window comes back with its lines from the Window menu.
     void Close() override;
+    // Placed over the window it reports on the first time; scrolled to the last line.
+    void Show() override;
     bool HandleCommand(uint32_t command) override;
 
     // The lines shown, as they would be saved.
@@ -74,4 +76,5 @@ private:
     PrinterLogRecord& mRecord;
     SaveChooser mSaveChooser;
     CarbonWindow* mCommandTarget = nullptr;
+    bool mPlaced = false;
 };

@@ -8,8 +8,11 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTreeView>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -53,6 +56,45 @@ private:
     const QString* mText;
 };
 
+// File names cut short while the comment column has room to spare: the name
+// column takes what the comments do not need. Done whenever the rows or the
+// view's width change; a column the user made wider stays so.
+void FitFileNames(QTreeView* view, int nameColumn, int commentColumn)
+{
+    if (!view || nameColumn < 0 || commentColumn < 0 || !view->model() || view->model()->rowCount() == 0)
+        return;
+    QHeaderView* header = view->header();
+    // Public there, protected in the tree view.
+    const QAbstractItemView* cells = view;
+    const int current = header->sectionSize(nameColumn);
+    const int wanted = std::max(cells->sizeHintForColumn(nameColumn), header->sectionSizeHint(nameColumn));
+    if (wanted <= current)
+        return;
+    const int commentNeeds = std::max(cells->sizeHintForColumn(commentColumn), header->sectionSizeHint(commentColumn));
+    const int room = header->sectionSize(commentColumn) - commentNeeds;
+    if (room > 0)
+        header->resizeSection(nameColumn, current + std::min(room, wanted - current));
+}
+
+class FileNameFitter final : public QObject {
+public:
+    FileNameFitter(QTreeView* view, std::function<void()> fit) : QObject(view->viewport()), mFit(std::move(fit))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            mFit();
+        return false;
+    }
+
+private:
+    std::function<void()> mFit;
+};
+
 } // namespace
 
 ProfileBrowser::ProfileBrowser(CarbonWindow* window, uint32_t signature, int32_t number)
@@ -64,6 +106,7 @@ ProfileBrowser::~ProfileBrowser()
 {
     SavePreferences();
     delete mEmptyPainter.data();
+    delete mNameFitter.data();
 }
 
 void ProfileBrowser::FinishCreateSelf()
@@ -74,6 +117,8 @@ void ProfileBrowser::FinishCreateSelf()
         view->setAlternatingRowColors(true);
         if (!mEmptyPainter)
             mEmptyPainter = new EmptyListPainter(view, &mEmptyText);
+        if (!mNameFitter)
+            mNameFitter = new FileNameFitter(view, [this] { FitColumns(); });
     }
     LoadPreferences();
 }
@@ -162,8 +207,16 @@ void ProfileBrowser::Refresh()
     RemoveAllItems();
     if (mStorage)
         mStorage->SynchronizeOwner();
+    FitColumns();
     if (QWidget* view = GetControlRef())
         view->update();
+}
+
+void ProfileBrowser::FitColumns()
+{
+    const DataBrowserModel* model = GetModel();
+    if (model)
+        FitFileNames(GetView(), model->ColumnOf(FourCharCode("name")), model->ColumnOf(FourCharCode("pcom")));
 }
 
 void ProfileBrowser::Clear()

@@ -55,6 +55,9 @@ public:
     const QString& GetEmptyText() const { return mEmptyText; }
 
 private:
+    // Widens the file name column into room the comments leave unused.
+    void FitColumns();
     QString mEmptyText;
     QPointer<QObject> mEmptyPainter;
+    QPointer<QObject> mNameFitter;
 };

@@ -79,11 +79,6 @@
         <translation>番号(&amp;N):</translation>
     </message>
     <message>
-        <location filename="../EditProfileAttributes.ui" line="135"/>
-        <source>Numbers shown</source>
-        <translation>表示中の番号</translation>
-    </message>
-    <message>
         <location filename="../EditProfileAttributes.ui" line="140"/>
         <source>&amp;Comment:</source>
         <translation>コメント(&amp;C):</translation>

@@ -303,22 +303,3 @@ class Session:
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
-
-
-def main_for_shots():
-    """tests/desktop/desktop_session.py BINDIR OUTDIR: screenshots of the
-    main window in both languages, for people to look at."""
-    bindir, outdir = sys.argv[1], sys.argv[2]
-    os.makedirs(outdir, exist_ok=True)
-    for language in ("en", "ja"):
-        with Session(bindir, language, seed=[(find_icc("sRGB.icc"), "rgb", "Office documents")]) as session:
-            session.write_preferences()
-            session.start_tessel()
-            session.await_window("Sim Two")
-            time.sleep(1)
-            session.screenshot(os.path.join(outdir, f"main-{language}.png"))
-            session.quit_tessel()
-
-
-if __name__ == "__main__":
-    main_for_shots()
