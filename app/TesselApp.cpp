@@ -67,6 +67,9 @@ QKeySequence StandardKeyFor(uint32_t command)
     case kCommandRefresh: return QKeySequence(QKeySequence::Refresh);
     case kHICommandClose: return QKeySequence(QKeySequence::Close);
     case kHICommandQuit: return QKeySequence(QKeySequence::Quit);
+    // The keyboard's way to what a double-click on a row does, as file
+    // managers rename with F2.
+    case FourCharCode("edcm"): return QKeySequence(Qt::Key_F2);
     default: return {};
     }
 }

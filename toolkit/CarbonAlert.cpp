@@ -126,6 +126,10 @@ QMessageBox* CarbonAlert::CreateMessageBox() const
     box->setTextFormat(Qt::PlainText);
     box->setText(mMessage);
     box->setInformativeText(mExplanation);
+    // A screen reader announces a window by its name and description: the
+    // alert's own texts, not the program's name in its title.
+    box->setAccessibleName(mMessage.isEmpty() ? mExplanation : mMessage);
+    box->setAccessibleDescription(mMessage.isEmpty() ? QString() : mExplanation);
     // Texts may carry what a printer sent: never let them be taken for markup.
     // A short title would let a long text wrap into a narrow column: the
     // texts get the width of some forty characters before they wrap.

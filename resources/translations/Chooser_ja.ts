@@ -43,5 +43,9 @@
         <source>Printers on USB</source>
         <translation>USB 接続のプリンタ</translation>
     </message>
+    <message>
+        <source>How the printer is connected</source>
+        <translation>プリンタの接続方法</translation>
+    </message>
 </context>
 </TS>

@@ -264,7 +264,11 @@ class Session:
     def quit_tessel(self):
         if self.tessel and self.tessel.poll() is None:
             subprocess.run([os.path.join(self.bindir, "tessel"), "--quit"], env=self.env, timeout=30)
-            self.tessel.wait(15)
+            try:
+                self.tessel.wait(15)
+            except subprocess.TimeoutExpired:
+                # close() ends it; the caller's check has said what went wrong.
+                pass
 
     # --- the X server -------------------------------------------------------
 

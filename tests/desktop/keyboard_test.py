@@ -74,7 +74,7 @@ class KeyboardTest(unittest.TestCase):
 
 if __name__ == "__main__":
     BINDIR = sys.argv.pop(1)
-    result = unittest.main(exit=False, verbosity=2).result
+    result = unittest.main(exit=False, verbosity=2, warnings="ignore").result
     if result.skipped and not result.failures and not result.errors and result.testsRun == len(result.skipped):
         sys.exit(77)
     sys.exit(0 if result.wasSuccessful() else 1)
