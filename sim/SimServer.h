@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <optional>
 
 // The ways the simulated printer misbehaves. Byte counts are per link: each
@@ -14,18 +17,31 @@ struct SimFaults {
     bool silent = false; // reads everything, never answers
     std::optional<uint64_t> stopAfter; // sends this many answer bytes, then falls silent
     std::optional<uint64_t> closeAfter; // sends this many answer bytes, then closes the link
-    int slowMilliseconds = 0; // pause before every answer byte
+    int slowMilliseconds = 0; // pause before every answer byte and every block of data read
     QByteArray stale; // sent before every answer, as if left from an earlier one
     bool unsolicitedStatus = false; // a USTATUS block when the link opens and before every answer
     bool endlessText = false; // every answer: its echo line, then text without end
 };
 
-// The printer's TCP side: one listening socket, links served one after
-// another (a printer takes one job at a time; later clients wait in the
-// backlog), until the stop descriptor becomes readable.
+// What the printer does with its links.
+struct SimLinkSettings {
+    // A link on which nothing arrives for this long is closed, as a printer
+    // ends a job whose sender went away.
+    int idleMilliseconds = 90 * 1000;
+    // Links served at once; later clients wait in the backlog.
+    int maxLinks = 8;
+};
+
+// The printer's TCP side: one listening socket and up to maxLinks links
+// served at once, each on a thread of its own, until the stop descriptor
+// becomes readable. Requests are carried out one at a time (a printer runs
+// one job at a time), and bytes already waiting on an earlier link are
+// carried out before those of a later one, so a client that opens a new link
+// finds the work it sent on its old ones done.
 class SimServer {
 public:
-    SimServer(const SimStore& store, const SimPrinterSettings& settings, const SimFaults& faults);
+    SimServer(const SimStore& store, const SimPrinterSettings& settings, const SimFaults& faults,
+              const SimLinkSettings& links = {});
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -39,27 +55,28 @@ public:
     bool ListenOnFreeLoopback(uint16_t port, QByteArray& address, QString& error);
     uint16_t Port() const { return mPort; }
 
+    // Serves until the stop descriptor fires, then ends every link.
     void Run(int stopFd);
 
 private:
-    // Serves one link; false when the stop descriptor fired.
-    bool Serve(int client, int stopFd);
-    // Sends one answer through the fault modes.
-    void SendAnswer(int client, int stopFd, const QByteArray& answer);
-    bool SendAll(int client, int stopFd, const char* data, size_t length);
-    // The echo line of answer, then lines of text until the link fails.
-    void SendEndlessText(int client, int stopFd, const QByteArray& answer);
+    class Link;
+    struct LinkEntry;
+
+    void Serve(int client, LinkEntry& self, int stopFd);
+    // Waits until no link accepted before order has bytes waiting or is
+    // carrying bytes out; false when the stop descriptor fired.
+    bool WaitForEarlierLinks(uint64_t order, int stopFd);
 
     const SimStore& mStore;
     SimPrinterSettings mSettings;
     SimFaults mFaults;
+    SimLinkSettings mLinkSettings;
     int mListener = -1;
     uint16_t mPort = 0;
     int mListenErrno = 0; // why the last Listen failed
 
-    // The current link.
-    uint64_t mSent = 0;
-    bool mHung = false;
-    bool mCloseNow = false;
-    bool mStopping = false;
+    std::mutex mJob; // one request carried out at a time
+    std::mutex mLinksLock;
+    std::list<LinkEntry*> mLinks; // in the order they were accepted
+    std::condition_variable mLinksEnded;
 };

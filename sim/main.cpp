@@ -106,8 +106,12 @@ int main(int argc, char** argv)
         {QStringLiteral("stop-after"), QStringLiteral("Fall silent after N answer bytes on each link."),
          QStringLiteral("N")},
         {QStringLiteral("close-after"), QStringLiteral("Close each link after N answer bytes."), QStringLiteral("N")},
-        {QStringLiteral("slow-bytes"), QStringLiteral("Pause MS milliseconds before every answer byte."),
+        {QStringLiteral("slow-bytes"),
+         QStringLiteral("Pause MS milliseconds before every answer byte and every 64 KiB of data read."),
          QStringLiteral("MS")},
+        {QStringLiteral("idle-timeout"),
+         QStringLiteral("Close a link on which nothing arrived for SECONDS (default 90; fractions allowed)."),
+         QStringLiteral("SECONDS")},
         {QStringLiteral("stale"), QStringLiteral("Send TEXT before every answer, as left over from an earlier one."),
          QStringLiteral("TEXT")},
         {QStringLiteral("unsolicited-status"),
@@ -186,6 +190,15 @@ int main(int argc, char** argv)
         settings.afterBody = text->toLatin1();
     }
 
+    SimLinkSettings links;
+    if (parser.isSet(QStringLiteral("idle-timeout"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("idle-timeout")).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 86400)
+            return Fail(QStringLiteral("--idle-timeout takes seconds, more than 0"));
+        links.idleMilliseconds = std::max(1, int(seconds * 1000));
+    }
+
     std::optional<uint64_t> freeBytes;
     if (!ReadCount(parser, QStringLiteral("free-bytes"), freeBytes))
         return Fail(QStringLiteral("--free-bytes takes a byte count"));
@@ -205,7 +218,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     const SimStore store(parser.value(QStringLiteral("store")), freeBytes);
-    SimServer server(store, settings, faults);
+    SimServer server(store, settings, faults, links);
     QString error;
     QByteArray address = parser.value(QStringLiteral("address")).toUtf8();
     const bool listening = address == "auto" ? server.ListenOnFreeLoopback(static_cast<uint16_t>(port), address, error)

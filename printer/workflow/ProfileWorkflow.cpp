@@ -228,8 +228,9 @@ WorkflowOutcome ProfileWorkflow::PutBack(WorkflowOutcome outcome)
     if (!mKept || !mKept->ok())
         return WorkflowOutcome::kReplaceLost;
     // The old profile under its old name and comment: profile file first,
-    // its info file only once the profile is stored whole.
-    ColorProfile old;
+    // its info file only once the profile is stored whole. Read from its
+    // kept file, it brings its own creation date, which the info file shows.
+    ColorProfile old(mKept->file);
     old.SetZanType(mKept->kind);
     old.SetProfileID(mKept->id);
     old.SetFileName(mKept->fileName);

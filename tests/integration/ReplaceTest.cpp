@@ -71,12 +71,10 @@ TEST(ReplaceTest, ANewProfileThePrinterDoesNotKeepWholeBringsTheOldOneBack)
     EXPECT_TRUE(QString::fromUtf8(replaced.err)
                     .contains(QStringLiteral("the printer did not take the new profile; the old one is back"),
                               Qt::CaseInsensitive));
+    // Both files as they were, byte for byte: name, comment and date too.
     const StoreSnapshot now = Snapshot(sim.StoreDir());
     EXPECT_EQ(now.value(kRgbDir + "5_Pro_icc"), ReadAll(old.path));
-    const QByteArray info = now.value(kRgbDir + "5_Information");
-    EXPECT_TRUE(info.contains("Comment=Proofs\r\n")) << info.constData();
-    EXPECT_TRUE(info.contains("FileName=old.icc\r\n")) << info.constData();
-    EXPECT_EQ(now.size(), 2);
+    EXPECT_EQ(now, old.stored);
     const QJsonObject result = AddResult(replaced.out);
     EXPECT_FALSE(result.value(QStringLiteral("added")).toBool());
     EXPECT_FALSE(result.contains(QStringLiteral("oldProfileLost")));

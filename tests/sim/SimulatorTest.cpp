@@ -285,6 +285,31 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
     }
 }
 
+TEST_F(SimulatorTest, ServesSeveralLinksAtOnceAndClosesIdleOnes)
+{
+    Start({"--idle-timeout", "0.3"});
+    const QByteArray echo = "@PJL ECHO next\r\n";
+    // A client that went away without closing holds no one else up.
+    RawLink departed;
+    ASSERT_TRUE(departed.Connect(mSim->Address()));
+    ASSERT_TRUE(departed.Send(kUEL + "@PJL ECHO half"));
+    EXPECT_EQ(Ask(echo), echo + '\f');
+    RawLink second;
+    ASSERT_TRUE(second.Connect(mSim->Address()));
+    second.Send(kUEL + echo);
+    EXPECT_EQ(second.ReadAnswer(), echo + '\f');
+
+    // A link that goes quiet is ended as a printer ends it; one that keeps
+    // talking stays.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(second.WaitClosed(150));
+        second.Send(kUEL + echo);
+        EXPECT_EQ(second.ReadAnswer(), echo + '\f');
+    }
+    EXPECT_TRUE(departed.WaitClosed(5000));
+    EXPECT_EQ(mSim->Stop(), 0) << "SIGTERM ends it cleanly with links open";
+}
+
 TEST_F(SimulatorTest, HostileCataloguesAndEndlessText)
 {
     const QByteArray read = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Start=1 End=9\"\r\n";
@@ -339,6 +364,7 @@ TEST(SimulatorTestOptions, RefusesBadOptions)
         {"--store", "/tmp/x", "--port", "70000"},
         {"--store", "/tmp/x", "--raw-catalogue", "bad \\q escape"},
         {"--store", "/tmp/x", "--after-body", "\\u2028"},
+        {"--store", "/tmp/x", "--idle-timeout", "0"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -31,8 +31,9 @@ public:
     // SIGTERM and wait; the exit code, or -1 when it did not end cleanly.
     int Stop();
     // Waits until the simulator has carried out everything sent to it on
-    // the links before this call: it serves one link at a time, in order,
-    // so its answer to an echo on a new link comes after all of them.
+    // the links before this call: bytes waiting on earlier links are
+    // carried out before a later link's, so its answer to an echo on a new
+    // link comes after all of them.
     // False when that answer did not come within timeoutMs (a simulator
     // told to fall silent never gives it).
     bool Settle(int timeoutMs = 10000);
