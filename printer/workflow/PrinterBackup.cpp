@@ -10,11 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -84,6 +86,124 @@ void SyncFolder(const QString& dir)
         ::close(fd);
     }
 }
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Whether name is one a backup writes: the manifest, a profile file or a
+// hidden temporary of one.
+bool IsBackupFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.?(manifest\\.json|(rgb|printer|cmyk|link)-[0-9]+\\.icc)"
+                                                           "(\\.[A-Za-z0-9]{6})?$"));
+    return pattern.match(name).hasMatch();
+}
+
+// A new backup built in a hidden folder beside the final one and swapped in
+// whole at the end, so that whatever fails on the way (a full disk, a name
+// taken) the earlier backup in the folder stays as it was and restorable.
+// What else the folder holds moves into the new one before the swap.
+class StagedFolder {
+public:
+    explicit StagedFolder(const QString& folder) : mFolder(folder) {}
+    ~StagedFolder()
+    {
+        if (!mStage.isEmpty())
+            QDir(mStage).removeRecursively();
+    }
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    // The hidden folder made; empty, or why not.
+    QString Open()
+    {
+        const QFileInfo info(mFolder);
+        QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                            + QStringLiteral(".new-XXXXXX"));
+        if (!::mkdtemp(name.data()))
+            return ErrnoText(errno);
+        mStage = QFile::decodeName(name);
+        // A backup folder is an ordinary folder, not the owner-only one
+        // mkdtemp makes.
+        ::chmod(name.constData(), 0777 & ~CurrentUmask());
+        return {};
+    }
+
+    // The file's path once in place, for messages.
+    QString FinalPath(const QString& name) const { return mFolder + QLatin1Char('/') + name; }
+
+    // name written whole and on the disk; empty, or why not.
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QByteArray path = QFile::encodeName(mStage + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return ErrnoText(errno);
+        const char* at = bytes.constData();
+        qsizetype left = bytes.size();
+        int error = 0;
+        while (left > 0 && error == 0) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n < 0 && errno != EINTR)
+                error = errno;
+            else if (n > 0)
+                at += n, left -= n;
+        }
+        // A full disk may show only here, when the blocks are allocated.
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        return error == 0 ? QString() : ErrnoText(error);
+    }
+
+    // Swaps the new backup in; on failure (failedPath names what) the
+    // folder is as it was.
+    QString Commit(QString& failedPath)
+    {
+        SyncFolder(mStage);
+        const QByteArray folder = QFile::encodeName(mFolder);
+        const QByteArray stage = QFile::encodeName(mStage);
+        std::vector<QByteArray> carried;
+        const auto carryBack = [&] {
+            for (const QByteArray& name : carried)
+                ::renameat2(AT_FDCWD, (stage + '/' + name).constData(), AT_FDCWD, (folder + '/' + name).constData(),
+                            RENAME_NOREPLACE);
+        };
+        // The user's own files in the folder go with the new backup; the
+        // earlier backup's files stay behind and go with the old folder.
+        const QFileInfoList entries =
+            QDir(mFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (IsBackupFileName(entry.fileName()) && entry.isFile() && !entry.isSymLink())
+                continue;
+            const QByteArray name = QFile::encodeName(entry.fileName());
+            if (::renameat2(AT_FDCWD, (folder + '/' + name).constData(), AT_FDCWD, (stage + '/' + name).constData(),
+                            RENAME_NOREPLACE)
+                != 0) {
+                const int error = errno;
+                carryBack();
+                failedPath = entry.absoluteFilePath();
+                return ErrnoText(error);
+            }
+            carried.push_back(name);
+        }
+        if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, folder.constData(), RENAME_EXCHANGE) != 0) {
+            const int error = errno;
+            carryBack();
+            failedPath = mFolder;
+            return ErrnoText(error);
+        }
+        // The stage's name now holds the earlier backup.
+        QDir(mStage).removeRecursively();
+        mStage.clear();
+        SyncFolder(QFileInfo(mFolder).absolutePath());
+        return {};
+    }
+
+private:
+    QString mFolder;
+    QString mStage;
+};
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
@@ -215,7 +335,9 @@ QString PrepareBackupFolder(const QString& dir)
     const QString folder = QDir(dir).absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
         return {};
-    return folder;
+    // The folder itself is swapped for the new backup: through a link, the
+    // folder it leads to.
+    return QFileInfo(folder).canonicalFilePath();
 }
 
 BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder, const BackupProgress& progress)
@@ -238,8 +360,16 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
             records.push_back(record);
     }
 
-    // Until the commit the files carry temporary names and go with these.
-    std::vector<std::unique_ptr<PendingFile>> pending;
+    // The new backup grows beside the folder until every profile is in.
+    StagedFolder staged(folder);
+    const auto writeFailed = [&](const QString& path, const QString& error) {
+        report.outcome = BackupReport::kWriteFailed;
+        report.failedPath = path;
+        report.writeError = error;
+        return report;
+    };
+    if (const QString error = staged.Open(); !error.isEmpty())
+        return writeFailed(folder, error);
     ProfileReadback readback(connection);
     report.outcome = BackupReport::kWritten;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -262,41 +392,20 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
             continue;
         }
         BackedUpProfile entry = BackedUpEntry(kind, id, record->GetFileName(), record->GetComments(), stored.bytes);
-        auto file = std::make_unique<PendingFile>(folder + QLatin1Char('/') + entry.file);
-        const QString error = file->Write(stored.bytes);
-        if (!error.isEmpty()) {
-            report.outcome = BackupReport::kWriteFailed;
-            report.failedPath = file->FinalPath();
-            report.writeError = error;
-            return report;
-        }
-        pending.push_back(std::move(file));
+        if (const QString error = staged.Write(entry.file, stored.bytes); !error.isEmpty())
+            return writeFailed(staged.FinalPath(entry.file), error);
         report.profiles.push_back(std::move(entry));
     }
     if (report.outcome != BackupReport::kWritten)
         return report;
 
-    for (const std::unique_ptr<PendingFile>& file : pending) {
-        const QString error = file->Commit();
-        if (!error.isEmpty()) {
-            report.outcome = BackupReport::kWriteFailed;
-            report.failedPath = file->FinalPath();
-            report.writeError = error;
-            return report;
-        }
-    }
-    // The manifest last: a folder with a manifest holds every file it names.
-    PendingFile manifest(folder + QLatin1Char('/') + QLatin1String(kManifestFileName));
-    QString error = manifest.Write(BackupManifestText(report.printerName, report.profiles));
-    if (error.isEmpty())
-        error = manifest.Commit();
-    if (!error.isEmpty()) {
-        report.outcome = BackupReport::kWriteFailed;
-        report.failedPath = manifest.FinalPath();
-        report.writeError = error;
-        return report;
-    }
-    SyncFolder(folder);
+    const QString manifest = QLatin1String(kManifestFileName);
+    if (const QString error = staged.Write(manifest, BackupManifestText(report.printerName, report.profiles));
+        !error.isEmpty())
+        return writeFailed(staged.FinalPath(manifest), error);
+    QString failedPath;
+    if (const QString error = staged.Commit(failedPath); !error.isEmpty())
+        return writeFailed(failedPath, error);
     return report;
 }
 

@@ -438,4 +438,101 @@ TEST(BackupRestoreTest, InterruptedBackupLeavesNoHalfFile)
     }
 }
 
+// The earlier backup is whole and restores onto an empty printer as it was.
+void ExpectRestorable(const QString& folder, const QString& expectedOut)
+{
+    SimulatorProcess empty(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(empty.Start(), QString());
+    const CtlResult restore = RunCtl({"restore", "-p", empty.Address(), folder});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err.constData();
+    EXPECT_EQ(restore.out, expectedOut);
+}
+
+// A new backup is built beside the folder and swapped in whole: what stops
+// it part-way leaves the earlier backup as it was, and the error names the
+// real cause. The user's own files in the folder stay with it.
+TEST(BackupRestoreTest, AFailedBackupLeavesTheEarlierOneRestorable)
+{
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", address, files.Rgb("office.icc", "Office")}).exitCode, 0);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", address, dir.path()}).exitCode, 0);
+    {
+        QFile notes(dir.filePath("notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("mine");
+    }
+    // A folder where the new backup's second file belongs.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("printer-1.icc/inside"));
+    const StoreSnapshot earlier = Snapshot(dir.path());
+    ASSERT_EQ(RunCtl({"add", "-p", address, files.CmykOutput("press.icc", "Press"), "--kind", "printer"}).exitCode, 0);
+
+    const CtlResult blocked = RunCtl({"backup", "-p", address, dir.path()});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.err.contains(
+        QStringLiteral("cannot write \"%1\": File exists").arg(dir.filePath("printer-1.icc")).toUtf8()))
+        << blocked.err.constData();
+    EXPECT_EQ(Snapshot(dir.path()), earlier);
+    EXPECT_TRUE(QFileInfo(dir.filePath("printer-1.icc/inside")).isDir());
+    ExpectRestorable(dir.path(), "rgb\t1\trestored\n");
+    EXPECT_EQ(QDir(QFileInfo(dir.path()).absolutePath())
+                  .entryList({"." + QFileInfo(dir.path()).fileName() + "*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList())
+        << "nothing left beside the folder";
+
+    ASSERT_TRUE(QDir(dir.filePath("printer-1.icc")).removeRecursively());
+    const CtlResult done = RunCtl({"backup", "-p", address, dir.path()});
+    EXPECT_EQ(done.exitCode, 0) << done.err.constData();
+    EXPECT_EQ(ReadAll(dir.filePath("notes.txt")), "mine") << "the user's file moved with the new backup";
+    ExpectRestorable(dir.path(), "rgb\t1\trestored\nprinter\t1\trestored\n");
+}
+
+// A full disk, in a small file system of a mount namespace of the test's own.
+TEST(BackupRestoreTest, AFullDiskLeavesTheEarlierBackupRestorable)
+{
+    QTemporaryDir mountPoint;
+    QProcess probe;
+    probe.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$0\"", mountPoint.path()});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace with a tmpfs here: " << probe.readAllStandardError().constData();
+
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
+    ProfileFiles files;
+    ASSERT_EQ(RunCtl({"add", "-p", address, files.Rgb("office.icc", "Office")}).exitCode, 0);
+    // Far more than the file system holds.
+    const QString large = files.Write(
+        "large.icc",
+        IccBuilder().DeviceClass("mntr").ColorSpace("RGB ").Tag("desc", DescElement(QByteArray(200000, 'd'))).Build());
+
+    // Within the namespace: an earlier backup, a larger printer, a backup
+    // that cannot fit, then the earlier one restored onto an empty printer.
+    SimulatorProcess empty(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(empty.Start(), QString());
+    const QString ctl = ExecutableDir() + "/tesselctl";
+    const QString script =
+        QStringLiteral("set -u; mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 90; b=\"$1/backup\"; "
+                       "\"$0\" -p \"$2\" backup \"$b\" >/dev/null || exit 91; "
+                       "\"$0\" -p \"$2\" add \"$3\" >/dev/null || exit 92; "
+                       "\"$0\" -p \"$2\" backup \"$b\"; echo \"second=$?\"; "
+                       "ls -A \"$1\"; \"$0\" -p \"$4\" restore \"$b\"; echo \"restore=$?\"");
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    run.setProcessEnvironment(environment);
+    run.start("unshare", {"-m", "sh", "-c", script, ctl, mountPoint.path(), address, large, empty.Address()});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const QByteArray out = run.readAllStandardOutput();
+    const QByteArray err = run.readAllStandardError();
+    ASSERT_EQ(run.exitCode(), 0) << err.constData();
+    EXPECT_TRUE(out.contains("second=1")) << out.constData();
+    EXPECT_TRUE(err.contains("No space left on device")) << err.constData();
+    EXPECT_TRUE(out.contains("\nbackup\n")) << "nothing left beside the folder: " << out.constData();
+    EXPECT_TRUE(out.contains("rgb\t1\trestored\nrestore=0")) << out.constData() << err.constData();
+}
+
 } // namespace
