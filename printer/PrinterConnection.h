@@ -2,6 +2,7 @@
 
 #include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
+#include "printer/ops/PrinterProbes.h"
 #include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
@@ -157,16 +158,19 @@ public:
     // not cached.
     virtual QString CopyPrinterName();
 
-    // Probes. Each reports its progress key and answers false (0 for the
-    // space) when the exchange failed.
+    // Probes. Each reports its progress key; the yes/no ones tell "no" from
+    // no answer, and the space is 0 when it cannot be read.
     virtual uint64_t GetAvailableSpace();
     // The printer's catalogue, or null when the request failed. A new listing
     // replaces the connection's list but never frees one a caller still holds.
     virtual std::shared_ptr<ProfileList> GetProfileList();
-    virtual bool PrinterAvailable();
-    virtual bool FileSystemExists();
-    virtual bool PrinterHandlesProfiles();
-    virtual bool PrinterSupportICCProfiles();
+    // Yes when the printer echoed a fresh line.
+    virtual ProbeAnswer PrinterAvailable();
+    virtual ProbeAnswer FileSystemExists();
+    virtual ProbeAnswer PrinterHandlesProfiles();
+    // Yes when the printer answered the ICC-support question, also with no
+    // range of its own (the default one then holds).
+    virtual ProbeAnswer PrinterSupportICCProfiles();
     virtual uint32_t GetSupportProfileVersionMin() const;
     virtual uint32_t GetSupportProfileVersionMax() const;
 
@@ -224,10 +228,10 @@ public:
     virtual PrinterStatus PJLDownload(const QByteArray& name, const QByteArray& bytes);
     virtual PrinterStatus PJLDownload(const QByteArray& name, const QString& text);
     virtual PrinterStatus PJLPrinterAvailable();
-    // 0 when the printer has a file system / handles profiles, 1 when it says
-    // it does not, a negative status when the exchange failed.
-    virtual int32_t PJLPrinterHasFileSystem();
-    virtual int32_t PJLPrinterSupportsProfiles();
+    // Whether the printer has a file system / handles profiles, without
+    // reporting progress.
+    virtual ProbeAnswer PJLPrinterHasFileSystem();
+    virtual ProbeAnswer PJLPrinterSupportsProfiles();
     virtual PrinterStatus PJLPrinterModelName();
     virtual PrinterStatus PJLPrinterSupportICCProfile();
     virtual PrinterStatus PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply);
@@ -259,8 +263,11 @@ public:
 
     // Asks the printer whether it stores a profile of that kind and number.
     // Shares the catalogue's cached answer and leaves it empty, so the next
-    // listing asks again. Reports "ProgressCheckingConflicts".
-    ProfileIDUse IsProfileIDUsed(ZanType kind, int32_t profileID);
+    // listing asks again. Reports "ProgressCheckingConflicts". On kUnknown,
+    // status (when given) is the failed exchange's, kPrinterBadKind for a
+    // kind outside the four, or kPrinterUnexpectedAnswer for an answer that
+    // could not be read.
+    ProfileIDUse IsProfileIDUsed(ZanType kind, int32_t profileID, PrinterStatus* status = nullptr);
 
     // Sends the profile file, then its info file only when the profile went
     // out: a failed profile never leaves a catalogue entry behind. When the

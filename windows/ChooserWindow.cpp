@@ -6,6 +6,7 @@
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/ToolkitRegistry.h"
 #include "windows/DiscoveryBrowserStorage.h"
+#include "windows/StatusAlerts.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -160,30 +161,26 @@ bool ChooserWindow::CanCloseOK()
 
     mExchanging = true;
     ProgressDialogReset();
-    QString failure;
-    QString description;
-    if (std::unique_ptr<PrinterConnection> connection = CreatePrinterConnection(*this)) {
+    std::unique_ptr<PrinterConnection> connection = CreatePrinterConnection(*this);
+    WorkflowResult checked;
+    if (connection) {
+        // A link that does not open is tried once more by the echo.
         connection->Connect();
-        if (!connection->PrinterAvailable()) {
-            failure = QStringLiteral("PrinterUnavailable");
-        } else if (!connection->PrinterHandlesProfiles()) {
-            failure = QStringLiteral("NoProfiles");
-        } else if (!connection->FileSystemExists()) {
-            failure = QStringLiteral("NoFileSystem");
-        }
+        checked = CheckReadiness(*connection, kAskAvailable | kAskTakesProfiles).result;
         connection->Disconnect();
-    } else {
-        failure = QStringLiteral("GeneralFailure");
     }
     ProgressDialogReset();
     mExchanging = false;
 
-    if (failure.isEmpty())
-        return true;
-    description = failure == QStringLiteral("GeneralFailure") ? QStringLiteral("GeneralFailureSuggestion")
-                                                              : failure + QStringLiteral("Desc");
-    CarbonAlert::ErrorDialog(failure, description, &mBundle);
-    return false;
+    if (!connection) {
+        CarbonAlert::ErrorDialog(QStringLiteral("GeneralFailure"), QStringLiteral("GeneralFailureSuggestion"),
+                                 &mBundle);
+        return false;
+    }
+    // Named as typed, or as the USB list shows it.
+    PrinterConnectInfo chosen;
+    GetConnectionType(&chosen);
+    return !ShowOutcomeAlert(checked, &mBundle, QString::fromUtf8(chosen.address));
 }
 
 ConnectionType ChooserWindow::GetConnectionType(PrinterConnectInfo* info)

@@ -1,41 +1,32 @@
 #include "windows/StatusAlerts.h"
 
+#include "base/Bundle.h"
 #include "printer/Progress.h"
+#include "printer/workflow/OutcomeMessages.h"
 #include "toolkit/CarbonAlert.h"
 
-std::optional<AlertKeys> AlertKeysFor(WorkflowOutcome outcome)
+std::optional<AlertKeys> AlertKeysFor(const WorkflowResult& result)
 {
-    auto keys = [](const char* title, const char* description) {
-        return AlertKeys {QString::fromLatin1(title), QString::fromLatin1(description)};
-    };
-    switch (outcome) {
-    case WorkflowOutcome::kDone: return std::nullopt;
-    case WorkflowOutcome::kProfileNotUsable: return keys("ProfileError", "ProfileErrorDesc");
-    case WorkflowOutcome::kVersionRefused: return keys("ProfileError", "ProfileVersionDesc");
-    case WorkflowOutcome::kFileUnreadable: return keys("FileUnreadableError", "FileUnreadableDesc");
-    case WorkflowOutcome::kPrinterUnavailable:
-    case WorkflowOutcome::kListUnavailable: return keys("PrinterUnavailable", "PrinterUnavailableDesc");
-    case WorkflowOutcome::kNumberUsed: return keys("ProfileIDCollisionError", "ProfileIDCollisionDesc");
-    case WorkflowOutcome::kDeleteFailed: return keys("DeleteFailedError", "DeleteFailedDesc");
-    case WorkflowOutcome::kUploadFailed: return keys("UploadFailedError", "UploadFailedDesc");
-    case WorkflowOutcome::kUploadFailedFileLeft: return keys("UploadFailedError", "UploadFileLeftDesc");
-    case WorkflowOutcome::kCommentFailed: return keys("CommentFailedError", "CommentFailedDesc");
-    case WorkflowOutcome::kFileChanged: return keys("FileChangedError", "FileChangedDesc");
-    case WorkflowOutcome::kKeepRefused: return keys("KeepRefusedError", "KeepRefusedDesc");
-    case WorkflowOutcome::kKeepUnwritable: return keys("KeepUnwritableError", "KeepUnwritableDesc");
-    case WorkflowOutcome::kReplaceUndone: return keys("ReplaceUndoneError", "ReplaceUndoneDesc");
-    case WorkflowOutcome::kReplaceLost: return keys("ReplaceLostError", "ReplaceLostDesc");
-    }
-    return keys("PrinterUnavailable", "PrinterUnavailableDesc");
+    const OutcomeMessage message = MessageFor(result);
+    if (!message.titleKey)
+        return std::nullopt;
+    return AlertKeys {QString::fromLatin1(message.titleKey), QString::fromLatin1(message.descriptionKey)};
 }
 
-bool ShowOutcomeAlert(WorkflowOutcome outcome, const Bundle* bundle)
+bool ShowOutcomeAlert(const WorkflowResult& result, const Bundle* bundle, const QString& printer)
 {
-    const std::optional<AlertKeys> keys = AlertKeysFor(outcome);
-    if (!keys)
+    const OutcomeMessage message = MessageFor(result, !printer.isEmpty());
+    if (!message.titleKey)
         return false;
+    QString title = QString::fromLatin1(message.titleKey);
+    // A text that is no key shows as it stands.
+    if (message.titleNamesPrinter)
+        title = (bundle ? *bundle : Bundle::Main()).CopyLocalizedString(title).arg(printer);
     ProgressDialogReset();
-    CarbonAlert::ErrorDialog(keys->title, keys->description, bundle);
+    CarbonAlert alert(message.alert == MessageAlert::kCaution ? CarbonAlert::kAlertCautionAlert
+                                                              : CarbonAlert::kAlertStopAlert,
+                      title, QString::fromLatin1(message.descriptionKey), bundle);
+    alert.Show();
     ProgressDialogReset();
     return true;
 }

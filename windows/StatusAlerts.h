@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printer/workflow/ProfileWorkflow.h"
+#include "printer/workflow/WorkflowResult.h"
 
 #include <QString>
 #include <optional>
@@ -14,9 +14,11 @@ struct AlertKeys {
     friend bool operator==(const AlertKeys&, const AlertKeys&) = default;
 };
 
-// The one place where the windows turn what a printer flow came to into what
-// the user reads; nullopt for kDone, which needs no alert.
-std::optional<AlertKeys> AlertKeysFor(WorkflowOutcome outcome);
+// The keys of a result's alert, from the one outcome table
+// (printer/OutcomeMessages.h); nullopt for kDone, which needs no alert.
+std::optional<AlertKeys> AlertKeysFor(const WorkflowResult& result);
 
-// Shows the outcome's error alert, if it has one; true when one was shown.
-bool ShowOutcomeAlert(WorkflowOutcome outcome, const Bundle* bundle = nullptr);
+// Shows the result's error alert, if it has one; true when one was shown.
+// Given the printer's address, an unavailable printer says why when its
+// cause tells (a name that does not resolve, a refused connection).
+bool ShowOutcomeAlert(const WorkflowResult& result, const Bundle* bundle = nullptr, const QString& printer = {});

@@ -390,7 +390,7 @@ bool TesselWindow::Refresh()
     SetAvailableSpace(mConnection->GetAvailableSpace());
     SetProfileList(mConnection->GetProfileList());
     if (!mProfileList) {
-        if (mConnection->PrinterAvailable())
+        if (mConnection->PrinterAvailable().yes())
             SetProfileList(mConnection->GetProfileList());
         if (!mProfileList)
             result = false;

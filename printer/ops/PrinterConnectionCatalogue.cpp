@@ -37,23 +37,28 @@ std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()
     return mProfileList;
 }
 
-ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID)
+ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID, PrinterStatus* status)
 {
+    auto unknown = [status](PrinterStatus why) {
+        if (status)
+            *status = why;
+        return ProfileIDUse::kUnknown;
+    };
     ProgressDialogStatus(QStringLiteral("ProgressCheckingConflicts"));
     // The number check shares the catalogue's cache and leaves it empty.
     mProfileInfoReply.clear();
     const QByteArray command = PJLProfileIDCheckCommand(kind, profileID);
     if (command.isEmpty())
-        return ProfileIDUse::kUnknown;
+        return unknown(kPrinterBadKind);
     QByteArray reply;
-    const PrinterStatus status = DoPJLCommand(command, &reply, PJLAnswer::kBinary, PJLEcho::kSkipLine);
+    const PrinterStatus asked = DoPJLCommand(command, &reply, PJLAnswer::kBinary, PJLEcho::kSkipLine);
     mProfileInfoReply.clear();
-    if (status != kPrinterOK)
-        return ProfileIDUse::kUnknown;
+    if (asked != kPrinterOK)
+        return unknown(asked);
     reply.truncate(mAnswerBodySize);
     const std::optional<QString> text = DecodeCatalogueText(reply);
     if (!text)
-        return ProfileIDUse::kUnknown;
+        return unknown(kPrinterUnexpectedAnswer);
     // The printer answers a number it does not have with an error section.
     // A record of the number wins over any error line: a stored comment may
     // hold what reads as one, and taking it for "free" would replace the

@@ -27,20 +27,16 @@ PrinterStatus PrinterConnection::PJLPrinterAvailable()
     return DoPJLCommand(PJLEchoCommand(TickCount()), &reply, PJLAnswer::kText, PJLEcho::kMatch);
 }
 
-int32_t PrinterConnection::PJLPrinterHasFileSystem()
+ProbeAnswer PrinterConnection::PJLPrinterHasFileSystem()
 {
     const PrinterStatus status = AskCached(kPJLInfoFileSystem, mFileSystemReply, PJLEcho::kSkipLine);
-    if (status != kPrinterOK)
-        return status;
-    return FileSystemAnswerHasVolume(mFileSystemReply) ? 0 : 1;
+    return ProbeAnswer::From(status, status == kPrinterOK && FileSystemAnswerHasVolume(mFileSystemReply));
 }
 
-int32_t PrinterConnection::PJLPrinterSupportsProfiles()
+ProbeAnswer PrinterConnection::PJLPrinterSupportsProfiles()
 {
     const PrinterStatus status = AskCached(kPJLInfoRevision, mRevisionReply, PJLEcho::kSkipLine);
-    if (status != kPrinterOK)
-        return status;
-    return RevisionAnswerHandlesProfiles(mRevisionReply) ? 0 : 1;
+    return ProbeAnswer::From(status, status == kPrinterOK && RevisionAnswerHandlesProfiles(mRevisionReply));
 }
 
 PrinterStatus PrinterConnection::PJLPrinterModelName()
@@ -65,36 +61,28 @@ PrinterStatus PrinterConnection::PJLPrinterSupportICCProfile()
     return kPrinterOK;
 }
 
-namespace {
-
-// A yes/no probe: its progress key goes up before the printer is asked.
-template <typename Ask>
-bool Probe(const QString& progressKey, Ask ask)
+ProbeAnswer PrinterConnection::PrinterAvailable()
 {
-    ProgressDialogStatus(progressKey);
-    return ask() == 0;
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    return ProbeAnswer::From(PJLPrinterAvailable(), true);
 }
 
-} // namespace
-
-bool PrinterConnection::PrinterAvailable()
+ProbeAnswer PrinterConnection::FileSystemExists()
 {
-    return Probe(QStringLiteral("ProgressConnecting"), [this] { return PJLPrinterAvailable(); });
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingForFilesystem"));
+    return PJLPrinterHasFileSystem();
 }
 
-bool PrinterConnection::FileSystemExists()
+ProbeAnswer PrinterConnection::PrinterHandlesProfiles()
 {
-    return Probe(QStringLiteral("ProgressCheckingForFilesystem"), [this] { return PJLPrinterHasFileSystem(); });
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingProfileSupport"));
+    return PJLPrinterSupportsProfiles();
 }
 
-bool PrinterConnection::PrinterHandlesProfiles()
+ProbeAnswer PrinterConnection::PrinterSupportICCProfiles()
 {
-    return Probe(QStringLiteral("ProgressCheckingProfileSupport"), [this] { return PJLPrinterSupportsProfiles(); });
-}
-
-bool PrinterConnection::PrinterSupportICCProfiles()
-{
-    return Probe(QStringLiteral("ProgressCheckingICCSupport"), [this] { return PJLPrinterSupportICCProfile(); });
+    ProgressDialogStatus(QStringLiteral("ProgressCheckingICCSupport"));
+    return ProbeAnswer::From(PJLPrinterSupportICCProfile(), true);
 }
 
 uint32_t PrinterConnection::GetSupportProfileVersionMin() const { return mVersionMin; }
@@ -104,7 +92,7 @@ uint32_t PrinterConnection::GetSupportProfileVersionMax() const { return mVersio
 uint64_t PrinterConnection::GetAvailableSpace()
 {
     ProgressDialogStatus(QStringLiteral("ProgressGettingFilesystemInfo"));
-    if (PJLPrinterHasFileSystem() != 0)
+    if (!PJLPrinterHasFileSystem().yes())
         return 0;
     const Result<uint64_t> space = ParseFreeSpace(mFileSystemReply);
     return space ? *space : 0;

@@ -487,7 +487,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
 
         entry.profile = std::make_unique<ColorProfile>(entry.path);
         const ColorProfile& profile = *entry.profile;
-        if (ProfileWorkflow::CheckProfile(profile) != WorkflowOutcome::kDone || profile.GetSize() != entry.size)
+        if (!ProfileWorkflow::CheckProfile(profile).done() || profile.GetSize() != entry.size)
             return fail(BackupProblem::kProfileNotUsable);
         const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
         const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
@@ -538,12 +538,12 @@ bool PrinterStopped(WorkflowOutcome outcome)
     return outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable;
 }
 
-WorkflowOutcome StoreProfile(ProfileWorkflow& workflow, ColorProfile& profile, const ProfileData& bytes,
-                             const RestoreTarget& target, bool replace, bool& replaced)
+WorkflowResult StoreProfile(ProfileWorkflow& workflow, ColorProfile& profile, const ProfileData& bytes,
+                            const RestoreTarget& target, bool replace, bool& replaced)
 {
     replaced = false;
-    WorkflowOutcome outcome = workflow.CheckVersion(profile);
-    if (outcome != WorkflowOutcome::kDone)
+    WorkflowResult outcome = workflow.CheckVersion(profile);
+    if (!outcome.done())
         return outcome;
     profile.SetZanType(target.kind);
     profile.SetProfileID(target.id);
@@ -581,10 +581,10 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
         RestoreResult& result = results[i];
         result.outcome = StoreProfile(workflow, *entry.profile, bytes,
                                       {entry.kind, entry.id, entry.fileName, entry.comment}, replace, replaced);
-        result.status = RestoreStatus(result.outcome, replaced);
+        result.status = RestoreStatus(result.outcome.what, replaced);
         if (progress.finished)
             progress.finished(result);
-        if (PrinterStopped(result.outcome))
+        if (PrinterStopped(result.outcome.what))
             break;
     }
     return results;

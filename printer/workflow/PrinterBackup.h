@@ -177,7 +177,7 @@ struct RestoreResult {
     uint32_t id = 0;
     QString fileName;
     Status status = kNotTried;
-    WorkflowOutcome outcome = WorkflowOutcome::kPrinterUnavailable; // what the add came to, once tried
+    WorkflowResult outcome = WorkflowOutcome::kPrinterUnavailable; // what the add came to, once tried
 };
 
 // "restored", "replaced", "skipped", "failed", "not-confirmed", "not-tried".
@@ -191,8 +191,8 @@ struct RestoreProgress {
 // Uploads every entry under its kind, number and comment through the add
 // workflow, each on links of its own, its bytes read from its file again and
 // checked against the digest ReadBackup took. A used number is skipped unless
-// replace, which replaces the stored profile. The connection holds the
-// printer's ICC version range (PrinterSupportICCProfiles). Once the printer
+// replace, which replaces the stored profile. Each version is checked against
+// the range the printer states (ProfileWorkflow::CheckVersion). Once the printer
 // stops answering every further entry is not tried (each would wait for it
 // again). One result per entry, in the manifest's order.
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,

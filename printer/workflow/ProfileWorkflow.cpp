@@ -68,29 +68,6 @@ const ColorProfile* FindStoredProfile(const ProfileList& list, ZanType kind, uin
     return nullptr;
 }
 
-const char* ToString(WorkflowOutcome outcome)
-{
-    switch (outcome) {
-    case WorkflowOutcome::kDone: return "kDone";
-    case WorkflowOutcome::kProfileNotUsable: return "kProfileNotUsable";
-    case WorkflowOutcome::kVersionRefused: return "kVersionRefused";
-    case WorkflowOutcome::kFileUnreadable: return "kFileUnreadable";
-    case WorkflowOutcome::kPrinterUnavailable: return "kPrinterUnavailable";
-    case WorkflowOutcome::kNumberUsed: return "kNumberUsed";
-    case WorkflowOutcome::kDeleteFailed: return "kDeleteFailed";
-    case WorkflowOutcome::kUploadFailed: return "kUploadFailed";
-    case WorkflowOutcome::kUploadFailedFileLeft: return "kUploadFailedFileLeft";
-    case WorkflowOutcome::kListUnavailable: return "kListUnavailable";
-    case WorkflowOutcome::kCommentFailed: return "kCommentFailed";
-    case WorkflowOutcome::kFileChanged: return "kFileChanged";
-    case WorkflowOutcome::kKeepRefused: return "kKeepRefused";
-    case WorkflowOutcome::kKeepUnwritable: return "kKeepUnwritable";
-    case WorkflowOutcome::kReplaceUndone: return "kReplaceUndone";
-    case WorkflowOutcome::kReplaceLost: return "kReplaceLost";
-    }
-    return "unknown outcome";
-}
-
 ProfileWorkflow::ProfileWorkflow(PrinterConnection& connection, CatalogueReader reader)
     : mConnection(connection), mReader(reader ? std::move(reader) : CatalogueReader(ReadAfresh)),
       mKeepFolder(std::make_shared<KeepFolder>())
@@ -110,20 +87,23 @@ std::vector<ZanType> ProfileWorkflow::OfferedKinds(ZanType derived)
     }
 }
 
-WorkflowOutcome ProfileWorkflow::CheckProfile(const ColorProfile& profile)
+WorkflowResult ProfileWorkflow::CheckProfile(const ColorProfile& profile)
 {
     return profile.IsValidProfile() ? WorkflowOutcome::kDone : WorkflowOutcome::kProfileNotUsable;
 }
 
-WorkflowOutcome ProfileWorkflow::CheckVersion(const ColorProfile& profile) const
+WorkflowResult ProfileWorkflow::CheckVersion(const ColorProfile& profile)
 {
-    return profile.IsValidVersion(mConnection.GetSupportProfileVersionMin(), mConnection.GetSupportProfileVersionMax())
-        ? WorkflowOutcome::kDone
-        : WorkflowOutcome::kVersionRefused;
+    const Readiness asked = CheckReadiness(mConnection, kAskVersions);
+    if (profile.IsValidVersion(asked.versions.min, asked.versions.max))
+        return WorkflowOutcome::kDone;
+    // Unanswered, the range is only the default one: a profile outside it
+    // may well suit the printer, which is unavailable.
+    return asked.ready() ? WorkflowResult(WorkflowOutcome::kVersionRefused) : asked.result;
 }
 
-WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileData& bytes,
-                                     const ReplaceQuestion& replace)
+WorkflowResult ProfileWorkflow::Add(const ColorProfile& profile, const ProfileData& bytes,
+                                    const ReplaceQuestion& replace)
 {
     mReread = false;
     mKept.reset();
@@ -135,7 +115,7 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
         return WorkflowOutcome::kProfileNotUsable;
 
     ProfileIDUse use = ProfileIDUse::kUnknown;
-    if (const WorkflowOutcome begun = Begin(kind, profileID, use); begun != WorkflowOutcome::kDone)
+    if (const WorkflowResult begun = Begin(kind, profileID, use); !begun.done())
         return begun;
     const bool replacing = use == ProfileIDUse::kUsed;
     if (replacing) {
@@ -144,12 +124,13 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
         ProgressDialogReset();
         if (!replaces)
             return End(WorkflowOutcome::kNumberUsed);
-        if (const WorkflowOutcome kept = KeepStored(kind, profileID); kept != WorkflowOutcome::kDone)
+        if (const WorkflowResult kept = KeepStored(kind, profileID); !kept.done())
             return End(kept);
-        if (mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID)) != kPrinterOK)
-            return End(WorkflowOutcome::kDeleteFailed);
+        if (const PrinterStatus deleted = mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID));
+            deleted != kPrinterOK)
+            return End({WorkflowOutcome::kDeleteFailed, deleted});
     }
-    WorkflowOutcome outcome = Upload(profile, bytes);
+    WorkflowResult outcome = Upload(profile, bytes);
     // Whether a failed upload left the number empty cannot be told from an
     // unread catalogue: nothing is put back over what may be the new one.
     if (replacing && outcome != WorkflowOutcome::kDone && outcome != WorkflowOutcome::kListUnavailable)
@@ -160,7 +141,7 @@ WorkflowOutcome ProfileWorkflow::Add(const ColorProfile& profile, const ProfileD
     return outcome;
 }
 
-WorkflowOutcome ProfileWorkflow::Upload(const ColorProfile& profile, const ProfileData& bytes)
+WorkflowResult ProfileWorkflow::Upload(const ColorProfile& profile, const ProfileData& bytes)
 {
     const QByteArray profileName = profile.GetName();
     const QByteArray infoName = profile.GetInfoName();
@@ -170,13 +151,14 @@ WorkflowOutcome ProfileWorkflow::Upload(const ColorProfile& profile, const Profi
     // a truncated profile never reaches the catalogue.
     if (const PrinterStatus sent = mConnection.SendProfile(profileName, bytes); sent != kPrinterOK) {
         if (sent != kPrinterProfileUnreadable && sent != kPrinterCancelled)
-            return End(WorkflowOutcome::kUploadFailed);
+            return End({WorkflowOutcome::kUploadFailed, sent});
         // A cancelled upload is removed as a failed one is.
         if (sent == kPrinterCancelled)
-            return End(UploadFailedRemoving(profileName));
+            return End({UploadFailedRemoving(profileName).what, sent});
         // The printer may keep what arrived before the file gave out.
-        return End(RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileUnreadable
-                                                   : WorkflowOutcome::kUploadFailedFileLeft);
+        return End({RemoveProfileFiles(profileName) ? WorkflowOutcome::kFileUnreadable
+                                                    : WorkflowOutcome::kUploadFailedFileLeft,
+                    sent});
     }
     // Rewritten while it was read block by block, the file went out as a
     // mixture of two versions that no one ever wrote.
@@ -185,26 +167,27 @@ WorkflowOutcome ProfileWorkflow::Upload(const ColorProfile& profile, const Profi
                                                    : WorkflowOutcome::kUploadFailedFileLeft);
     if (!ProfileStoredWhole(profileName, bytes.size()))
         return End(UploadFailedRemoving(profileName));
-    if (mConnection.SendInfo(infoName, profile.CopyInfoDownloadString()) != kPrinterOK) {
+    if (const PrinterStatus sent = mConnection.SendInfo(infoName, profile.CopyInfoDownloadString());
+        sent != kPrinterOK) {
         // Part of the info file may have arrived; both files go.
         RenewLink(mConnection);
-        return End(UploadFailedRemoving(profileName));
+        return End({UploadFailedRemoving(profileName).what, sent});
     }
     mConnection.Disconnect();
-    const WorkflowOutcome confirmed = Confirm(profile.GetZanType(), profile.GetProfileID(), true);
+    const WorkflowResult confirmed = Confirm(profile.GetZanType(), profile.GetProfileID(), true);
     if (confirmed != WorkflowOutcome::kUploadFailed)
         return confirmed;
     // The printer kept the profile file but its catalogue has no entry for
     // it: the info file went into the link's buffers and was dropped (a full
     // disk). Unlisted, the file could be neither seen nor deleted later.
-    if (mConnection.Connect() != kPrinterOK) {
+    if (const PrinterStatus connected = mConnection.Connect(); connected != kPrinterOK) {
         ProgressDialogReset();
-        return WorkflowOutcome::kUploadFailedFileLeft;
+        return {WorkflowOutcome::kUploadFailedFileLeft, connected};
     }
     return End(UploadFailedRemoving(profileName));
 }
 
-WorkflowOutcome ProfileWorkflow::KeepStored(ZanType kind, uint32_t profileID)
+WorkflowResult ProfileWorkflow::KeepStored(ZanType kind, uint32_t profileID)
 {
     if (!mKeepFolder)
         return WorkflowOutcome::kDone;
@@ -213,7 +196,7 @@ WorkflowOutcome ProfileWorkflow::KeepStored(ZanType kind, uint32_t profileID)
         return WorkflowOutcome::kDone;
     // A printer that stopped answering would not take the new one either.
     if (mKept->outcome == KeptProfile::kNotRead && mKept->stored.outcome == StoredProfile::kNoAnswer)
-        return WorkflowOutcome::kPrinterUnavailable;
+        return {WorkflowOutcome::kPrinterUnavailable, PrinterStatus(mKept->stored.status)};
     ProgressDialogReset();
     const bool goOn = mUnkept && mUnkept(*mKept);
     ProgressDialogReset();
@@ -223,7 +206,7 @@ WorkflowOutcome ProfileWorkflow::KeepStored(ZanType kind, uint32_t profileID)
                                                       : WorkflowOutcome::kKeepRefused;
 }
 
-WorkflowOutcome ProfileWorkflow::PutBack(WorkflowOutcome outcome)
+WorkflowResult ProfileWorkflow::PutBack(WorkflowResult outcome)
 {
     if (!mKept || !mKept->ok())
         return WorkflowOutcome::kReplaceLost;
@@ -236,16 +219,16 @@ WorkflowOutcome ProfileWorkflow::PutBack(WorkflowOutcome outcome)
     old.SetFileName(mKept->fileName);
     old.SetComments(mKept->comment);
     const QByteArray profileName = old.GetName();
-    if (mConnection.Connect() != kPrinterOK) {
+    if (const PrinterStatus connected = mConnection.Connect(); connected != kPrinterOK) {
         ProgressDialogReset();
-        return WorkflowOutcome::kReplaceLost;
+        return {WorkflowOutcome::kReplaceLost, connected};
     }
     if (mConnection.SendProfile(profileName, ProfileData(mKept->stored.bytes)) != kPrinterOK
         || !ProfileStoredWhole(profileName, mKept->stored.bytes.size())
         || mConnection.SendInfo(old.GetInfoName(), old.CopyInfoDownloadString()) != kPrinterOK)
         return End(WorkflowOutcome::kReplaceLost);
     mConnection.Disconnect();
-    if (Confirm(mKept->kind, mKept->id, true) != WorkflowOutcome::kDone)
+    if (!Confirm(mKept->kind, mKept->id, true).done())
         return WorkflowOutcome::kReplaceLost;
     // A file that could not be sent as checked is its own message; the
     // printer holds what it held before.
@@ -254,47 +237,48 @@ WorkflowOutcome ProfileWorkflow::PutBack(WorkflowOutcome outcome)
     return WorkflowOutcome::kReplaceUndone;
 }
 
-WorkflowOutcome ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)
+WorkflowResult ProfileWorkflow::Delete(ZanType kind, uint32_t profileID)
 {
     mReread = false;
-    if (mConnection.Connect() != kPrinterOK) {
+    if (const PrinterStatus connected = mConnection.Connect(); connected != kPrinterOK) {
         ProgressDialogReset();
-        return WorkflowOutcome::kPrinterUnavailable;
+        return {WorkflowOutcome::kPrinterUnavailable, connected};
     }
-    const int32_t status = mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID));
+    const PrinterStatus status = mConnection.DeleteProfile(kind, static_cast<int32_t>(profileID));
     mConnection.Disconnect();
     if (status != kPrinterOK) {
         ProgressDialogReset();
-        return WorkflowOutcome::kDeleteFailed;
+        return {WorkflowOutcome::kDeleteFailed, status};
     }
     return Confirm(kind, profileID, false);
 }
 
-WorkflowOutcome ProfileWorkflow::Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use)
+WorkflowResult ProfileWorkflow::Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use)
 {
     // A link that does not open has nothing to close.
-    if (mConnection.Connect() != kPrinterOK) {
+    if (const PrinterStatus connected = mConnection.Connect(); connected != kPrinterOK) {
         ProgressDialogReset();
-        return WorkflowOutcome::kPrinterUnavailable;
+        return {WorkflowOutcome::kPrinterUnavailable, connected};
     }
-    if (!mConnection.PrinterAvailable())
-        return End(WorkflowOutcome::kPrinterUnavailable);
-    use = mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID));
+    if (const Readiness ready = CheckReadiness(mConnection, kAskAvailable); !ready.ready())
+        return End(ready.result);
+    PrinterStatus unanswered = kPrinterOK;
+    use = mConnection.IsProfileIDUsed(kind, static_cast<int32_t>(profileID), &unanswered);
     // We cannot tell whether the number is taken; going on could overwrite
     // a stored profile without asking.
     if (use == ProfileIDUse::kUnknown)
-        return End(WorkflowOutcome::kPrinterUnavailable);
+        return End({WorkflowOutcome::kPrinterUnavailable, unanswered});
     return WorkflowOutcome::kDone;
 }
 
-WorkflowOutcome ProfileWorkflow::End(WorkflowOutcome outcome)
+WorkflowResult ProfileWorkflow::End(WorkflowResult result)
 {
     mConnection.Disconnect();
     ProgressDialogReset();
-    return outcome;
+    return result;
 }
 
-WorkflowOutcome ProfileWorkflow::Confirm(ZanType kind, uint32_t profileID, bool shouldHold)
+WorkflowResult ProfileWorkflow::Confirm(ZanType kind, uint32_t profileID, bool shouldHold)
 {
     // The uploads and the deletion are never answered: only the catalogue
     // tells whether the printer carried them out.
@@ -343,7 +327,7 @@ bool ProfileWorkflow::RemoveProfileFiles(const QByteArray& profileName)
     return !ListedFileSize(listing, profileName.mid(split + 1)).has_value();
 }
 
-WorkflowOutcome ProfileWorkflow::UploadFailedRemoving(const QByteArray& profileName)
+WorkflowResult ProfileWorkflow::UploadFailedRemoving(const QByteArray& profileName)
 {
     return RemoveProfileFiles(profileName) ? WorkflowOutcome::kUploadFailed : WorkflowOutcome::kUploadFailedFileLeft;
 }
@@ -364,7 +348,7 @@ QString ProfileWorkflow::CommentedInfoText(const ColorProfile& record, const QSt
     return lines.join(QStringLiteral("\r\n"));
 }
 
-WorkflowOutcome ProfileWorkflow::EditComment(const ColorProfile& record, const QString& comment)
+WorkflowResult ProfileWorkflow::EditComment(const ColorProfile& record, const QString& comment)
 {
     mReread = false;
     const ZanType kind = record.GetZanType();
@@ -380,14 +364,14 @@ WorkflowOutcome ProfileWorkflow::EditComment(const ColorProfile& record, const Q
     const QString text = CommentedInfoText(record, comment, date);
 
     ProfileIDUse use = ProfileIDUse::kUnknown;
-    if (const WorkflowOutcome begun = Begin(kind, profileID, use); begun != WorkflowOutcome::kDone)
+    if (const WorkflowResult begun = Begin(kind, profileID, use); !begun.done())
         return begun;
     // An info file without its profile would be a catalogue entry that
     // names nothing.
     if (use == ProfileIDUse::kFree)
         return End(WorkflowOutcome::kCommentFailed);
-    if (mConnection.SendInfo(infoName, text) != kPrinterOK)
-        return End(WorkflowOutcome::kCommentFailed);
+    if (const PrinterStatus sent = mConnection.SendInfo(infoName, text); sent != kPrinterOK)
+        return End({WorkflowOutcome::kCommentFailed, sent});
     mConnection.Disconnect();
 
     mReread = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printer/workflow/WorkflowResult.h"
 #include "profile/ProfileData.h"
 #include "profile/ZanType.h"
 
@@ -15,31 +16,6 @@ class PrinterConnection;
 struct KeptProfile;
 class ProfileList;
 enum class ProfileIDUse : uint8_t;
-
-// What an add or a delete came to. Every front end turns an outcome into
-// what its user sees through one table of its own: the main window into an
-// alert (windows/StatusAlerts.h), tesselctl into its exit status and message.
-enum class WorkflowOutcome : uint8_t {
-    kDone, // the printer took it, and its catalogue says so
-    kProfileNotUsable, // not an ICC profile of a kind the printers store
-    kVersionRefused, // an ICC version outside the printer's range
-    kFileUnreadable, // the file no longer holds the bytes its header states
-    kPrinterUnavailable, // no link, no answer, or a number check left unanswered
-    kNumberUsed, // the number is taken and the caller chose not to replace it
-    kDeleteFailed, // the printer did not take the deletion
-    kUploadFailed, // the printer did not take (or kept only part of) the profile or its info file
-    kListUnavailable, // sent, but the catalogue could not be read afterwards
-    kCommentFailed, // the profile is no longer stored, or its new info file did not take
-    kUploadFailedFileLeft, // as kUploadFailed, and the profile file it kept could not be removed
-    kFileChanged, // the local file changed while it was being sent; what the printer kept is removed
-    kKeepRefused, // the printer cannot hand back the profile to be replaced, so it was not replaced
-    kKeepUnwritable, // the keep folder cannot take the profile to be replaced, so it was not replaced
-    kReplaceUndone, // the new profile did not take; the one it replaced is stored again
-    kReplaceLost, // the new profile did not take, and the one it replaced could not be put back
-};
-
-// A name for tests and traces ("kUploadFailed").
-const char* ToString(WorkflowOutcome outcome);
 
 // The catalogue's record of that kind and number, or null.
 const ColorProfile* FindStoredProfile(const ProfileList& list, ZanType kind, uint32_t profileID);
@@ -88,10 +64,12 @@ public:
     static std::vector<ZanType> OfferedKinds(ZanType derived);
 
     // Whether a local file may go to a printer at all (no printer asked).
-    static WorkflowOutcome CheckProfile(const ColorProfile& profile);
-    // Whether the printer takes the file's ICC version: the range the
-    // connection holds (PrinterSupportICCProfiles fills it).
-    WorkflowOutcome CheckVersion(const ColorProfile& profile) const;
+    static WorkflowResult CheckProfile(const ColorProfile& profile);
+    // Whether the printer takes the file's ICC version, by the range it
+    // states (asked once per Refresh of the connection). A profile outside
+    // the default range is kPrinterUnavailable when the printer does not
+    // answer, never kVersionRefused; one inside it passes as before.
+    WorkflowResult CheckVersion(const ColorProfile& profile);
 
     // Stores profile under the kind, number and comment set on it: printer
     // available, number check, the caller's decision on a collision (then the
@@ -103,18 +81,18 @@ public:
     // bytes are the file's bytes as GetProfileData or GetProfileBytes gave
     // them (null: the file no longer holds them); a file that stops giving
     // them mid-upload is kFileUnreadable, its partial copy removed.
-    WorkflowOutcome Add(const ColorProfile& profile, const ProfileData& bytes, const ReplaceQuestion& replace);
+    WorkflowResult Add(const ColorProfile& profile, const ProfileData& bytes, const ReplaceQuestion& replace);
 
     // Deletes both files of the profile, then the catalogue read again must
     // no longer list it.
-    WorkflowOutcome Delete(ZanType kind, uint32_t profileID);
+    WorkflowResult Delete(ZanType kind, uint32_t profileID);
 
     // Rewrites the info file of a stored profile (record: its catalogue
     // entry) with the new comment: the same six lines under the same file
     // name, dated today; the comment's line breaks become spaces. The
     // profile file is left alone. Nothing is sent when the printer no longer
     // stores the number; the catalogue read again must show the comment.
-    WorkflowOutcome EditComment(const ColorProfile& record, const QString& comment);
+    WorkflowResult EditComment(const ColorProfile& record, const QString& comment);
     // The info file text EditComment sends, for a date as yyyyMMdd.
     static QString CommentedInfoText(const ColorProfile& record, const QString& comment, const QString& date);
 
@@ -125,10 +103,10 @@ public:
 private:
     // Opens the workflow's level of the link and asks whether the printer
     // answers and whether the number is taken: kDone with the level open and
-    // use set, else the outcome with the level closed again.
-    WorkflowOutcome Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use);
-    // Closes the workflow's level of the link and ends with outcome.
-    WorkflowOutcome End(WorkflowOutcome outcome);
+    // use set, else the result with the level closed again.
+    WorkflowResult Begin(ZanType kind, uint32_t profileID, ProfileIDUse& use);
+    // Closes the workflow's level of the link and ends with result.
+    WorkflowResult End(WorkflowResult result);
     // Whether the kind's directory lists the profile file at exactly size
     // bytes; false when the listing fails too.
     bool ProfileStoredWhole(const QByteArray& profileName, qsizetype size);
@@ -137,18 +115,18 @@ private:
     bool RemoveProfileFiles(const QByteArray& profileName);
     // The failed upload's outcome once its profile file has been removed,
     // or kUploadFailedFileLeft when it could not be.
-    WorkflowOutcome UploadFailedRemoving(const QByteArray& profileName);
+    WorkflowResult UploadFailedRemoving(const QByteArray& profileName);
     // Disconnects, reads the catalogue again and checks for the record.
-    WorkflowOutcome Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
+    WorkflowResult Confirm(ZanType kind, uint32_t profileID, bool shouldHold);
     // The stored profile read back into the keep folder before a replace,
     // or the caller's leave to go on without; kDone to go on.
-    WorkflowOutcome KeepStored(ZanType kind, uint32_t profileID);
+    WorkflowResult KeepStored(ZanType kind, uint32_t profileID);
     // After a replace whose new profile did not take (outcome, the link as
     // it is): the kept profile stored again, then its info file; the
     // outcome to report.
-    WorkflowOutcome PutBack(WorkflowOutcome outcome);
+    WorkflowResult PutBack(WorkflowResult outcome);
     // The upload part of Add, from the profile file on; the link is open.
-    WorkflowOutcome Upload(const ColorProfile& profile, const ProfileData& bytes);
+    WorkflowResult Upload(const ColorProfile& profile, const ProfileData& bytes);
 
     PrinterConnection& mConnection;
     CatalogueReader mReader;

@@ -231,7 +231,7 @@ TEST(BackupRestoreTest, AStoredProfileWhoseListCannotBeReadIsNotConfirmed)
     ASSERT_FALSE(ReadBackup(dir.path(), entries));
     PrinterConnectionTCP connection({target.Address().toUtf8()});
     ASSERT_EQ(connection.Connect(), kPrinterOK);
-    ASSERT_TRUE(connection.PrinterSupportICCProfiles());
+    ASSERT_TRUE(connection.PrinterSupportICCProfiles().yes());
     connection.Disconnect();
     const auto unreadable = [](PrinterConnection&) { return std::shared_ptr<ProfileList>(); };
     const std::vector<RestoreResult> results = RestoreProfiles(connection, entries, false, {}, unreadable);

@@ -230,10 +230,10 @@ TEST(FaultModesTestClientAgainstSimulator, ProbesCatalogueAndNumberCheck)
 
     PrinterConnectionTCP connection({address.toUtf8()});
     ASSERT_EQ(connection.Connect(), kPrinterOK);
-    EXPECT_TRUE(connection.PrinterAvailable());
-    EXPECT_TRUE(connection.FileSystemExists());
-    EXPECT_TRUE(connection.PrinterHandlesProfiles());
-    EXPECT_TRUE(connection.PrinterSupportICCProfiles());
+    EXPECT_TRUE(connection.PrinterAvailable().yes());
+    EXPECT_TRUE(connection.FileSystemExists().yes());
+    EXPECT_TRUE(connection.PrinterHandlesProfiles().yes());
+    EXPECT_TRUE(connection.PrinterSupportICCProfiles().yes());
     EXPECT_EQ(connection.GetSupportProfileVersionMin(), 0x02100000u);
     EXPECT_EQ(connection.GetSupportProfileVersionMax(), 0x03000000u);
     const uint64_t free = connection.GetAvailableSpace();

@@ -300,7 +300,7 @@ TEST(PrinterConnectionTCPTest, BytesAfterTheFormFeedWaitForTheNextAnswer)
     ASSERT_EQ(connection.Connect(), kPrinterOK);
     EXPECT_EQ(connection.PJLPrinterModelName(), kPrinterOK);
     EXPECT_EQ(connection.GetModelName(), "MC-9");
-    EXPECT_TRUE(connection.PrinterAvailable());
+    EXPECT_TRUE(connection.PrinterAvailable().yes());
     connection.Disconnect();
     EXPECT_EQ(peer.Accepts(), 1);
 

@@ -3,12 +3,16 @@
 #include "ScriptedTransport.h"
 
 #include "base/Bundle.h"
+#include "support/ResultPrinting.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using S = ScriptedTransport;
+const ProbeAnswer kYes = ProbeAnswer::Yes();
+const ProbeAnswer kNo = ProbeAnswer::No();
+const ProbeAnswer kSilent = ProbeAnswer::Unanswered(kPrinterTimedOut);
 
 const QByteArray kFileSystem("@PJL INFO ZANFILESYS\r\n");
 const QByteArray kRevision("@PJL INFO ZANREVISION\r\n");
@@ -28,12 +32,16 @@ TEST(PrinterProbesTest, FileSystemIsHDD0OrSD0InThisLetterCase)
     const struct {
         const char* name;
         std::vector<S::Step> steps;
-        bool exists;
+        ProbeAnswer exists;
     } cases[] = {
-        {"hard disk", S::Exchange(kFileSystem, Answer(kFileSystem, "\t1:\tHDD0\t1000\r\n")), true},
-        {"SD card only", S::Exchange(kFileSystem, Answer(kFileSystem, "VOLUME SD0\r\n")), true},
-        {"lower case", S::Exchange(kFileSystem, Answer(kFileSystem, "volume sd0 hdd0\r\n")), false},
-        {"no answer", TimedOut(kFileSystem), false},
+        {"hard disk", S::Exchange(kFileSystem, Answer(kFileSystem, "\t1:\tHDD0\t1000\r\n")), kYes},
+        {"SD card only", S::Exchange(kFileSystem, Answer(kFileSystem, "VOLUME SD0\r\n")), kYes},
+        {"lower case", S::Exchange(kFileSystem, Answer(kFileSystem, "volume sd0 hdd0\r\n")), kNo},
+        // Silence is no "no": the printer said nothing about its storage.
+        {"no answer", TimedOut(kFileSystem), kSilent},
+        {"link dropped",
+         {S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::FailRead(kPrinterClosedByPeer)},
+         ProbeAnswer::Unanswered(kPrinterClosedByPeer)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,19 +59,19 @@ TEST(PrinterProbesTest, EachProbeAsksOnceUntilRefresh)
     S wire(clock,
            Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n")),
                   S::Exchange(kRevision, Answer(kRevision, "FW 1.0 CMSMDL 2\r\n"))}));
-    EXPECT_TRUE(wire.FileSystemExists());
-    EXPECT_TRUE(wire.PrinterHandlesProfiles());
+    EXPECT_EQ(wire.FileSystemExists(), kYes);
+    EXPECT_EQ(wire.PrinterHandlesProfiles(), kYes);
     // From the cache: nothing more on the wire.
-    EXPECT_TRUE(wire.FileSystemExists());
-    EXPECT_TRUE(wire.PrinterHandlesProfiles());
+    EXPECT_EQ(wire.FileSystemExists(), kYes);
+    EXPECT_EQ(wire.PrinterHandlesProfiles(), kYes);
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Mismatch(), "");
 
     wire.Refresh();
     wire.Append(Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "none\r\n")),
                        S::Exchange(kRevision, Answer(kRevision, "FW 1.0\r\n"))}));
-    EXPECT_FALSE(wire.FileSystemExists());
-    EXPECT_FALSE(wire.PrinterHandlesProfiles());
+    EXPECT_EQ(wire.FileSystemExists(), kNo);
+    EXPECT_EQ(wire.PrinterHandlesProfiles(), kNo);
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Mismatch(), "");
 }
@@ -74,13 +82,13 @@ TEST(PrinterProbesTest, ACutOffAnswerIsNotCached)
     FakeTickClock clock;
     S wire(clock,
            Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"), S::Silence()}}));
-    EXPECT_FALSE(wire.FileSystemExists());
+    EXPECT_EQ(wire.FileSystemExists(), kSilent);
     S again(clock,
             Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
                     S::FailRead(kPrinterConnectionReset)},
                    S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n"))}));
-    EXPECT_FALSE(again.FileSystemExists());
-    EXPECT_TRUE(again.FileSystemExists());
+    EXPECT_EQ(again.FileSystemExists(), ProbeAnswer::Unanswered(kPrinterConnectionReset));
+    EXPECT_EQ(again.FileSystemExists(), kYes);
     EXPECT_TRUE(again.AllStepsConsumed());
 }
 
@@ -89,16 +97,16 @@ TEST(PrinterProbesTest, ICCVersionRange)
     const struct {
         const char* name;
         QByteArray answer; // empty: the exchange fails
-        bool supported;
+        ProbeAnswer supported;
         uint32_t min;
         uint32_t max;
     } cases[] = {
-        {"stated range", "0200-0420\r\n", true, 0x02000000, 0x04200000},
-        {"question mark", "?\r\n", true, 0x02000000, 0x03900000},
-        {"zero", "0\r\n", true, 0x02000000, 0x03900000},
-        {"minus one", "-1\r\n", true, 0x02000000, 0x03900000},
-        {"short answer reads what is there", "0400", true, 0x04000000, 0},
-        {"no answer", {}, false, 0x02000000, 0x03900000},
+        {"stated range", "0200-0420\r\n", kYes, 0x02000000, 0x04200000},
+        {"question mark", "?\r\n", kYes, 0x02000000, 0x03900000},
+        {"zero", "0\r\n", kYes, 0x02000000, 0x03900000},
+        {"minus one", "-1\r\n", kYes, 0x02000000, 0x03900000},
+        {"short answer reads what is there", "0400", kYes, 0x04000000, 0},
+        {"no answer", {}, kSilent, 0x02000000, 0x03900000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,17 +180,17 @@ TEST(PrinterProbesTest, EveryAvailabilityProbeSendsAFreshEcho)
     const QByteArray first("@PJL ECHO Morvane ICC Profile Downloader 4242\r\n");
     const QByteArray second("@PJL ECHO Morvane ICC Profile Downloader 4250\r\n");
     S wire(clock, S::Exchange(first, first + "\f"));
-    EXPECT_TRUE(wire.PrinterAvailable());
+    EXPECT_EQ(wire.PrinterAvailable(), kYes);
     clock.Advance(8);
     // An echo of the first probe arriving late is not the second's answer.
     wire.Append(S::Exchange(second, first + "\f" + second + "\f"));
-    EXPECT_TRUE(wire.PrinterAvailable());
+    EXPECT_EQ(wire.PrinterAvailable(), kYes);
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Mismatch(), "");
 
     S silent(clock,
              {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
-    EXPECT_FALSE(silent.PrinterAvailable());
+    EXPECT_FALSE(silent.PrinterAvailable().answered());
 }
 
 TEST(PrinterProbesTest, ReportProgressBeforeAsking)
@@ -200,6 +208,53 @@ TEST(PrinterProbesTest, ReportProgressBeforeAsking)
     EXPECT_EQ(progress.statuses,
               QStringList({"ProgressConnecting", "ProgressCheckingForFilesystem", "ProgressCheckingProfileSupport",
                            "ProgressCheckingICCSupport", "ProgressGettingFilesystemInfo", "ProgressConnecting"}));
+}
+
+TEST(PrinterProbesTest, ReadinessAsksInOrderAndStopsAtTheFirstThatFails)
+{
+    const QByteArray echo("@PJL ECHO Morvane ICC Profile Downloader 4242\r\n");
+    const auto available = S::Exchange(echo, echo + "\f");
+    const auto profiles = S::Exchange(kRevision, Answer(kRevision, "CMSMDL\r\n"));
+    const auto storage = S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n"));
+    const auto dropped = [](const QByteArray& command) {
+        return std::vector<S::Step> {S::ExpectWrite(Uel()), S::ExpectWrite(command), S::FailRead(kPrinterClosedByPeer)};
+    };
+    const struct {
+        const char* name;
+        std::vector<S::Step> steps;
+        WorkflowResult result;
+    } cases[] = {
+        {"ready", Steps({available, profiles, storage, S::Exchange(kICC, Answer(kICC, "0200-0420\r\n"))}),
+         WorkflowOutcome::kDone},
+        {"no profiles: the file system is not asked",
+         Steps({available, S::Exchange(kRevision, Answer(kRevision, "FW 1.0\r\n"))}),
+         WorkflowOutcome::kNoProfileSupport},
+        {"no file system", Steps({available, profiles, S::Exchange(kFileSystem, Answer(kFileSystem, "none\r\n"))}),
+         WorkflowOutcome::kNoFileSystem},
+        {"silent at once", TimedOut(echo), {WorkflowOutcome::kPrinterUnavailable, kPrinterTimedOut}},
+        {"drops the link at the profile question",
+         Steps({available, dropped(kRevision)}),
+         {WorkflowOutcome::kPrinterUnavailable, kPrinterClosedByPeer}},
+        {"drops the link at the file-system question",
+         Steps({available, profiles, dropped(kFileSystem)}),
+         {WorkflowOutcome::kPrinterUnavailable, kPrinterClosedByPeer}},
+        {"no answer on the versions",
+         Steps({available, profiles, storage, TimedOut(kICC)}),
+         {WorkflowOutcome::kPrinterUnavailable, kPrinterTimedOut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTickClock clock(4242);
+        S wire(clock, c.steps);
+        const Readiness ready = CheckReadiness(wire, kAskAvailable | kAskTakesProfiles | kAskVersions);
+        EXPECT_EQ(ready.result, c.result);
+        EXPECT_EQ(ready.ready(), c.result.done());
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+        if (ready.ready()) {
+            EXPECT_EQ(ready.versions, (ICCVersionRange {0x02000000, 0x04200000}));
+        }
+    }
 }
 
 TEST(PrinterProbesTestConnection, FactoriesRefuseUnknownTypes)

@@ -84,9 +84,9 @@ TEST(USBSimulatorTest, ProbeListAndUpload)
 
     // The probes of the chooser and of the add flow.
     PrinterConnectionUSB printer(info, folder.Plugin());
-    ASSERT_TRUE(printer.PrinterAvailable());
-    EXPECT_TRUE(printer.PrinterHandlesProfiles());
-    EXPECT_TRUE(printer.FileSystemExists());
+    ASSERT_TRUE(printer.PrinterAvailable().yes());
+    EXPECT_TRUE(printer.PrinterHandlesProfiles().yes());
+    EXPECT_TRUE(printer.FileSystemExists().yes());
     EXPECT_TRUE(printer.CopyPrinterName().startsWith(QStringLiteral("Zan Color Simulator ")));
     const auto before = printer.GetProfileList();
     ASSERT_NE(before, nullptr);

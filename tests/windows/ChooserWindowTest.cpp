@@ -293,7 +293,11 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
     ASSERT_EQ(poor.Start(), QString());
     SimulatorProcess good;
     ASSERT_EQ(good.Start(), QString());
+    // Ends the link once the echo is answered, within the profile question.
+    SimulatorProcess dropping(SimulatorProcess::kAutoAddress, {QStringLiteral("--close-after"), QStringLiteral("60")});
+    ASSERT_EQ(dropping.Start(), QString());
     const QByteArray poorHost = poor.Address().toLatin1(), goodHost = good.Address().toLatin1();
+    const QByteArray droppingHost = dropping.Address().toLatin1();
 
     const struct {
         const char* name;
@@ -305,8 +309,10 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
         {"blanks only", 1, "   ", "InvalidAddress"},
         {"address too long for its record", 1, nullptr, "InvalidAddress"},
         {"empty USB list", 2, "", "GeneralFailure"},
-        {"nothing listens there", 1, kQuietHost, "PrinterUnavailable"},
+        {"nothing listens there", 1, kQuietHost, "PrinterRefused"},
         {"no profiles and no file system: only the first", 1, poorHost.constData(), "NoProfiles"},
+        // Said neither yes nor no: unavailable, not a printer without profiles.
+        {"drops the link during the checks", 1, droppingHost.constData(), "PrinterUnavailable"},
         {"a good printer", 1, goodHost.constData(), nullptr},
         {"a good printer on IPv6 loopback", 1, "::1", nullptr},
         {"the same in brackets", 1, "[::1]", nullptr},
@@ -333,7 +339,9 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
         chooser->GetAddressField().SetText(address);
         const bool accepted = chooser->CanCloseOK();
         EXPECT_EQ(accepted, c.alert == nullptr);
-        EXPECT_EQ(alerts, c.alert ? QStringList {Localised(c.alert)} : QStringList {});
+        // A title that names the printer names it as typed.
+        const QString expected = c.alert ? Localised(c.alert).replace(QStringLiteral("%1"), address) : QString();
+        EXPECT_EQ(alerts, c.alert ? QStringList {expected} : QStringList {});
     }
 }
 
@@ -352,7 +360,7 @@ TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
     EXPECT_FALSE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
     EXPECT_TRUE(alerts.isEmpty());
 
-    // An address that does not answer keeps the dialog open with one alert.
+    // An address where nothing listens keeps the dialog open with one alert.
     chooser->GetAddressField().SetText(QString::fromLatin1(kQuietHost));
     bool stillRunning = false;
     QTimer::singleShot(0, [&] {
@@ -362,7 +370,7 @@ TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
     });
     EXPECT_TRUE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
     EXPECT_TRUE(stillRunning);
-    EXPECT_EQ(alerts, QStringList {Localised("PrinterUnavailable")});
+    EXPECT_EQ(alerts, QStringList {Localised("PrinterRefused").arg(QLatin1String(kQuietHost))});
 }
 
 TEST_F(ChooserWindowTest, EveryVisitToTheUSBTabScansAgain)

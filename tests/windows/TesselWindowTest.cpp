@@ -320,10 +320,11 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
         const char* name;
         QString address;
         QStringList laterOptions; // the printer as the upload finds it; empty: none at all
+        const char* alert;
     } kCases[] = {
         // Fixed addresses: the later printer takes the first one's place.
-        {"switched off", QStringLiteral("127.0.5.1"), {}},
-        {"silent", QStringLiteral("127.0.5.2"), {"--silent"}},
+        {"switched off", QStringLiteral("127.0.5.1"), {}, "PrinterUnavailable"},
+        {"silent", QStringLiteral("127.0.5.2"), {"--silent"}, "PrinterUnavailable"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +353,7 @@ TEST_F(TesselWindowTest, PrinterGoneOrSilentBringsTheDialogBack)
                                }});
         EXPECT_TRUE(mWindow->DoAddProfile(path, false));
         EXPECT_EQ(answers.Runs(), 2);
-        EXPECT_EQ(alerts.Messages(), QStringList {Text("PrinterUnavailable")});
+        EXPECT_EQ(alerts.Messages(), QStringList {Text(c.alert)});
         EXPECT_EQ(mConnection->GetOpenCount(), 0);
         if (!c.laterOptions.isEmpty()) {
             EXPECT_EQ(Snapshot(later.StoreDir()), StoreSnapshot());
@@ -1063,6 +1064,41 @@ TEST_F(TesselWindowTestBackup, BackUpThenRestoreOntoAnEmptyAndOntoAUsedPrinter)
     EXPECT_TRUE(alerts.Explanations().last().contains(QStringLiteral("printer-2.icc")));
     EXPECT_EQ(Snapshot(empty.StoreDir()), before);
     EXPECT_EQ(asked, (std::vector<bool> {false, true, true, true}));
+}
+
+TEST_F(TesselWindowTestBackup, APrinterGoneIsUnavailableNotAWrongVersion)
+{
+    // An ICC 4 profile lies outside the default range, which is all the
+    // window knows of a printer that no longer answers.
+    Open();
+    const QString v4 = mFiles.Rgb(QStringLiteral("v4.icc"), "V4", 0x04400000);
+    Store(v4, kZanTypeRGB, 1, QStringLiteral("V4"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString folder = mOut.filePath(QStringLiteral("backup"));
+    mWindow->SetFolderChooser([&](QWidget*, bool) { return folder; });
+    AlertAnswers alerts;
+    ASSERT_TRUE(mWindow->DoBackUpPrinter());
+    mSim.reset();
+    mConnection->Refresh();
+
+    DialogAnswers answers(*mWindow, {});
+    EXPECT_TRUE(mWindow->DoAddProfile(v4, true));
+    EXPECT_EQ(answers.Runs(), 0);
+    EXPECT_EQ(alerts.Messages().last(), Text("PrinterUnavailable"));
+
+    // The file chooser hides nothing for a range it was never told.
+    std::pair<uint32_t, uint32_t> offered;
+    mWindow->SetFileChooser([&](QWidget*, uint32_t versionMin, uint32_t versionMax) {
+        offered = {versionMin, versionMax};
+        return QString();
+    });
+    EXPECT_TRUE(mWindow->DoAddProfile());
+    EXPECT_EQ(offered, std::make_pair(0u, UINT32_MAX));
+
+    EXPECT_FALSE(mWindow->DoRestoreBackup());
+    const QString summary = alerts.Explanations().last();
+    EXPECT_TRUE(summary.contains(Text("PrinterUnavailable"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(Text("ProfileError"))) << summary.toStdString();
 }
 
 TEST_F(TesselWindowTestBackup, APrinterThatRefusesToReadBackGivesAClearAlertAndNoFile)

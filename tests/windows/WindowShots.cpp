@@ -82,10 +82,10 @@ bool Populate(PrinterConnection& connection, const QTemporaryDir& dir)
         profile.SetZanType(sample.kind);
         profile.SetProfileID(sample.id);
         profile.SetComments(QString::fromUtf8(sample.comment));
-        const WorkflowOutcome outcome =
+        const WorkflowResult outcome =
             workflow.Add(profile, profile.GetProfileBytes(), [](ZanType, uint32_t) { return true; });
-        if (outcome != WorkflowOutcome::kDone) {
-            std::fprintf(stderr, "populate: %s: %s\n", sample.file, ToString(outcome));
+        if (!outcome.done()) {
+            std::fprintf(stderr, "populate: %s: %s\n", sample.file, qPrintable(ToString(outcome)));
             return false;
         }
     }

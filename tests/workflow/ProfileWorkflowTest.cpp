@@ -13,6 +13,7 @@
 #include "profile/ProfileList.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
+#include "support/ResultPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,8 +212,8 @@ TEST(ProfileWorkflowTest, PrintersThatDoNotTakeIt)
         auto profile = Prepared(path, 1, QStringLiteral("New"));
         Recorded recorded;
         ProfileWorkflow workflow(connection);
-        const WorkflowOutcome outcome = workflow.Add(*profile, profile->GetProfileBytes(), Answer(true, recorded));
-        EXPECT_EQ(outcome, c.outcome) << ToString(outcome);
+        const WorkflowResult outcome = workflow.Add(*profile, profile->GetProfileBytes(), Answer(true, recorded));
+        EXPECT_EQ(outcome, c.outcome) << ToString(outcome).toStdString();
         EXPECT_EQ(recorded.asked, 0);
         EXPECT_EQ(connection.GetOpenCount(), 0);
         if (c.startSimulator) {
@@ -300,12 +301,40 @@ TEST(ProfileWorkflowTest, ChecksBeforeAnythingIsSent)
     EXPECT_EQ(ProfileWorkflow::CheckProfile(gray), WorkflowOutcome::kProfileNotUsable);
     EXPECT_EQ(ProfileWorkflow::CheckProfile(text), WorkflowOutcome::kProfileNotUsable);
     EXPECT_EQ(ProfileWorkflow::CheckProfile(v4), WorkflowOutcome::kDone);
+}
 
-    // Without an answer the connection keeps the default range, 2.0 to 3.9.
-    PrinterConnectionTCP connection({SimulatorProcess::kNoPrinterAddress.toUtf8()});
-    const ProfileWorkflow workflow(connection);
-    EXPECT_EQ(workflow.CheckVersion(v4), WorkflowOutcome::kVersionRefused);
-    EXPECT_EQ(workflow.CheckVersion(ColorProfile(files.Rgb(QStringLiteral("v2.icc"), "V2"))), WorkflowOutcome::kDone);
+TEST(ProfileWorkflowTest, AVersionIsRefusedOnlyOnTheRangeThePrinterStates)
+{
+    ProfileFiles files;
+    const ColorProfile v2(files.Rgb(QStringLiteral("v2.icc"), "V2"));
+    const ColorProfile v4(files.Rgb(QStringLiteral("v4.icc"), "V4", 0x04400000));
+    const struct {
+        const char* name;
+        QStringList simOptions; // empty: no printer at all
+        WorkflowResult v2, v4;
+    } cases[] = {
+        {"a stated range", {"--icc-versions", "0200-0390"}, WorkflowOutcome::kDone, WorkflowOutcome::kVersionRefused},
+        {"no range stated: the default one",
+         {"--icc-versions", "0"},
+         WorkflowOutcome::kDone,
+         WorkflowOutcome::kVersionRefused},
+        // The default range is no reason to refuse a profile the printer
+        // was never asked about.
+        {"no printer", {}, WorkflowOutcome::kDone, {WorkflowOutcome::kPrinterUnavailable, kPrinterConnectionRefused}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, c.simOptions);
+        if (!c.simOptions.isEmpty()) {
+            ASSERT_EQ(sim.Start(), QString());
+        }
+        const QString address = c.simOptions.isEmpty() ? SimulatorProcess::kNoPrinterAddress : sim.Address();
+        PrinterConnectionTCP connection({address.toUtf8()});
+        ProfileWorkflow workflow(connection);
+        EXPECT_EQ(workflow.CheckVersion(v2), c.v2);
+        // Compared in full, the cause too.
+        EXPECT_EQ(workflow.CheckVersion(v4), c.v4);
+    }
 }
 
 } // namespace

@@ -143,12 +143,8 @@ public:
     // status it ends with.
     bool CheckPrinter(int& status)
     {
-        if (!CheckPrinterTakesProfiles(mConnection)) {
+        if (!CheckPrinterTakesProfiles(mConnection, kAskVersions)) {
             status = kExitPrinterUnavailable;
-            return false;
-        }
-        if (mConnection.PJLPrinterSupportICCProfile() != kPrinterOK) {
-            status = ReportOutcome(WorkflowOutcome::kPrinterUnavailable);
             return false;
         }
         return true;
@@ -164,15 +160,13 @@ public:
             result.message = message;
             return result;
         };
-        auto Finish = [&](FileResult& result, WorkflowOutcome outcome) {
-            const WorkflowExit exit = ExitFor(outcome);
+        auto Finish = [&](FileResult& result, const WorkflowResult& outcome) {
+            result.message = OutcomeMessageText(outcome);
             // With several files, the alert says which one it is about.
-            if (outcome != WorkflowOutcome::kDone && mOptions.files.size() > 1 && exit.titleKey)
+            if (!outcome.done() && mOptions.files.size() > 1 && !result.message.isEmpty())
                 PrintError(QStringLiteral("tesselctl add: \"%1\":\n").arg(PlainText(path)));
             result.status = ReportOutcome(outcome);
-            result.code = OutcomeCode(outcome);
-            if (exit.titleKey)
-                result.message = AlertMessage(exit.titleKey, exit.descriptionKey);
+            result.code = OutcomeCode(outcome.what);
             return result;
         };
         const QFileInfo file(path);
@@ -181,7 +175,7 @@ public:
         if (!file.isFile() || !file.isReadable())
             return fail(kExitBadArguments, unreadable, cannotRead);
         ColorProfile profile(file.absoluteFilePath());
-        if (const WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile); check != WorkflowOutcome::kDone)
+        if (const WorkflowResult check = ProfileWorkflow::CheckProfile(profile); !check.done())
             return Finish(result, check);
         // A profile with no kind of its own goes in as a CMYK simulation.
         const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
@@ -199,7 +193,7 @@ public:
         const ProfileData bytes = profile.GetProfileData();
         if (bytes.isNull())
             return fail(kExitBadArguments, unreadable, cannotRead);
-        if (const WorkflowOutcome check = mWorkflow.CheckVersion(profile); check != WorkflowOutcome::kDone)
+        if (const WorkflowResult check = mWorkflow.CheckVersion(profile); !check.done())
             return Finish(result, check);
         uint32_t profileID = 0;
         if (mOptions.profileID) {
@@ -216,12 +210,12 @@ public:
         profile.SetZanType(kind);
         profile.SetProfileID(profileID);
         profile.SetComments(mOptions.comment.value_or(profile.GetDescription().left(kCommentLimit)));
-        const WorkflowOutcome outcome =
+        const WorkflowResult outcome =
             mWorkflow.Add(profile, bytes, [this](ZanType, uint32_t) { return mOptions.replace; });
         if (outcome == WorkflowOutcome::kFileUnreadable)
             return fail(kExitBadArguments, unreadable, cannotRead);
         Finish(result, outcome);
-        ReportKept(result, outcome);
+        ReportKept(result, outcome.what);
         return result;
     }
 

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "JsonOutput.h"
 #include "PrinterOptions.h"
+#include "WorkflowExit.h"
 
 #include "printer/Progress.h"
 
@@ -22,18 +23,17 @@ int Info(const QStringList& arguments)
         return kExitPrinterUnavailable;
     // Each probe tells "no" from "no answer"; a printer that stops answering
     // half-way is unavailable, not a printer without features.
-    const int32_t model = connection->PJLPrinterModelName();
-    const int32_t fileSystem = model == kPrinterOK ? connection->PJLPrinterHasFileSystem() : model;
-    const int32_t profiles = fileSystem >= 0 ? connection->PJLPrinterSupportsProfiles() : fileSystem;
-    const int32_t versions = profiles >= 0 ? connection->PJLPrinterSupportICCProfile() : profiles;
-    const uint64_t freeBytes = fileSystem == 0 ? connection->GetAvailableSpace() : 0;
+    const PrinterStatus model = connection->PJLPrinterModelName();
+    const ProbeAnswer fileSystem =
+        model == kPrinterOK ? connection->PJLPrinterHasFileSystem() : ProbeAnswer::Unanswered(model);
+    const ProbeAnswer profiles = fileSystem.answered() ? connection->PJLPrinterSupportsProfiles() : fileSystem;
+    const PrinterStatus versions = profiles.answered() ? connection->PJLPrinterSupportICCProfile() : profiles.status;
+    const uint64_t freeBytes = fileSystem.yes() ? connection->GetAvailableSpace() : 0;
     const QString displayName = versions == kPrinterOK ? connection->CopyPrinterName() : QString();
     connection->Disconnect();
     ProgressDialogReset();
-    if (versions != kPrinterOK) {
-        ReportUnavailable();
-        return kExitPrinterUnavailable;
-    }
+    if (versions != kPrinterOK)
+        return ReportOutcome({WorkflowOutcome::kPrinterUnavailable, versions});
 
     const QString modelName = connection->GetModelName();
     const QString minimum = VersionText(connection->GetSupportProfileVersionMin());
@@ -41,8 +41,8 @@ int Info(const QStringList& arguments)
     if (JsonOutput()) {
         SetJsonField(QStringLiteral("model"), StringOrNull(modelName));
         SetJsonField(QStringLiteral("displayName"), displayName);
-        SetJsonField(QStringLiteral("fileSystem"), fileSystem == 0);
-        SetJsonField(QStringLiteral("handlesProfiles"), profiles == 0);
+        SetJsonField(QStringLiteral("fileSystem"), fileSystem.yes());
+        SetJsonField(QStringLiteral("handlesProfiles"), profiles.yes());
         SetJsonField(QStringLiteral("iccVersionMin"), minimum);
         SetJsonField(QStringLiteral("iccVersionMax"), maximum);
         SetJsonField(QStringLiteral("freeBytes"), JsonUnsigned(freeBytes));
@@ -52,8 +52,8 @@ int Info(const QStringList& arguments)
     QString text;
     text += QStringLiteral("model:            %1\n").arg(PlainText(modelName));
     text += QStringLiteral("display name:     %1\n").arg(PlainText(displayName));
-    text += QStringLiteral("file system:      %1\n").arg(yesNo(fileSystem == 0));
-    text += QStringLiteral("handles profiles: %1\n").arg(yesNo(profiles == 0));
+    text += QStringLiteral("file system:      %1\n").arg(yesNo(fileSystem.yes()));
+    text += QStringLiteral("handles profiles: %1\n").arg(yesNo(profiles.yes()));
     text += QStringLiteral("ICC versions:     %1 to %2\n").arg(minimum, maximum);
     text += QStringLiteral("free bytes:       %1\n").arg(freeBytes);
     PrintOut(text);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "printer/workflow/ProfileWorkflow.h"
+#include "printer/workflow/WorkflowResult.h"
 
 #include <QString>
 
-// The stable English code of a workflow outcome, for JSON.
+// The stable English code of a workflow outcome, for JSON, from the outcome
+// table.
 QString OutcomeCode(WorkflowOutcome outcome);

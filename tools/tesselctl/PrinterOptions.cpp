@@ -4,6 +4,7 @@
 
 #include "Command.h"
 #include "JsonOutput.h"
+#include "WorkflowExit.h"
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
@@ -58,33 +59,19 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
         connection = std::make_unique<PrinterConnectionUSB>(target.info);
     else
         connection = std::make_unique<PrinterConnectionTCP>(target.info);
-    const PrinterStatus status = connection->Connect();
-    if (status != kPrinterOK) {
+    WorkflowResult failed;
+    if (const PrinterStatus status = connection->Connect(); status != kPrinterOK) {
         ProtocolLog::Failure(target.info.address, QByteArrayLiteral("connect"), status);
-        connection.reset();
-    } else if (!connection->PrinterAvailable()) {
-        connection->Disconnect();
-        connection.reset();
+        failed = {WorkflowOutcome::kPrinterUnavailable, status};
+    } else {
+        failed = CheckReadiness(*connection, kAskAvailable).result;
+        if (!failed.done())
+            connection->Disconnect();
     }
     ProgressDialogReset();
-    if (connection)
+    if (failed.done())
         return connection;
-    // A name that does not resolve and a refused connection are known at
-    // once and say so, naming the address; anything else is a printer that
-    // does not answer.
-    if (status != kPrinterLookupFailed && status != kPrinterConnectionRefused) {
-        ReportUnavailable();
-        return nullptr;
-    }
-    const bool lookup = status == kPrinterLookupFailed;
-    const Bundle& bundle = Bundle::Main();
-    const QString title =
-        bundle.CopyLocalizedString(lookup ? QStringLiteral("PrinterLookupFailed") : QStringLiteral("PrinterRefused"))
-            .arg(PlainText(QString::fromUtf8(target.info.address)));
-    const QString description = bundle.CopyLocalizedString(lookup ? QStringLiteral("PrinterLookupFailedDesc")
-                                                                  : QStringLiteral("PrinterRefusedDesc"));
-    PrintError(title + QLatin1Char('\n') + description + QLatin1Char('\n'));
-    NoteOutcome(kExitPrinterUnavailable, QStringLiteral("printer-unavailable"), title + QLatin1Char(' ') + description);
+    ReportOutcome(failed, target.info.address);
     return nullptr;
 }
 
@@ -100,25 +87,12 @@ bool TakeTargetAndNothing(const QString& command, const QStringList& given, Prin
     return false;
 }
 
-bool CheckPrinterTakesProfiles(PrinterConnection& connection)
+bool CheckPrinterTakesProfiles(PrinterConnection& connection, ReadinessQuestions also)
 {
-    // The answers tell "no" (1) from "no answer" (negative).
-    const int32_t profiles = connection.PJLPrinterSupportsProfiles();
-    const int32_t fileSystem = profiles == 0 ? connection.PJLPrinterHasFileSystem() : 0;
+    const Readiness ready = CheckReadiness(connection, kAskTakesProfiles | also);
     ProgressDialogReset();
-    if (profiles < 0 || fileSystem < 0) {
-        ReportUnavailable();
-        return false;
-    }
-    if (profiles != 0) {
-        ReportAlert(kExitPrinterUnavailable, QStringLiteral("no-profile-support"), "NoProfiles", "NoProfilesDesc");
-        return false;
-    }
-    if (fileSystem != 0) {
-        ReportAlert(kExitPrinterUnavailable, QStringLiteral("no-file-system"), "NoFileSystem", "NoFileSystemDesc");
-        return false;
-    }
-    return true;
+    ReportOutcome(ready.result);
+    return ready.ready();
 }
 
 std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection)

@@ -36,10 +36,11 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
 // message for anything else.
 bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target);
 
-// The chooser's test of a printer: it answers, handles profiles and has a file
-// system. Prints the matching alert and returns false otherwise; the caller
-// ends with kExitPrinterUnavailable.
-bool CheckPrinterTakesProfiles(PrinterConnection& connection);
+// The chooser's test of a printer on the link ConnectPrinter left open: it
+// handles profiles and has a file system, and what else is asked (the ICC
+// versions). Reports the matching alert and returns false otherwise; the
+// caller ends with kExitPrinterUnavailable.
+bool CheckPrinterTakesProfiles(PrinterConnection& connection, ReadinessQuestions also = 0);
 // The catalogue of a printer that passes that test; null after the alert.
 std::shared_ptr<ProfileList> CheckedCatalogue(PrinterConnection& connection);
 

@@ -35,6 +35,6 @@ private:
 // change run on the workflow with the stored record. A number that names
 // nothing ends in kExitNotStored, and nothing is sent. An exit status of
 // Command.h; command names the caller in messages.
-using StoredProfileChange = std::function<WorkflowOutcome(ProfileWorkflow& workflow, const ColorProfile& record)>;
+using StoredProfileChange = std::function<WorkflowResult(ProfileWorkflow& workflow, const ColorProfile& record)>;
 int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
                         const StoredProfileChange& change);

@@ -123,9 +123,10 @@ void PrintRestoreFailure(const QString& command, const RestoreResult& result, co
     case RestoreResult::kFailed: break;
     }
     PrintError(QStringLiteral("tesselctl %1: %2:\n").arg(command, which));
-    const WorkflowExit exit = ExitFor(result.outcome);
-    if (exit.titleKey)
-        PrintAlert(exit.titleKey, exit.descriptionKey);
+    const OutcomeMessage alert = MessageFor(result.outcome);
+    // A file that gave out while read says so in its own words.
+    if (result.outcome != WorkflowOutcome::kFileUnreadable)
+        PrintAlert(alert.titleKey, alert.descriptionKey);
     else if (!path.isEmpty())
         PrintError(QStringLiteral("\"%1\" changed while it was read\n").arg(PlainText(path)));
     else
@@ -155,7 +156,7 @@ int RestoreExitStatus(const std::vector<RestoreResult>& results)
         case RestoreResult::kNotTried:
         case RestoreResult::kNotConfirmed: worst = GravestStatus(worst, kExitPrinterUnavailable); break;
         case RestoreResult::kSkipped:
-        case RestoreResult::kFailed: worst = GravestStatus(worst, ExitFor(result.outcome).status); break;
+        case RestoreResult::kFailed: worst = GravestStatus(worst, ExitStatusFor(result.outcome.what)); break;
         }
     }
     return worst;
@@ -173,13 +174,12 @@ void PrintRestoreResults(const std::vector<RestoreResult>& results)
                             {QStringLiteral("fileName"), StringOrNull(result.fileName)},
                             {QStringLiteral("result"), QLatin1String(word)}};
         // Not tried: no outcome of its own; the run's says why.
-        const WorkflowOutcome outcome =
+        const WorkflowResult outcome =
             result.status == RestoreResult::kNotTried ? WorkflowOutcome::kPrinterUnavailable : result.outcome;
-        const WorkflowExit exit = ExitFor(outcome);
-        const QString message = exit.titleKey ? AlertMessage(exit.titleKey, exit.descriptionKey) : QString();
-        SetOutcomeMembers(object, OutcomeCode(outcome), message);
+        const QString message = outcome == WorkflowOutcome::kFileUnreadable ? QString() : OutcomeMessageText(outcome);
+        SetOutcomeMembers(object, OutcomeCode(outcome.what), message);
         if (result.status != RestoreResult::kRestored && result.status != RestoreResult::kReplaced)
-            NoteOutcome(exit.status, OutcomeCode(outcome), message);
+            NoteOutcome(ExitStatusFor(outcome.what), OutcomeCode(outcome.what), message);
         array.append(object);
     }
     SetJsonField(QStringLiteral("results"), array);
@@ -199,16 +199,11 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
     auto connection = ConnectPrinter(target);
     if (!connection)
         return kExitPrinterUnavailable;
-    const bool usable = CheckPrinterTakesProfiles(*connection);
-    const int32_t versions = usable ? connection->PJLPrinterSupportICCProfile() : kPrinterOK;
+    const bool usable = CheckPrinterTakesProfiles(*connection, kAskVersions);
     connection->Disconnect();
     ProgressDialogReset();
     if (!usable)
         return kExitPrinterUnavailable;
-    if (versions != kPrinterOK) {
-        ReportUnavailable();
-        return kExitPrinterUnavailable;
-    }
 
     RestoreProgress told;
     size_t index = 0;

@@ -2,49 +2,68 @@
 
 #include "OutcomeCodes.h"
 #include "PrinterOptions.h"
-#include "printer/workflow/ProfileWorkflow.h"
+#include "printer/workflow/OutcomeMessages.h"
 
 #include "Command.h"
+#include "JsonOutput.h"
 
-// How tesselctl reports what an add or a delete came to: one exit status and
-// one alert per outcome, as the window shows one alert per outcome.
-struct WorkflowExit {
-    int status;
-    const char* titleKey; // null: no alert (the caller says what is needed)
-    const char* descriptionKey;
-};
+#include "base/Bundle.h"
+#include "printer/Progress.h"
 
-inline WorkflowExit ExitFor(WorkflowOutcome outcome)
+// tesselctl's exit status for each outcome; the code and the alert come from
+// the outcome table the window reads too (printer/workflow/OutcomeMessages.h).
+inline int ExitStatusFor(WorkflowOutcome outcome)
 {
     switch (outcome) {
-    case WorkflowOutcome::kDone: return {kExitDone, nullptr, nullptr};
-    case WorkflowOutcome::kProfileNotUsable: return {kExitNotAcceptable, "ProfileError", "ProfileErrorDesc"};
-    case WorkflowOutcome::kVersionRefused: return {kExitNotAcceptable, "ProfileError", "ProfileVersionDesc"};
-    case WorkflowOutcome::kFileUnreadable: return {kExitBadArguments, nullptr, nullptr};
+    case WorkflowOutcome::kDone: return kExitDone;
+    case WorkflowOutcome::kProfileNotUsable:
+    case WorkflowOutcome::kVersionRefused: return kExitNotAcceptable;
+    case WorkflowOutcome::kFileUnreadable:
+    case WorkflowOutcome::kFileChanged:
+    case WorkflowOutcome::kKeepUnwritable: return kExitBadArguments;
     case WorkflowOutcome::kPrinterUnavailable:
     case WorkflowOutcome::kListUnavailable:
-        return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
-    case WorkflowOutcome::kNumberUsed: return {kExitNumberUsed, "ProfileIDCollisionError", "ProfileIDCollisionDesc"};
-    case WorkflowOutcome::kDeleteFailed: return {kExitPrinterRefused, "DeleteFailedError", "DeleteFailedDesc"};
-    case WorkflowOutcome::kUploadFailed: return {kExitPrinterRefused, "UploadFailedError", "UploadFailedDesc"};
+    case WorkflowOutcome::kNoProfileSupport:
+    case WorkflowOutcome::kNoFileSystem: return kExitPrinterUnavailable;
+    case WorkflowOutcome::kNumberUsed: return kExitNumberUsed;
+    case WorkflowOutcome::kDeleteFailed:
+    case WorkflowOutcome::kUploadFailed:
     case WorkflowOutcome::kUploadFailedFileLeft:
-        return {kExitPrinterRefused, "UploadFailedError", "UploadFileLeftDesc"};
-    case WorkflowOutcome::kCommentFailed: return {kExitPrinterRefused, "CommentFailedError", "CommentFailedDesc"};
-    case WorkflowOutcome::kFileChanged: return {kExitBadArguments, "FileChangedError", "FileChangedDesc"};
-    case WorkflowOutcome::kKeepRefused: return {kExitPrinterRefused, "KeepRefusedError", "KeepRefusedDesc"};
-    case WorkflowOutcome::kKeepUnwritable: return {kExitBadArguments, "KeepUnwritableError", "KeepUnwritableDesc"};
-    case WorkflowOutcome::kReplaceUndone: return {kExitPrinterRefused, "ReplaceUndoneError", "ReplaceUndoneDesc"};
-    case WorkflowOutcome::kReplaceLost: return {kExitPrinterRefused, "ReplaceLostError", "ReplaceLostDesc"};
+    case WorkflowOutcome::kCommentFailed:
+    case WorkflowOutcome::kKeepRefused:
+    case WorkflowOutcome::kReplaceUndone:
+    case WorkflowOutcome::kReplaceLost: return kExitPrinterRefused;
     }
-    return {kExitPrinterUnavailable, "PrinterUnavailable", "PrinterUnavailableDesc"};
+    return kExitPrinterUnavailable;
 }
 
-// Prints the outcome's alert, if it has one, notes it for JSON and returns
-// its exit status.
-inline int ReportOutcome(WorkflowOutcome outcome)
+// The result's alert text on one line, as JSON's "message" gives it; empty
+// when the table gives it none.
+inline QString OutcomeMessageText(const WorkflowResult& result)
 {
-    const WorkflowExit exit = ExitFor(outcome);
-    if (exit.titleKey)
-        ReportAlert(exit.status, OutcomeCode(outcome), exit.titleKey, exit.descriptionKey);
-    return exit.status;
+    const OutcomeMessage message = MessageFor(result);
+    return message.titleKey ? AlertMessage(message.titleKey, message.descriptionKey) : QString();
+}
+
+// Prints the result's alert, if it has one, notes it for JSON and returns
+// its exit status. With the printer's address, an unavailable printer says
+// why when its cause tells.
+inline int ReportOutcome(const WorkflowResult& result, const QByteArray& printer = {})
+{
+    const int status = ExitStatusFor(result.what);
+    const OutcomeMessage message = MessageFor(result, !printer.isEmpty());
+    if (!message.titleKey)
+        return status;
+    if (!message.titleNamesPrinter) {
+        ReportAlert(status, OutcomeCode(result.what), message.titleKey, message.descriptionKey);
+        return status;
+    }
+    const Bundle& bundle = Bundle::Main();
+    const QString title =
+        bundle.CopyLocalizedString(QString::fromLatin1(message.titleKey)).arg(PlainText(QString::fromUtf8(printer)));
+    const QString description = bundle.CopyLocalizedString(QString::fromLatin1(message.descriptionKey));
+    ProgressDialogReset();
+    PrintError(title + QLatin1Char('\n') + description + QLatin1Char('\n'));
+    NoteOutcome(status, OutcomeCode(result.what), title + QLatin1Char(' ') + description);
+    return status;
 }

@@ -47,17 +47,30 @@ void AddFlow::ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome)
     }
 }
 
+namespace {
+
+// The ICC versions the file chooser offers: the printer's range, or every
+// version when it does not answer. Run asks again and tells an unavailable
+// printer from a refused version.
+ICCVersionRange ChooserVersions(PrinterConnection& connection)
+{
+    const Readiness ready = CheckReadiness(connection, kAskVersions);
+    return ready.ready() ? ready.versions : ICCVersionRange {0, UINT32_MAX};
+}
+
+} // namespace
+
 bool AddFlow::ChooseAndRun()
 {
     if (!Connection())
         return true;
     ProgressScope progress;
+    ICCVersionRange versions;
     {
         WindowExchange exchange(*this);
-        Connection()->PrinterSupportICCProfiles();
+        versions = ChooserVersions(*Connection());
     }
-    const QString path =
-        ChooseFile(Connection()->GetSupportProfileVersionMin(), Connection()->GetSupportProfileVersionMax());
+    const QString path = ChooseFile(versions.min, versions.max);
     if (path.isEmpty())
         return true;
     return Run(path, false);
@@ -68,12 +81,12 @@ bool AddFlow::ChooseSeveralAndRun()
     if (!Connection())
         return true;
     ProgressScope progress;
+    ICCVersionRange versions;
     {
         WindowExchange exchange(*this);
-        Connection()->PrinterSupportICCProfiles();
+        versions = ChooserVersions(*Connection());
     }
-    const QStringList paths =
-        ChooseFiles(Connection()->GetSupportProfileVersionMin(), Connection()->GetSupportProfileVersionMax());
+    const QStringList paths = ChooseFiles(versions.min, versions.max);
     return RunInTurn(paths, false);
 }
 
@@ -108,14 +121,12 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
                       filePath);
         return true;
     }
-    {
+    WorkflowResult check = ProfileWorkflow::CheckProfile(profile);
+    if (check.done()) {
         WindowExchange exchange(*this);
-        Connection()->PrinterSupportICCProfiles();
-    }
-    WorkflowOutcome check = ProfileWorkflow::CheckProfile(profile);
-    if (check == WorkflowOutcome::kDone)
         check = ProfileWorkflow(*Connection()).CheckVersion(profile);
-    if (check != WorkflowOutcome::kDone) {
+    }
+    if (!check.done()) {
         ShowFileAlert(mBundle, check, filePath);
         return true;
     }
@@ -155,7 +166,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             progress.Pause();
             return button == 1;
         });
-        const WorkflowOutcome outcome =
+        const WorkflowResult outcome =
             workflow.Add(profile, profile.GetProfileData(), [&](ZanType kind, uint32_t profileID) {
                 dialog->BlockProfileID(profileID);
                 CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("ProfileIDCollisionError"), QString(),
@@ -170,7 +181,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
                 progress.Pause();
                 return button == 1;
             });
-        switch (outcome) {
+        switch (outcome.what) {
         case WorkflowOutcome::kPrinterUnavailable:
             // The dialog comes back with the user's entries.
             ShowFileAlert(mBundle, outcome, filePath);
@@ -190,7 +201,7 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             dialog->Hide();
             if (!workflow.CatalogueReread())
                 Refresh();
-            ShowKept(workflow, outcome);
+            ShowKept(workflow, outcome.what);
             break;
         case WorkflowOutcome::kListUnavailable:
             // The upload went through; the application reports the list.

@@ -32,8 +32,8 @@ void CommentFlow::Run()
 
     WindowExchange exchange(*this);
     ProfileWorkflow workflow(*Connection(), [this](PrinterConnection&) { return RefreshForWorkflow(); });
-    const WorkflowOutcome outcome = workflow.EditComment(*record, comment);
-    if (outcome == WorkflowOutcome::kDone)
+    const WorkflowResult outcome = workflow.EditComment(*record, comment);
+    if (outcome.done())
         return;
     if (!workflow.CatalogueReread())
         Refresh();

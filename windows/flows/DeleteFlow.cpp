@@ -33,8 +33,8 @@ void DeleteFlow::Run()
 
     WindowExchange exchange(*this);
     ProfileWorkflow workflow(*Connection(), [this](PrinterConnection&) { return RefreshForWorkflow(); });
-    const WorkflowOutcome outcome = workflow.Delete(kind, profileID);
-    if (outcome == WorkflowOutcome::kDone)
+    const WorkflowResult outcome = workflow.Delete(kind, profileID);
+    if (outcome.done())
         return;
     if (!workflow.CatalogueReread())
         Refresh();

@@ -60,8 +60,6 @@ bool RestoreFlow::Run()
     std::vector<RestoreResult> results;
     {
         WindowExchange exchange(*this);
-        // The versions the printer takes, for each profile's check.
-        Connection()->PrinterSupportICCProfiles();
         ProgressBatch batch(int(entries.size()));
         RestoreProgress told;
         told.starting = [&](int index, int count, const BackupEntry& entry) {

@@ -148,7 +148,7 @@ void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, co
     ProgressDialogReset();
 }
 
-bool ShowFileAlert(const Bundle& bundle, WorkflowOutcome outcome, const QString& filePath)
+bool ShowFileAlert(const Bundle& bundle, const WorkflowResult& outcome, const QString& filePath)
 {
     const std::optional<AlertKeys> keys = AlertKeysFor(outcome);
     if (!keys)

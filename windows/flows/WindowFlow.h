@@ -115,5 +115,5 @@ void ShowSummary(const Bundle& bundle, int16_t type, const QString& titleKey, co
 
 // The outcome's error alert naming the local file it is about (several may
 // come in a row); false for an outcome with no alert.
-bool ShowFileAlert(const Bundle& bundle, WorkflowOutcome outcome, const QString& filePath);
+bool ShowFileAlert(const Bundle& bundle, const WorkflowResult& outcome, const QString& filePath);
 void ShowFileAlert(const Bundle& bundle, const AlertKeys& keys, const QString& filePath);
