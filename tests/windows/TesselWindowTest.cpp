@@ -883,6 +883,13 @@ QStringList Catalogue(const std::shared_ptr<ProfileList>& list)
     return records;
 }
 
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // Everything in a folder, hidden files too.
 QStringList FolderEntries(const QString& path)
 {
@@ -1121,6 +1128,90 @@ TEST_F(TesselWindowTestBackup, APrinterThatRefusesToReadBackGivesAClearAlertAndN
     }
     EXPECT_EQ(FolderEntries(mOut.path()), QStringList {QStringLiteral("backup")});
     EXPECT_EQ(FolderEntries(folder), QStringList()) << "no half backup, no manifest";
+}
+
+TEST_F(TesselWindowTestBackup, ExportAndBackUpThatCannotWriteSayWhereAndLeaveNothing)
+{
+    Open();
+    Store(mFiles.Rgb(QStringLiteral("office.icc"), "Office"), kZanTypeRGB, 1, QStringLiteral("Office"));
+    ASSERT_TRUE(mWindow->Refresh());
+    SelectFirstRow();
+    // Root writes anywhere; a plain file where a folder should be stops anyone.
+    const QString blocker = mOut.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unwritable = blocker + QStringLiteral("/out.icc");
+
+    AlertAnswers alerts;
+    mWindow->SetExportChooser([&](QWidget*, const QString&) { return unwritable; });
+    EXPECT_FALSE(mWindow->DoExportProfile());
+    ASSERT_EQ(alerts.Messages(), QStringList {Text("ExportWriteError")});
+    EXPECT_TRUE(alerts.Explanations()[0].contains(unwritable)) << alerts.Explanations()[0].toStdString();
+
+    // A folder that cannot be made, and one whose profile file cannot be
+    // put in place (a folder holds its name).
+    const QString folder = mOut.filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/rgb-1.icc/taken")));
+    const struct {
+        const char* name;
+        QString chosen;
+        const char* title;
+        QString named;
+    } kCases[] = {
+        {"folder cannot be made", unwritable, "BackupFolderError", unwritable},
+        {"profile file cannot be written", folder, "BackupFailedTitle", QStringLiteral("rgb-1.icc")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mWindow->SetFolderChooser([&](QWidget*, bool) { return c.chosen; });
+        EXPECT_FALSE(mWindow->DoBackUpPrinter());
+        EXPECT_EQ(alerts.Messages().last(), Text(c.title));
+        EXPECT_TRUE(alerts.Explanations().last().contains(c.named)) << alerts.Explanations().last().toStdString();
+    }
+    EXPECT_EQ(FolderEntries(folder), QStringList {QStringLiteral("rgb-1.icc")}) << "no manifest, no stray file";
+    EXPECT_EQ(FolderEntries(mOut.path()), (QStringList {QStringLiteral("backup"), QStringLiteral("blocker")}));
+}
+
+TEST_F(TesselWindowTestBackup, ABackupThatCannotBeTrustedIsRefusedWithItsReason)
+{
+    Open();
+    Store(mFiles.Rgb(QStringLiteral("office.icc"), "Office"), kZanTypeRGB, 1, QStringLiteral("Office"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString good = mOut.filePath(QStringLiteral("good"));
+    mWindow->SetFolderChooser([&](QWidget*, bool) { return good; });
+    AlertAnswers alerts;
+    ASSERT_TRUE(mWindow->DoBackUpPrinter());
+    const QByteArray manifest = ReadAll(good + QStringLiteral("/manifest.json"));
+    const QByteArray profile = ReadAll(good + QStringLiteral("/rgb-1.icc"));
+    ASSERT_FALSE(manifest.isEmpty());
+
+    const struct {
+        const char* name;
+        QByteArray manifest; // null: none
+        QByteArray profile;
+        QString description;
+    } kCases[] = {
+        {"no manifest", {}, profile, Text("RestoreNoManifestDesc")},
+        {"manifest not JSON", "{\"profiles\": [", profile, Text("RestoreBadManifestDesc")},
+        {"profile file changed", manifest, profile.left(profile.size() - 1) + "x",
+         Text("RestoreFileChangedDesc").arg(QStringLiteral("rgb-1.icc"))},
+    };
+    const StoreSnapshot before = Snapshot(mSim->StoreDir());
+    int i = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = mOut.filePath(QStringLiteral("case%1").arg(i++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!c.manifest.isNull())
+            WriteAll(folder + QStringLiteral("/manifest.json"), c.manifest);
+        WriteAll(folder + QStringLiteral("/rgb-1.icc"), c.profile);
+        mWindow->SetFolderChooser([&](QWidget*, bool) { return folder; });
+        EXPECT_FALSE(mWindow->DoRestoreBackup());
+        EXPECT_EQ(alerts.Messages().last(), Text("RestoreBackupError"));
+        EXPECT_EQ(alerts.Explanations().last(), c.description);
+        EXPECT_EQ(Snapshot(mSim->StoreDir()), before) << "nothing sent";
+    }
 }
 
 TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
