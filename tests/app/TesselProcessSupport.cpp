@@ -60,6 +60,16 @@ QProcessEnvironment UserFolders::Environment(const QString& script) const
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tesseltestdriver"));
     environment.insert(QStringLiteral("TESSEL_DRIVER_LOG"), LogPath());
     environment.insert(QStringLiteral("TESSEL_DRIVER_SCRIPT"), script);
+    if (!mDisplay.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), mDisplay);
+        environment.insert(QStringLiteral("TESSEL_DRIVER_PLACES"), QStringLiteral("1"));
+    }
+    if (!mLocale.isEmpty()) {
+        environment.insert(QStringLiteral("LANG"), mLocale);
+        environment.insert(QStringLiteral("LC_ALL"), mLocale);
+        environment.remove(QStringLiteral("LANGUAGE"));
+    }
     return environment;
 }
 

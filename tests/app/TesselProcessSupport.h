@@ -31,7 +31,15 @@ public:
 
     QProcessEnvironment Environment(const QString& script) const;
 
+    // Later processes run on this X server (with the driver logging where
+    // their controls are) instead of the offscreen platform.
+    void SetDisplay(const QString& display) { mDisplay = display; }
+    // Later processes run in this locale ("ja_JP.UTF-8"); empty: the test's own.
+    void SetLocale(const QString& locale) { mLocale = locale; }
+
 private:
+    QString mDisplay;
+    QString mLocale;
     QTemporaryDir mConfig;
     QTemporaryDir mRuntime;
 };

@@ -15,10 +15,21 @@
 //     type:TEXT            replace the first line edit's text, typed key by key
 //     N                    (for "alert") click the alert's button number N
 //     then:ACTION          a moment later, ACTION on the modal dialog then in front
+// TESSEL_DRIVER_PLACES=1   for tests that click and type through a real X
+//                          server: half a second after a window shows, one
+//                          "place NAME KEY X Y" line (screen coordinates) for
+//                          each visible button (KEY: its command, "ok" or
+//                          "cancel" in a button box, else its object name),
+//                          line edit ("edit:" and its control signature or
+//                          name) and the first rows of a list ("row:N"); and
+//                          "painted NAME" when a shown window repaints, at
+//                          most every 100 ms.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
@@ -53,6 +64,7 @@ public:
     Driver()
     {
         mLogPath = qEnvironmentVariable("TESSEL_DRIVER_LOG");
+        mPlaces = qEnvironmentVariableIntValue("TESSEL_DRIVER_PLACES") != 0;
         const QString script = qEnvironmentVariable("TESSEL_DRIVER_SCRIPT");
         for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             mSteps.append(step);
@@ -63,6 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Paint && mPlaces)
+            NotePaint(watched);
         if (type != QEvent::Show && type != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -77,6 +91,13 @@ protected:
         Log(QStringLiteral("%1 %2").arg(shown ? QStringLiteral("shown") : QStringLiteral("hidden"), name));
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && shown)
             Log(QStringLiteral("text %1").arg(box->text()));
+        if (shown && mPlaces) {
+            QPointer<QWidget> target(widget);
+            QTimer::singleShot(500, this, [this, target] {
+                if (target && target->isVisible())
+                    LogPlaces(target);
+            });
+        }
         if (shown && !mSteps.isEmpty() && mSteps.first().section(QLatin1Char('='), 0, 0) == name) {
             const QStringList actions = mSteps.takeFirst().section(QLatin1Char('='), 1).split(QLatin1Char(','));
             QPointer<QWidget> target(widget);
@@ -89,6 +110,59 @@ protected:
     }
 
 private:
+    void NotePaint(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isVisible())
+            return;
+        QWidget* window = widget->window();
+        QElapsedTimer& last = mPainted[window];
+        if (last.isValid() && last.elapsed() < 100)
+            return;
+        last.start();
+        Log(QStringLiteral("painted %1").arg(WindowName(window)));
+    }
+
+    void LogPlaces(QWidget* window)
+    {
+        const QString name = WindowName(window);
+        auto place = [&](const QString& key, QWidget* widget, QPoint local) {
+            const QPoint at = widget->mapToGlobal(local);
+            Log(QStringLiteral("place %1 %2 %3 %4").arg(name, key).arg(at.x()).arg(at.y()));
+        };
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            QString key = button->property("command").toString().trimmed();
+            if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget()); box && key.isEmpty()) {
+                const QDialogButtonBox::StandardButton which = box->standardButton(button);
+                key = which == QDialogButtonBox::Ok     ? QStringLiteral("ok")
+                    : which == QDialogButtonBox::Cancel ? QStringLiteral("cancel")
+                                                        : QString();
+            }
+            if (key.isEmpty())
+                key = button->objectName();
+            if (!key.isEmpty())
+                place(key, button, button->rect().center());
+        }
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+            const QString signature = edit->property("controlSignature").toString();
+            if (edit->isVisible())
+                place(QStringLiteral("edit:") + (signature.isEmpty() ? edit->objectName() : signature), edit,
+                      edit->rect().center());
+        }
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            if (!view->isVisible() || !view->model())
+                continue;
+            for (int row = 0; row < std::min(3, view->model()->rowCount()); ++row) {
+                const QRect rect = view->visualRect(view->model()->index(row, 1));
+                if (!rect.isEmpty())
+                    place(QStringLiteral("row:%1").arg(row), view->viewport(), rect.center());
+            }
+        }
+        Log(QStringLiteral("placed %1").arg(name));
+    }
+
     void Log(const QString& line)
     {
         if (mLogPath.isEmpty())
@@ -159,6 +233,8 @@ private:
     }
 
     QString mLogPath;
+    bool mPlaces = false;
+    QHash<QWidget*, QElapsedTimer> mPainted;
     QStringList mSteps;
     QHash<QWidget*, bool> mShown;
 };

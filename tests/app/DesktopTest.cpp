@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tessel tried as a person tries it: the real program on an X server of the
+// test's own with a window manager, clicked and typed into through xdotool,
+// against the simulator on loopback, in English and in Japanese. The test
+// driver says where the controls are; what the printer holds is read back
+// with tesselctl. Skips, saying why, where a tool is missing.
+
+#include "TesselProcessSupport.h"
+#include "XSession.h"
+#include "integration/IntegrationSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+namespace {
+
+const char* const kLocales[] = {"en_US.UTF-8", "ja_JP.UTF-8"};
+
+class DesktopTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = XSession::MissingTool(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        const QString error = mX.Start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        mUser.SetDisplay(mX.Display());
+        mUser.SetLocale(QString::fromLatin1(GetParam()));
+    }
+
+    bool Japanese() const { return QByteArray(GetParam()).startsWith("ja"); }
+
+    void StartPrinter(const QStringList& options = {})
+    {
+        mPrinter = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, options);
+        const QString error = mPrinter->Start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        mUser.WritePreferences(
+            {{QStringLiteral("ConnectType"), 1}, {QStringLiteral("ConnectInfoAddress"), mPrinter->Address()}});
+    }
+
+    // How many log lines start with prefix.
+    int Count(const QString& prefix) const
+    {
+        int count = 0;
+        for (const QString& line : mUser.Log())
+            count += line.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+    // Waits until the n-th showing of window has its places logged.
+    bool AwaitPlaced(const QString& window, int n = 1, int ms = 20000)
+    {
+        return WaitUntil([&] { return Count(QStringLiteral("placed ") + window) >= n; }, ms);
+    }
+    // Where the driver last saw key of window; (-1, -1) when it never did.
+    QPoint Place(const QString& window, const QString& key) const
+    {
+        QPoint at(-1, -1);
+        const QString prefix = QStringLiteral("place %1 %2 ").arg(window, key);
+        for (const QString& line : mUser.Log()) {
+            if (line.startsWith(prefix)) {
+                const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
+                at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+            }
+        }
+        return at;
+    }
+    // The printer's list as tesselctl prints it.
+    QString Listing() const
+    {
+        return QString::fromUtf8(RunCtl({QStringLiteral("-p"), mPrinter->Address(), QStringLiteral("list")}).out);
+    }
+    // For people to look at: TESSEL_TEST_SHOTS names a folder for pictures.
+    void Shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("TESSEL_TEST_SHOTS");
+        if (!folder.isEmpty())
+            mX.Screenshot(QStringLiteral("%1/%2-%3.png").arg(folder, name, Japanese() ? "ja" : "en"));
+    }
+    void Quit(TesselProcess& tessel)
+    {
+        EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+        EXPECT_EQ(tessel.WaitForExit(10000), 0);
+    }
+
+    XSession mX;
+    UserFolders mUser;
+    ProfileFiles mFiles;
+    std::unique_ptr<SimulatorProcess> mPrinter;
+};
+
+TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    const QString file = mFiles.Rgb(QStringLiteral("office.icc"), "Office");
+    ASSERT_EQ(RunCtl({QStringLiteral("-p"), mPrinter->Address(), QStringLiteral("add"), file,
+                      QStringLiteral("--comment"), QStringLiteral("Old")})
+                  .exitCode,
+              0);
+    TesselProcess tessel(mUser, {});
+    ASSERT_TRUE(AwaitPlaced(QStringLiteral("Main"))) << mUser.Log().join('\n').toStdString();
+    const QPoint row = Place(QStringLiteral("Main"), QStringLiteral("row:0"));
+    ASSERT_NE(row, QPoint(-1, -1)) << "the stored profile is listed";
+
+    const QString typed[] = {Japanese() ? QStringLiteral("校正用 A4") : QStringLiteral("Proofs A4"),
+                             Japanese() ? QStringLiteral("印刷所") : QStringLiteral("Press"),
+                             QStringLiteral("Never saved")};
+    const struct {
+        const char* name;
+        const char* finish; // a key, or the button to click
+        bool saved;
+    } kWays[] = {
+        {"typing, then Return", "Return", true},
+        {"typing, then the OK button", "ok", true},
+        {"typing, then the Cancel button", "cancel", false},
+    };
+    QString stored = QStringLiteral("Old");
+    int opened = 0;
+    for (size_t i = 0; i < std::size(kWays); ++i) {
+        const auto& way = kWays[i];
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(mX.Click(row, 2));
+        ASSERT_TRUE(AwaitPlaced(QStringLiteral("EditComment"), ++opened)) << mUser.Log().join('\n').toStdString();
+        // The comment is selected, ready to be typed over.
+        ASSERT_TRUE(mX.Type(typed[i]));
+        if (i == 0)
+            Shot(QStringLiteral("edit-comment"));
+        const QString finish = QLatin1String(way.finish);
+        if (finish == QLatin1String("Return"))
+            ASSERT_TRUE(mX.Key(finish));
+        else
+            ASSERT_TRUE(mX.Click(Place(QStringLiteral("EditComment"), finish)));
+        EXPECT_TRUE(WaitUntil([&] { return Count(QStringLiteral("hidden EditComment")) >= opened; }, 10000))
+            << "the dialog ends";
+        if (way.saved)
+            stored = typed[i];
+        // The list is read again once the printer took it.
+        EXPECT_TRUE(
+            WaitUntil([&] { return Count(QStringLiteral("placed Main")) >= 1 && Listing().contains(stored); }, 10000))
+            << Listing().toStdString();
+        EXPECT_FALSE(Listing().contains(typed[2]));
+    }
+    Shot(QStringLiteral("main-after-comment"));
+    Quit(tessel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DesktopTest, ::testing::ValuesIn(kLocales),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QByteArray(info.param).startsWith("ja") ? std::string("Japanese")
+                                                                            : std::string("English");
+                         });
+
+} // namespace
