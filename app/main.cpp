@@ -51,8 +51,14 @@ int main(int argc, char** argv)
         case HandOffDelivery::kNoRunningProgram: break;
         }
     }
-    if (launch.quit)
-        return 0;
+    if (launch.quit) {
+        // Nothing running has nothing to quit; one that may run where this
+        // launch cannot reach it has not been asked.
+        if (socketPath)
+            return 0;
+        Print(stderr, QStringLiteral("tessel: cannot reach a running Tessel, so none was asked to quit\n"));
+        return 1;
+    }
 
     int qtArgc = static_cast<int>(launch.qtArguments.size()) - 1;
     QApplication application(qtArgc, launch.qtArguments.data());

@@ -31,12 +31,15 @@ PrinterStatus ResolveWithFlags(const char* host, uint16_t port, int flags, std::
     if (!host || !*host)
         return kPrinterLookupFailed;
     // "[fe80::1]" is how an IPv6 address is written where a port could
-    // follow; the resolver wants it bare. Only a bracketed literal loses them.
+    // follow, and people write "[192.168.1.20]" the same way; the resolver
+    // wants them bare. Only a bracketed literal loses them, never a name.
     std::string name(host);
     if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
         name = name.substr(1, name.size() - 2);
-        in6_addr literal {};
-        if (::inet_pton(AF_INET6, name.c_str(), &literal) != 1 && name.find('%') == std::string::npos)
+        in6_addr literal6 {};
+        in_addr literal4 {};
+        if (::inet_pton(AF_INET6, name.c_str(), &literal6) != 1 && ::inet_pton(AF_INET, name.c_str(), &literal4) != 1
+            && name.find('%') == std::string::npos)
             return kPrinterLookupFailed;
     }
     addrinfo hints {};

@@ -273,10 +273,12 @@ TEST_F(TesselProcessTest, ARuntimeFolderOtherUsersCouldReachIsRefused)
     EXPECT_TRUE(QDir(mUser.RuntimeDir()).entryList(QDir::System | QDir::Files).isEmpty())
         << "no socket is made where others could reach it";
 
-    // So a second launch cannot reach the first: its quit request goes nowhere.
+    // So a second launch cannot reach the first: its quit request goes
+    // nowhere, and it says so.
     QByteArray error;
-    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000, &error), 0);
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000, &error), 1);
     EXPECT_TRUE(error.contains("other users")) << error.toStdString();
+    EXPECT_TRUE(error.contains("none was asked to quit")) << error.toStdString();
     QThread::msleep(300);
     EXPECT_TRUE(running.IsRunning());
     running.Terminate();

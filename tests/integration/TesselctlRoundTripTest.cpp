@@ -199,4 +199,12 @@ TEST(TesselctlRoundTripTest, NoPrinterAtTheAddress)
     }
 }
 
+TEST(TesselctlRoundTripTest, AnAddressInBracketsIsThePrinterThere)
+{
+    SimulatorProcess sim;
+    ASSERT_EQ(sim.Start(), QString());
+    const CtlResult result = RunCtl({"info", "-p", "[" + sim.Address() + "]"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+}
+
 } // namespace

@@ -26,6 +26,7 @@ TEST(TcpSocketTest, ResolvesNamesAndBothKindsOfAddress)
         {"IPv6 loopback", "::1", AF_INET6},
         {"IPv6 in brackets", "[::1]", AF_INET6},
         {"full IPv6 address", "[2001:db8::42]", AF_INET6},
+        {"IPv4 in brackets", "[127.0.0.5]", AF_INET},
         {"host name", "localhost", -1}, // either family, as the resolver prefers
         {"empty", "", 0},
         {"a name in brackets is no address", "[localhost]", 0},
