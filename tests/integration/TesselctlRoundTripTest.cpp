@@ -125,7 +125,7 @@ TEST(TesselctlRoundTripTest, RefusalsLeaveTheStoreAlone)
     const QString v4 = files.Rgb(QStringLiteral("v4.icc"), "Version 4", 0x04400000);
     const QString cmyk = files.CmykOutput(QStringLiteral("cmyk.icc"), "CMYK");
     const QString gray = files.Gray(QStringLiteral("gray.icc"));
-    const QByteArray usage = "usage:";
+    const QByteArray usage = "--help)"; // a usage error points at the help
     struct Case {
         const char* name;
         QStringList simOptions;

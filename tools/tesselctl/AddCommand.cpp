@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr char kSynopsis[] =
-    "add (-p HOST | --usb ADDRESS) FILE... [--kind rgb|printer|cmyk|link] [--id N] [--comment TEXT] [--replace [--keep DIR | --no-keep]] "
-    "[--json]";
 // The edit dialog's comment field takes no more.
 constexpr qsizetype kCommentLimit = 255;
 
@@ -45,55 +42,51 @@ struct Options {
     bool noKeep = false;
 };
 
-bool ParseOptions(QStringList arguments, PrinterTarget& target, Options& options)
+bool ParseOptions(const CommandArguments& arguments, PrinterTarget& target, Options& options)
 {
-    if (!TakePrinterTarget(QStringLiteral("add"), arguments, target))
+    const QString add = QStringLiteral("add");
+    if (!TargetOf(arguments, target))
         return false;
-    auto fail = [](const QString& message) {
-        PrintError(
-            QStringLiteral("tesselctl add: %1\nusage: tesselctl %2\n").arg(message, QString::fromLatin1(kSynopsis)));
+    options.files = arguments.positional;
+    options.replace = arguments.IsSet(QStringLiteral("replace"));
+    options.noKeep = arguments.IsSet(QStringLiteral("no-keep"));
+    options.keepDir = arguments.Value(QStringLiteral("keep"));
+    if (arguments.IsSet(QStringLiteral("keep")) && options.keepDir.isEmpty()) {
+        UsageError(add, Text("CtlKeepTakesFolder"));
         return false;
-    };
-    bool optionsEnded = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            options.files.append(argument);
-        } else if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (argument == QLatin1String("--replace")) {
-            options.replace = true;
-        } else if (argument == QLatin1String("--no-keep")) {
-            options.noKeep = true;
-        } else if (argument == QLatin1String("--keep") && hasValue) {
-            options.keepDir = arguments[++i];
-            if (options.keepDir.isEmpty())
-                return fail(QStringLiteral("--keep takes a folder"));
-        } else if (argument == QLatin1String("--kind") && hasValue) {
-            options.kind = KindFromWord(arguments[++i]);
-            if (!options.kind)
-                return fail(QStringLiteral("unknown kind \"%1\"").arg(PlainText(arguments[i])));
-        } else if (argument == QLatin1String("--id") && hasValue) {
-            uint32_t id = 0;
-            if (!ParseProfileID(QStringLiteral("add"), arguments[++i], id))
-                return false;
-            options.profileID = id;
-        } else if (argument == QLatin1String("--comment") && hasValue) {
-            options.comment = arguments[++i];
-            if (options.comment->size() > kCommentLimit)
-                return fail(QStringLiteral("a comment holds at most %1 characters").arg(kCommentLimit));
-        } else {
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(PlainText(argument)));
+    }
+    if (arguments.IsSet(QStringLiteral("kind"))) {
+        ZanType kind = kZanTypeNone;
+        if (!ParseKind(add, arguments.Value(QStringLiteral("kind")), kind))
+            return false;
+        options.kind = kind;
+    }
+    if (arguments.IsSet(QStringLiteral("id"))) {
+        uint32_t id = 0;
+        if (!ParseProfileID(add, arguments.Value(QStringLiteral("id")), id))
+            return false;
+        options.profileID = id;
+    }
+    if (arguments.IsSet(QStringLiteral("comment"))) {
+        options.comment = arguments.Value(QStringLiteral("comment"));
+        if (options.comment->size() > kCommentLimit) {
+            UsageError(add, Text("CtlCommentTooLong").arg(kCommentLimit));
+            return false;
         }
     }
-    if (options.files.isEmpty())
-        return fail(QStringLiteral("name the profile file"));
-    if (options.noKeep && !options.keepDir.isEmpty())
-        return fail(QStringLiteral("--keep and --no-keep exclude each other"));
+    if (options.files.isEmpty()) {
+        UsageError(add, Text("CtlNameProfileFile"));
+        return false;
+    }
+    if (options.noKeep && !options.keepDir.isEmpty()) {
+        UsageError(add, Text("CtlKeepExclusive"));
+        return false;
+    }
     // One number cannot hold several profiles.
-    if (options.profileID && options.files.size() > 1)
-        return fail(QStringLiteral("--id takes one file"));
+    if (options.profileID && options.files.size() > 1) {
+        UsageError(add, Text("CtlIdTakesOneFile"));
+        return false;
+    }
     return true;
 }
 
@@ -170,7 +163,7 @@ public:
             return result;
         };
         const QFileInfo file(path);
-        const QString cannotRead = QStringLiteral("cannot read \"%1\"").arg(PlainText(path));
+        const QString cannotRead = Text("CtlCannotRead").arg(PlainText(path));
         const QString unreadable = QStringLiteral("file-unreadable");
         if (!file.isFile() || !file.isReadable())
             return fail(kExitBadArguments, unreadable, cannotRead);
@@ -186,8 +179,7 @@ public:
             for (ZanType k : offered)
                 words.append(KindWord(k));
             return fail(kExitBadArguments, QStringLiteral("kind-not-offered"),
-                        QStringLiteral("\"%1\" cannot be stored as %2 (it can as %3)")
-                            .arg(PlainText(path), KindWord(kind), words.join(QStringLiteral(" or "))));
+                        Text("CtlKindNotOffered").arg(PlainText(path), KindWord(kind), words.join(Text("CtlOr"))));
         }
         result.kind = kind;
         const ProfileData bytes = profile.GetProfileData();
@@ -287,7 +279,7 @@ void PrintResult(const QString& path, const FileResult& result, QJsonArray& resu
         PrintOut(QStringLiteral("%1\t%2\t%3\n").arg(KindWord(result.kind)).arg(result.profileID).arg(PlainText(path)));
 }
 
-int Add(const QStringList& arguments)
+int Add(const CommandArguments& arguments)
 {
     PrinterTarget target;
     Options options;
@@ -315,6 +307,19 @@ int Add(const QStringList& arguments)
     return status;
 }
 
-const CommandRegistration kAdd("add", kSynopsis, Add);
+const CommandRegistration
+    kAdd({QStringLiteral("add"),
+          "CtlAddSummary",
+          PrinterUse::kMany,
+          {
+              {{QStringLiteral("kind")}, QStringLiteral("KIND"), "CtlOptKindAdd", ValueHint::kKind},
+              {{QStringLiteral("id")}, QStringLiteral("N"), "CtlOptIdAdd", ValueHint::kNumber},
+              {{QStringLiteral("comment")}, QStringLiteral("TEXT"), "CtlOptCommentAdd", ValueHint::kText},
+              {{QStringLiteral("replace")}, {}, "CtlOptReplaceAdd"},
+              {{QStringLiteral("keep")}, QStringLiteral("DIR"), "CtlOptKeep", ValueHint::kFolder},
+              {{QStringLiteral("no-keep")}, {}, "CtlOptNoKeep"},
+          },
+          {QStringLiteral("FILE..."), "CtlArgFiles", ValueHint::kFile, 1, -1},
+          Add});
 
 } // namespace

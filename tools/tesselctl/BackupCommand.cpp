@@ -13,23 +13,20 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "backup (-p HOST | --usb ADDRESS) DIR";
-
-int Backup(const QStringList& given)
+int Backup(const CommandArguments& arguments)
 {
-    QStringList arguments = given;
     PrinterTarget source;
-    if (!TakePrinterTarget(QStringLiteral("backup"), arguments, source))
+    if (!TargetOf(arguments, source))
         return kExitBadArguments;
-    if (arguments.size() != 1 || (arguments[0].startsWith(QLatin1Char('-')) && arguments[0] != QLatin1String("-"))) {
-        PrintError(QStringLiteral("tesselctl backup: name one folder\nusage: tesselctl %1\n")
-                       .arg(QString::fromLatin1(kSynopsis)));
-        return kExitBadArguments;
-    }
-    return BackUpPrinter(QStringLiteral("backup"), source, arguments[0], true);
+    return BackUpPrinter(arguments.command, source, arguments.positional.value(0), true);
 }
 
-const CommandRegistration kBackup("backup", kSynopsis, Backup);
+const CommandRegistration kBackup({QStringLiteral("backup"),
+                                   "CtlBackupSummary",
+                                   PrinterUse::kOne,
+                                   {},
+                                   {QStringLiteral("DIR"), "CtlArgBackupDir", ValueHint::kFolder, 1, 1},
+                                   Backup});
 
 } // namespace
 

@@ -8,35 +8,18 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "clone (-p HOST | --usb ADDRESS) --to HOST [--replace]";
-
-int Clone(const QStringList& given)
+int Clone(const CommandArguments& arguments)
 {
-    QStringList arguments = given;
     PrinterTarget source;
-    if (!TakePrinterTarget(QStringLiteral("clone"), arguments, source))
+    if (!TargetOf(arguments, source))
         return kExitBadArguments;
+    const bool replace = arguments.IsSet(QStringLiteral("replace"));
+    if (!arguments.IsSet(QStringLiteral("to")))
+        return UsageError(arguments.command, Text("CtlNameTarget"));
     PrinterTarget target;
-    bool replace = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--replace")) {
-            replace = true;
-        } else if (argument == QLatin1String("--to") && i + 1 < arguments.size() && target.info.address.isEmpty()) {
-            target.info.address = arguments[++i].trimmed().toUtf8();
-            if (target.info.address.isEmpty()) {
-                PrintAlert("InvalidAddress", "InvalidAddressDesc");
-                return kExitBadArguments;
-            }
-        } else {
-            PrintError(QStringLiteral("tesselctl clone: unexpected argument \"%1\"\nusage: tesselctl %2\n")
-                           .arg(PlainText(argument), QString::fromLatin1(kSynopsis)));
-            return kExitBadArguments;
-        }
-    }
+    target.info.address = arguments.Value(QStringLiteral("to")).trimmed().toUtf8();
     if (target.info.address.isEmpty()) {
-        PrintError(QStringLiteral("tesselctl clone: name the target printer with --to HOST\nusage: tesselctl %1\n")
-                       .arg(QString::fromLatin1(kSynopsis)));
+        ReportAlert(kExitBadArguments, QStringLiteral("invalid-address"), "InvalidAddress", "InvalidAddressDesc");
         return kExitBadArguments;
     }
 
@@ -51,6 +34,14 @@ int Clone(const QStringList& given)
     return RestoreBackup(QStringLiteral("clone"), target, folder.path(), replace);
 }
 
-const CommandRegistration kClone("clone", kSynopsis, Clone);
+const CommandRegistration kClone({QStringLiteral("clone"),
+                                  "CtlCloneSummary",
+                                  PrinterUse::kOne,
+                                  {
+                                      {{QStringLiteral("to")}, QStringLiteral("HOST"), "CtlOptTo", ValueHint::kHost},
+                                      {{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"},
+                                  },
+                                  {},
+                                  Clone});
 
 } // namespace

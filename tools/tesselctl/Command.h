@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QString>
 #include <QStringList>
 
-// One subcommand of tesselctl. Each command file registers itself with a
-// static CommandRegistration, so adding a command touches no other file.
+// What every command of tesselctl shares: its exit statuses and its output.
+// Each command file registers itself with a static CommandRegistration
+// (CommandLine.h), so adding a command touches no other file.
 //
 // Exit statuses shared by every command.
 enum ExitStatus : int {
@@ -23,14 +26,6 @@ enum ExitStatus : int {
 // then a profile refused, a number not stored, a number already used.
 bool GraverStatus(int a, int b);
 inline int GravestStatus(int a, int b) { return GraverStatus(b, a) ? b : a; }
-
-using CommandFunction = int (*)(const QStringList& arguments);
-
-struct CommandRegistration {
-    // arguments: everything after the program name except the command word,
-    // so global options such as "-p HOST" reach the command wherever they stood.
-    CommandRegistration(const char* name, const char* synopsis, CommandFunction function);
-};
 
 // Text for standard error and standard output, UTF-8.
 void PrintOut(const QString& text);

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CommandText.h"
 #include "JsonOutput.h"
+#include "PrinterOptions.h"
 
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-constexpr char kSynopsis[] = "discover [--usb] [--json] [--broadcast ADDRESS] [--port N] [--community TEXT|-]";
 
 struct Options {
     bool usb = false;
@@ -31,61 +30,50 @@ QByteArray ReadCommunityFromInput()
     return input.readLine().toUtf8();
 }
 
-bool ParseOptions(const QStringList& arguments, Options* options)
+void ParseOptions(const CommandArguments& arguments, Options* options)
 {
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == QLatin1String("--usb")) {
-            options->usb = true;
-        } else if (argument == QLatin1String("--broadcast") && hasValue) {
-            options->overrides.address = arguments[++i];
-        } else if (argument == QLatin1String("--port") && hasValue) {
-            options->overrides.port = arguments[++i];
-        } else if (argument == QLatin1String("--community") && hasValue) {
-            const QString value = arguments[++i];
-            options->overrides.community = value == QLatin1String("-") ? ReadCommunityFromInput() : value.toUtf8();
-        } else {
-            PrintError(QStringLiteral("tesselctl discover: unexpected argument \"%1\"\nusage: tesselctl %2\n")
-                           .arg(PlainText(argument), QString::fromLatin1(kSynopsis)));
-            return false;
-        }
+    options->usb = arguments.IsSet(QStringLiteral("usb"));
+    if (arguments.IsSet(QStringLiteral("broadcast")))
+        options->overrides.address = arguments.Value(QStringLiteral("broadcast"));
+    if (arguments.IsSet(QStringLiteral("port")))
+        options->overrides.port = arguments.Value(QStringLiteral("port"));
+    if (arguments.IsSet(QStringLiteral("community"))) {
+        const QString value = arguments.Value(QStringLiteral("community"));
+        options->overrides.community = value == QLatin1String("-") ? ReadCommunityFromInput() : value.toUtf8();
     }
-    return true;
 }
 
-int Discover(const QStringList& arguments)
+int Discover(const CommandArguments& arguments)
 {
     Options options;
-    if (!ParseOptions(arguments, &options))
-        return kExitBadArguments;
+    ParseOptions(arguments, &options);
 
     std::unique_ptr<PrinterConnection> discovery;
     if (options.usb) {
         discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(kConnectionUSB);
         if (!discovery) {
-            PrintError(QStringLiteral("tesselctl discover: USB discovery is unavailable\n"));
-            return kExitPrinterUnavailable;
+            return ReportFailure(arguments.command, kExitPrinterUnavailable, QStringLiteral("discovery-unavailable"),
+                                 Text("CtlNoUsbDiscovery"));
         }
     } else {
         SetDiscoveryOverrides(options.overrides);
         // Settings are checked here as well, so that a bad one is named.
         const Result<DiscoverySettings> settings = LoadDiscoverySettings();
         if (!settings) {
-            PrintError(QStringLiteral("tesselctl: %1\n").arg(settings.reason()));
-            return kExitBadArguments;
+            return ReportFailure(arguments.command, kExitBadArguments, QStringLiteral("bad-settings"),
+                                 settings.reason());
         }
         discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(kConnectionTCP);
         if (!discovery) {
-            PrintError(QStringLiteral("tesselctl discover: network discovery is unavailable\n"));
-            return kExitPrinterUnavailable;
+            return ReportFailure(arguments.command, kExitPrinterUnavailable, QStringLiteral("discovery-unavailable"),
+                                 Text("CtlNoNetworkDiscovery"));
         }
     }
 
     const int32_t count = discovery->GetPrinterCount();
     if (count < 0) {
-        PrintError(QStringLiteral("tesselctl discover: %1\n").arg(PrinterStatusToString(count)));
-        return kExitPrinterUnavailable;
+        return ReportFailure(arguments.command, kExitPrinterUnavailable, QStringLiteral("discovery-failed"),
+                             PrinterStatusToString(count));
     }
 
     QJsonArray printers;
@@ -103,12 +91,23 @@ int Discover(const QStringList& arguments)
     SetJsonField(QStringLiteral("printers"), printers);
     // Standard output stays a list a script can read, empty or not.
     if (printers.isEmpty())
-        PrintError(QStringLiteral("No printers found.\n"));
+        PrintError(Text("CtlNoPrintersFound") + QLatin1Char('\n'));
     if (!JsonOutput())
         PrintOut(plain);
     return kExitDone;
 }
 
-const CommandRegistration kRegistration("discover", kSynopsis, Discover);
+const CommandRegistration
+    kRegistration({QStringLiteral("discover"),
+                   "CtlDiscoverSummary",
+                   PrinterUse::kNone,
+                   {
+                       {{QStringLiteral("usb")}, {}, "CtlOptUsbDiscover"},
+                       {{QStringLiteral("broadcast")}, QStringLiteral("ADDRESS"), "CtlOptBroadcast", ValueHint::kHost},
+                       {{QStringLiteral("port")}, QStringLiteral("N"), "CtlOptPort", ValueHint::kNumber},
+                       {{QStringLiteral("community")}, QStringLiteral("TEXT"), "CtlOptCommunity", ValueHint::kText},
+                   },
+                   {},
+                   Discover});
 
 } // namespace

@@ -11,10 +11,10 @@
 
 namespace {
 
-int Info(const QStringList& arguments)
+int Info(const CommandArguments& arguments)
 {
     PrinterTarget target;
-    if (!TakeTargetAndNothing(QStringLiteral("info"), arguments, target))
+    if (!TargetOf(arguments, target))
         return kExitBadArguments;
 
     TerminalProgress progress;
@@ -60,6 +60,6 @@ int Info(const QStringList& arguments)
     return kExitDone;
 }
 
-const CommandRegistration kInfo("info", "info (-p HOST | --usb ADDRESS) [--json]", Info);
+const CommandRegistration kInfo({QStringLiteral("info"), "CtlInfoSummary", PrinterUse::kMany, {}, {}, Info});
 
 } // namespace

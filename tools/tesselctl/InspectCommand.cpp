@@ -72,25 +72,10 @@ QString PlainReport(const QString& given, const ColorProfile& profile)
     return text;
 }
 
-int Inspect(const QStringList& arguments)
+int Inspect(const CommandArguments& arguments)
 {
     const bool json = JsonOutput();
-    QStringList files;
-    bool optionsEnded = false;
-    for (const QString& argument : arguments) {
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            PrintError(QStringLiteral("tesselctl inspect: unknown option \"%1\"\n").arg(argument));
-            return kExitBadArguments;
-        } else {
-            files.append(argument);
-        }
-    }
-    if (files.isEmpty()) {
-        PrintError(QStringLiteral("usage: tesselctl inspect FILE... [--json]\n"));
-        return kExitBadArguments;
-    }
+    const QStringList& files = arguments.positional;
 
     bool allValid = true;
     QJsonArray reports;
@@ -108,7 +93,11 @@ int Inspect(const QStringList& arguments)
     return allValid ? kExitDone : kExitBadArguments;
 }
 
-const CommandRegistration kInspect("inspect", "inspect FILE... [--json]   what the ICC reader finds in each file",
-                                   Inspect);
+const CommandRegistration kInspect({QStringLiteral("inspect"),
+                                    "CtlInspectSummary",
+                                    PrinterUse::kNone,
+                                    {},
+                                    {QStringLiteral("FILE..."), "CtlArgInspectFiles", ValueHint::kFile, 1, -1},
+                                    Inspect});
 
 } // namespace

@@ -12,10 +12,10 @@
 
 namespace {
 
-int List(const QStringList& arguments)
+int List(const CommandArguments& arguments)
 {
     PrinterTarget target;
-    if (!TakeTargetAndNothing(QStringLiteral("list"), arguments, target))
+    if (!TargetOf(arguments, target))
         return kExitBadArguments;
 
     PrinterSession session(target);
@@ -52,6 +52,6 @@ int List(const QStringList& arguments)
     return kExitDone;
 }
 
-const CommandRegistration kList("list", "list (-p HOST | --usb ADDRESS) [--json]", List);
+const CommandRegistration kList({QStringLiteral("list"), "CtlListSummary", PrinterUse::kMany, {}, {}, List});
 
 } // namespace

@@ -30,8 +30,6 @@ constexpr qint64 kPrinterFileLimit = 1024 * 1024;
 // Threads are cheap, links are not: far more is a typing error.
 constexpr int kMostJobs = 1024;
 
-const QStringList kManyPrinterCommands = {"info", "list", "add", "delete", "comment", "restore"};
-
 struct PrinterRun {
     QString host;
     int status = kExitPrinterUnavailable;
@@ -42,14 +40,14 @@ struct PrinterRun {
 QString StatusWord(int status)
 {
     switch (status) {
-    case kExitDone: return QStringLiteral("done");
-    case kExitBadArguments: return QStringLiteral("bad arguments");
-    case kExitPrinterUnavailable: return QStringLiteral("printer unavailable");
-    case kExitNotAcceptable: return QStringLiteral("not acceptable");
-    case kExitNumberUsed: return QStringLiteral("number used");
-    case kExitPrinterRefused: return QStringLiteral("printer refused");
-    case kExitNotStored: return QStringLiteral("not stored");
-    default: return QStringLiteral("status %1").arg(status);
+    case kExitDone: return Text("CtlWordDone");
+    case kExitBadArguments: return Text("CtlWordBadArguments");
+    case kExitPrinterUnavailable: return Text("CtlWordPrinterUnavailable");
+    case kExitNotAcceptable: return Text("CtlWordNotAcceptable");
+    case kExitNumberUsed: return Text("CtlWordNumberUsed");
+    case kExitPrinterRefused: return Text("CtlWordPrinterRefused");
+    case kExitNotStored: return Text("CtlWordNotStored");
+    default: return Text("CtlWordStatus").arg(status);
     }
 }
 
@@ -58,77 +56,6 @@ QStringList Lines(const QString& text)
     QStringList lines = text.split(QLatin1Char('\n'));
     lines.removeAll(QString());
     return lines;
-}
-
-struct Options {
-    QStringList hosts;
-    int jobs = kDefaultJobs;
-    QStringList rest; // for the command itself
-};
-
-bool Fail(const QString& command, const QString& message)
-{
-    PrintError(QStringLiteral("tesselctl %1: %2\n").arg(command, message));
-    return false;
-}
-
-bool ReadPrinterFile(const QString& command, const QString& path, QStringList& hosts)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return Fail(command, QStringLiteral("cannot read the printer list \"%1\"").arg(PlainText(path)));
-    const QString text = QString::fromUtf8(file.read(kPrinterFileLimit));
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        // Blank lines and comments, as in any list a person keeps.
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        hosts.append(line);
-    }
-    return true;
-}
-
-bool ParseOptions(const QString& command, const QStringList& arguments, Options& options)
-{
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == QLatin1String("-p") || argument == QLatin1String("--printers")
-            || argument == QLatin1String("--jobs")) {
-            if (!hasValue)
-                return Fail(command, QStringLiteral("%1 needs a value").arg(argument));
-            const QString value = arguments[++i];
-            if (argument == QLatin1String("-p")) {
-                options.hosts.append(value.trimmed());
-            } else if (argument == QLatin1String("--printers")) {
-                if (!ReadPrinterFile(command, value, options.hosts))
-                    return false;
-            } else {
-                bool ok = false;
-                options.jobs = value.toInt(&ok);
-                if (!ok || options.jobs < 1 || options.jobs > kMostJobs)
-                    return Fail(command, QStringLiteral("--jobs takes a number from 1 to %1").arg(kMostJobs));
-            }
-        } else if (argument == QLatin1String("--usb")) {
-            return Fail(command, QStringLiteral("many printers are named with -p HOST or --printers FILE, not --usb"));
-        } else {
-            options.rest.append(argument);
-        }
-    }
-    // A printer named twice would get two links that race each other.
-    QStringList unique;
-    for (const QString& host : options.hosts) {
-        if (host.isEmpty()) {
-            PrintAlert("InvalidAddress", "InvalidAddressDesc");
-            return false;
-        }
-        if (!unique.contains(host))
-            unique.append(host);
-    }
-    options.hosts = unique;
-    if (options.hosts.isEmpty())
-        return Fail(command, QStringLiteral("the printer list names no printer"));
-    return true;
 }
 
 // One line on the terminal: how many printers have answered.
@@ -140,7 +67,7 @@ public:
     {
         if (!mShown)
             return;
-        std::fprintf(stderr, "\r\033[K%d of %d printers done", done, total);
+        std::fprintf(stderr, "\r\033[K%s", Text("CtlPrintersDone").arg(done).arg(total).toUtf8().constData());
         std::fflush(stderr);
     }
     void Clear()
@@ -157,17 +84,19 @@ private:
 
 void PrintTable(const std::vector<PrinterRun>& runs)
 {
-    qsizetype hostWidth = 7;
-    qsizetype statusWidth = 6;
+    const QString printerColumn = Text("CtlColumnPrinter");
+    const QString statusColumn = Text("CtlColumnStatus");
+    qsizetype hostWidth = printerColumn.size();
+    qsizetype statusWidth = statusColumn.size();
     for (const PrinterRun& run : runs) {
         hostWidth = std::max(hostWidth, PlainText(run.host).size());
         statusWidth = std::max(statusWidth, StatusWord(run.status).size());
     }
     const QString indent(hostWidth + statusWidth + 4, QLatin1Char(' '));
     QString text = QStringLiteral("%1  %2  %3\n")
-                       .arg(QStringLiteral("PRINTER"), -int(hostWidth))
-                       .arg(QStringLiteral("STATUS"), -int(statusWidth))
-                       .arg(QStringLiteral("RESULT"))
+                       .arg(printerColumn, -int(hostWidth))
+                       .arg(statusColumn, -int(statusWidth))
+                       .arg(Text("CtlColumnResult"))
                        .trimmed()
         + QLatin1Char('\n');
     for (const PrinterRun& run : runs) {
@@ -209,23 +138,44 @@ void PrintJson(const std::vector<PrinterRun>& runs, int status)
 
 } // namespace
 
-bool RunsOnManyPrinters(const QString& command) { return kManyPrinterCommands.contains(command); }
-
-bool NamesManyPrinters(const QStringList& arguments)
+bool ReadPrinterFile(const QString& path, QStringList& hosts)
 {
-    return arguments.count(QStringLiteral("-p")) > 1 || arguments.contains(QStringLiteral("--printers"))
-        || arguments.contains(QStringLiteral("--jobs"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString text = QString::fromUtf8(file.read(kPrinterFileLimit));
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        // Blank lines and comments, as in any list a person keeps.
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        hosts.append(line);
+    }
+    return true;
 }
 
-int RunOnManyPrinters(const QString& command, CommandFunction function, const QStringList& arguments)
+int RunOnManyPrinters(const CommandSpec& command, const CommandArguments& arguments, const QStringList& named)
 {
-    if (!RunsOnManyPrinters(command)) {
-        PrintError(QStringLiteral("tesselctl %1: runs on one printer at a time\n").arg(command));
-        return kExitBadArguments;
+    int jobs = kDefaultJobs;
+    if (arguments.IsSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        jobs = arguments.Value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > kMostJobs)
+            return UsageError(command.name, Text("CtlBadJobs").arg(kMostJobs));
     }
-    Options options;
-    if (!ParseOptions(command, arguments, options))
-        return kExitBadArguments;
+    // A printer named twice would get two links that race each other.
+    QStringList hosts;
+    for (const QString& given : named) {
+        const QString host = given.trimmed();
+        if (host.isEmpty()) {
+            ReportAlert(kExitBadArguments, QStringLiteral("invalid-address"), "InvalidAddress", "InvalidAddressDesc");
+            return kExitBadArguments;
+        }
+        if (!hosts.contains(host))
+            hosts.append(host);
+    }
+    if (hosts.isEmpty())
+        return UsageError(command.name, Text("CtlNoPrinterListed"));
 
     // What every thread reads, made once here: the resource folder, the
     // configuration and the user's locale are built on first use.
@@ -233,9 +183,9 @@ int RunOnManyPrinters(const QString& command, CommandFunction function, const QS
     TesselInfo::GetProfileIDMax();
     CurrentUserLocale();
 
-    std::vector<PrinterRun> runs(size_t(options.hosts.size()));
+    std::vector<PrinterRun> runs(size_t(hosts.size()));
     for (size_t i = 0; i < runs.size(); ++i)
-        runs[i].host = options.hosts[qsizetype(i)];
+        runs[i].host = hosts[qsizetype(i)];
     std::atomic<size_t> next {0};
     std::mutex mutex;
     std::condition_variable finished;
@@ -244,10 +194,12 @@ int RunOnManyPrinters(const QString& command, CommandFunction function, const QS
     auto work = [&] {
         for (size_t i = next++; i < runs.size(); i = next++) {
             PrinterRun& run = runs[i];
-            QStringList given = options.rest;
-            given << QStringLiteral("-p") << run.host;
+            CommandArguments given = arguments;
+            given.Set(QStringLiteral("p"), {run.host});
+            given.Remove(QStringLiteral("printers"));
+            given.Remove(QStringLiteral("jobs"));
             CaptureThreadOutput(&run.output);
-            run.status = function(given);
+            run.status = command.function(given);
             CaptureThreadOutput(nullptr);
             // Taken whether or not it is printed: the next printer on this
             // thread starts afresh.
@@ -260,7 +212,7 @@ int RunOnManyPrinters(const QString& command, CommandFunction function, const QS
             finished.notify_one();
         }
     };
-    const size_t threads = std::min(runs.size(), size_t(options.jobs));
+    const size_t threads = std::min(runs.size(), size_t(jobs));
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (size_t i = 0; i < threads; ++i)

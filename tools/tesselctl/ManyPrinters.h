@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// One command on many printers at once:
+// One command on many printers at once (PrinterUse::kMany):
 //
 //   tesselctl -p HOST -p HOST ... COMMAND ...    or    --printers FILE (one host a line)
 //   [--jobs N]   at most N links at a time (default 16)
@@ -19,12 +19,10 @@
 
 inline constexpr int kDefaultJobs = 16;
 
-// The commands that can: info, list, add, delete, comment and restore.
-bool RunsOnManyPrinters(const QString& command);
+// The hosts of a printer list file, one a line, blank lines and "#"
+// comments left out, appended to hosts; false when it cannot be read.
+bool ReadPrinterFile(const QString& path, QStringList& hosts);
 
-// True when the arguments ask for this: -p more than once, --printers or --jobs.
-bool NamesManyPrinters(const QStringList& arguments);
-
-// Runs function once per printer. Commands other than info, list, add,
-// delete, comment and restore are refused.
-int RunOnManyPrinters(const QString& command, CommandFunction function, const QStringList& arguments);
+// Runs the command once per host, each with its own thread and connection,
+// at most --jobs at a time.
+int RunOnManyPrinters(const CommandSpec& command, const CommandArguments& arguments, const QStringList& hosts);

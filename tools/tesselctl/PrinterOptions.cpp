@@ -17,36 +17,31 @@
 #include <cstdio>
 #include <unistd.h>
 
-bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTarget& target)
+namespace {
+// 0 until --timeout sets it: the link's own default.
+qint64 gTimeoutMilliseconds = 0;
+} // namespace
+
+bool TargetOf(const CommandArguments& arguments, PrinterTarget& target)
 {
-    int found = 0;
-    for (int i = 0; i < arguments.size();) {
-        const QString& option = arguments[i];
-        if (option != QLatin1String("-p") && option != QLatin1String("--usb")) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
-                          QStringLiteral("%1 needs an address").arg(option));
-            return false;
-        }
-        target.type = option == QLatin1String("--usb") ? kConnectionUSB : kConnectionTCP;
-        target.info.address = arguments[i + 1].trimmed().toUtf8();
-        arguments.remove(i, 2);
-        ++found;
-    }
-    if (found != 1) {
-        ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
-                      found == 0 ? QStringLiteral("name the printer with -p HOST or --usb ADDRESS")
-                                 : QStringLiteral("name one printer only"));
-        return false;
-    }
+    const bool usb = arguments.IsSet(QStringLiteral("usb"));
+    target.type = usb ? kConnectionUSB : kConnectionTCP;
+    target.info.address = arguments.Value(usb ? QStringLiteral("usb") : QStringLiteral("p")).trimmed().toUtf8();
     if (target.info.address.isEmpty()) {
         ReportAlert(kExitBadArguments, QStringLiteral("invalid-address"), "InvalidAddress", "InvalidAddressDesc");
         return false;
     }
     SetJsonField(QStringLiteral("printer"), QString::fromUtf8(target.info.address));
+    return true;
+}
+
+bool SetPrinterTimeout(const QString& seconds)
+{
+    bool ok = false;
+    const double value = seconds.toDouble(&ok);
+    if (!ok || !(value > 0) || value > 24 * 3600)
+        return false;
+    gTimeoutMilliseconds = qint64(value * 1000);
     return true;
 }
 
@@ -73,18 +68,6 @@ std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target)
         return connection;
     ReportOutcome(failed, target.info.address);
     return nullptr;
-}
-
-bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target)
-{
-    QStringList arguments = given;
-    if (!TakePrinterTarget(command, arguments, target))
-        return false;
-    if (arguments.isEmpty())
-        return true;
-    ReportFailure(command, kExitBadArguments, QStringLiteral("bad-arguments"),
-                  QStringLiteral("unexpected argument \"%1\"").arg(PlainText(arguments.first())));
-    return false;
 }
 
 bool CheckPrinterTakesProfiles(PrinterConnection& connection, ReadinessQuestions also)
@@ -146,12 +129,21 @@ bool ParseProfileID(const QString& command, const QString& text, uint32_t& out)
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok || value < 1 || value > maximum) {
-        ReportFailure(
-            command, kExitBadArguments, QStringLiteral("bad-arguments"),
-            QStringLiteral("the profile number must be 1 to %1, not \"%2\"").arg(maximum).arg(PlainText(text)));
+        UsageError(command, Text("CtlBadNumber").arg(maximum).arg(PlainText(text)));
         return false;
     }
     out = value;
+    return true;
+}
+
+bool ParseKind(const QString& command, const QString& text, ZanType& out)
+{
+    const std::optional<ZanType> kind = KindFromWord(text);
+    if (!kind) {
+        UsageError(command, Text("CtlUnknownKind").arg(PlainText(text)));
+        return false;
+    }
+    out = *kind;
     return true;
 }
 

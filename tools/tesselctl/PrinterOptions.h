@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "CommandText.h"
 #include "printer/PrinterConnection.h"
 #include "profile/ZanType.h"
@@ -22,19 +23,20 @@ struct PrinterTarget {
     PrinterConnectInfo info;
 };
 
-// Removes the printer option from arguments. false, with the message already
-// printed, when there is none, more than one, or an empty address.
-bool TakePrinterTarget(const QString& command, QStringList& arguments, PrinterTarget& target);
+// The printer the parser found: "-p HOST" or "--usb ADDRESS", exactly one.
+// false, after the alert, for an empty address.
+bool TargetOf(const CommandArguments& arguments, PrinterTarget& target);
+
+// --timeout SECONDS: how long every link of the run waits for a silent
+// printer (default 20 seconds). false for anything but a number of seconds
+// above 0 and at most a day.
+bool SetPrinterTimeout(const QString& seconds);
 
 // A connection that has answered the echo probe, with its link open for the
 // caller's exchanges (the caller Disconnects), or null after printing the
 // "PrinterUnavailable" alert. The probe goes out on that link, so a command
 // makes one link in all.
 std::unique_ptr<PrinterConnection> ConnectPrinter(const PrinterTarget& target);
-
-// All that info and list take: the printer and nothing else; false with a
-// message for anything else.
-bool TakeTargetAndNothing(const QString& command, const QStringList& given, PrinterTarget& target);
 
 // The chooser's test of a printer on the link ConnectPrinter left open: it
 // handles profiles and has a file system, and what else is asked (the ICC
@@ -57,8 +59,11 @@ QString AlertMessage(const char* titleKey, const char* descriptionKey);
 // run's outcome; returns status.
 int ReportFailure(const QString& command, int status, const QString& code, const QString& message);
 
-// Reads a profile number 1 .. the configured maximum; false with a message.
+// Reads a profile number 1 .. the configured maximum; false after the usage
+// error.
 bool ParseProfileID(const QString& command, const QString& text, uint32_t& out);
+// Reads --kind; false after the usage error.
+bool ParseKind(const QString& command, const QString& text, ZanType& out);
 
 // Installs a progress reporter on standard error while it lives, when that
 // is a terminal and the thread's output is not being collected; otherwise

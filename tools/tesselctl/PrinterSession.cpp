@@ -16,6 +16,24 @@ PrinterSession::~PrinterSession()
         mConnection->Disconnect();
 }
 
+std::vector<OptionSpec> StoredProfileOptions()
+{
+    return {
+        {{QStringLiteral("kind")}, QStringLiteral("KIND"), "CtlOptKindStored", ValueHint::kKind},
+        {{QStringLiteral("id")}, QStringLiteral("N"), "CtlOptIdStored", ValueHint::kNumber},
+    };
+}
+
+bool ParseStoredProfile(const CommandArguments& arguments, ZanType& kind, uint32_t& profileID)
+{
+    if (!arguments.IsSet(QStringLiteral("kind")) || !arguments.IsSet(QStringLiteral("id"))) {
+        UsageError(arguments.command, Text("CtlNameKindAndNumber"));
+        return false;
+    }
+    return ParseKind(arguments.command, arguments.Value(QStringLiteral("kind")), kind)
+        && ParseProfileID(arguments.command, arguments.Value(QStringLiteral("id")), profileID);
+}
+
 int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
                         const StoredProfileChange& change)
 {
@@ -32,7 +50,7 @@ int ChangeStoredProfile(const QString& command, const PrinterTarget& target, Zan
     const ColorProfile* record = FindStoredProfile(*before, kind, profileID);
     if (!record) {
         return ReportFailure(command, kExitNotStored, QStringLiteral("not-stored"),
-                             QStringLiteral("the printer stores no %1 profile %2").arg(KindWord(kind)).arg(profileID));
+                             Text("CtlNotStored").arg(KindWord(kind)).arg(profileID));
     }
     return ReportOutcome(change(workflow, *record));
 }

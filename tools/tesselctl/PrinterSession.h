@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ColorProfile;
 
@@ -35,6 +36,11 @@ private:
 // change run on the workflow with the stored record. A number that names
 // nothing ends in kExitNotStored, and nothing is sent. An exit status of
 // Command.h; command names the caller in messages.
+// --kind K --id N, both required, as delete and comment take them.
+std::vector<OptionSpec> StoredProfileOptions();
+// Reads them; false after the usage error.
+bool ParseStoredProfile(const CommandArguments& arguments, ZanType& kind, uint32_t& profileID);
+
 using StoredProfileChange = std::function<WorkflowResult(ProfileWorkflow& workflow, const ColorProfile& record)>;
 int ChangeStoredProfile(const QString& command, const PrinterTarget& target, ZanType kind, uint32_t profileID,
                         const StoredProfileChange& change);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "restore (-p HOST | --usb ADDRESS) DIR [--replace]";
-
 QString Which(ZanType kind, uint32_t id) { return QStringLiteral("%1 %2").arg(KindWord(kind)).arg(id); }
 
 // Says what is wrong with the backup, as it was found.
@@ -74,34 +72,21 @@ void PrintProblem(const QString& command, const BackupProblem& problem)
     PrintError(QStringLiteral("tesselctl %1: %2\n").arg(command, message));
 }
 
-int Restore(const QStringList& given)
+int Restore(const CommandArguments& arguments)
 {
-    QStringList arguments = given;
     PrinterTarget target;
-    if (!TakePrinterTarget(QStringLiteral("restore"), arguments, target))
+    if (!TargetOf(arguments, target))
         return kExitBadArguments;
-    bool replace = false;
-    QString dir;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--replace")) {
-            replace = true;
-        } else if (dir.isEmpty() && (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))) {
-            dir = argument;
-        } else {
-            PrintError(QStringLiteral("tesselctl restore: unexpected argument \"%1\"\nusage: tesselctl %2\n")
-                           .arg(PlainText(argument), QString::fromLatin1(kSynopsis)));
-            return kExitBadArguments;
-        }
-    }
-    if (dir.isEmpty()) {
-        PrintError(QStringLiteral("tesselctl restore: name the backup folder\nusage: tesselctl %1\n")
-                       .arg(QString::fromLatin1(kSynopsis)));
-        return kExitBadArguments;
-    }
-    return RestoreBackup(QStringLiteral("restore"), target, dir, replace);
+    return RestoreBackup(arguments.command, target, arguments.positional.value(0),
+                         arguments.IsSet(QStringLiteral("replace")));
 }
 
-const CommandRegistration kRestore("restore", kSynopsis, Restore);
+const CommandRegistration kRestore({QStringLiteral("restore"),
+                                    "CtlRestoreSummary",
+                                    PrinterUse::kMany,
+                                    {{{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"}},
+                                    {QStringLiteral("DIR"), "CtlArgRestoreDir", ValueHint::kFolder, 1, 1},
+                                    Restore});
 
 void PrintRestoreFailure(const QString& command, const RestoreResult& result, const QString& path)
 {
