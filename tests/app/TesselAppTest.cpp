@@ -10,11 +10,13 @@
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonHelpButton.h"
 #include "toolkit/Translations.h"
+#include "windows/TesselWindow.h"
 
 #include "SimulatorProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -98,6 +100,7 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
         {"mini", {}},
         {"refp", QKeySequence(QKeySequence::Refresh)},
         {"pref", QKeySequence(Qt::CTRL | Qt::Key_Semicolon)},
+        {"edcm", QKeySequence(Qt::Key_F2)},
     };
     for (const auto& c : kCommands) {
         SCOPED_TRACE(c.command);
@@ -240,6 +243,32 @@ TEST_F(TesselAppTest, MenusReadInJapanese)
     EXPECT_EQ(add->text(), QStringLiteral("プロファイルを追加(&A)…"));
     QAction* quit = ActionFor(app.GetMenuBar(), kHICommandQuit);
     EXPECT_EQ(quit->text(), QStringLiteral("終了(&Q)"));
+    InstallTranslations(BuiltBundle(QStringLiteral("en")));
+}
+
+// Alt and a menu's letter opens that menu: no control of the main window may
+// take the same letter, or the key does nothing at all.
+TEST_F(TesselAppTest, MenuLettersAreLeftToTheMenus)
+{
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        const Bundle bundle = BuiltBundle(QLatin1String(language));
+        ASSERT_TRUE(InstallTranslations(bundle));
+        TesselApp app(bundle);
+        TesselWindow window(bundle, QStringLiteral("Main"), QStringLiteral("Main"));
+        QStringList menus;
+        for (QAction* menu : app.GetMenuBar()->actions()) {
+            if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty())
+                menus << key.toString();
+        }
+        EXPECT_TRUE(menus.contains(QStringLiteral("Alt+F")) && menus.contains(QStringLiteral("Alt+H")))
+            << menus.join(' ').toStdString();
+        for (QAbstractButton* control : window.GetWindowRef()->findChildren<QAbstractButton*>()) {
+            const QKeySequence key = QKeySequence::mnemonic(control->text());
+            EXPECT_FALSE(!key.isEmpty() && menus.contains(key.toString()))
+                << control->text().toStdString() << " takes " << key.toString().toStdString();
+        }
+    }
     InstallTranslations(BuiltBundle(QStringLiteral("en")));
 }
 

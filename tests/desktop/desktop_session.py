@@ -157,6 +157,7 @@ class Session:
 
     def _start_accessibility_bus(self):
         need("dbus-daemon", "dbus")
+        need("dbus-send", "dbus")
         launcher = "/usr/libexec/at-spi-bus-launcher"
         if not os.path.exists(launcher):
             raise MissingTool("needs at-spi-bus-launcher (package at-spi2-core)")
@@ -175,6 +176,26 @@ class Session:
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         self._spawn([launcher, "--launch-immediately"])
+
+        # A program that starts before the launcher has its name finds no
+        # accessibility bus and never registers.
+        def bus_answers():
+            answer = subprocess.run(
+                [
+                    "dbus-send",
+                    "--session",
+                    "--print-reply",
+                    "--dest=org.a11y.Bus",
+                    "/org/a11y/bus",
+                    "org.a11y.Bus.GetAddress",
+                ],
+                env=self.env,
+                capture_output=True,
+                text=True,
+            )
+            return answer.returncode == 0 and "unix:" in answer.stdout
+
+        wait_until(bus_answers, what="the accessibility bus")
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_ACCESSIBILITY"] = "1"
 

@@ -2,6 +2,7 @@
 
 #include "support/TestBundle.h"
 #include "toolkit/CarbonAlert.h"
+#include "toolkit/CarbonWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -126,7 +127,21 @@ TEST_F(CarbonAlertTest, TypesIconsAndTexts)
         // Initialised alerts have one button, the standard OK, numbered 1.
         ASSERT_EQ(box->buttons().size(), 1);
         EXPECT_EQ(box->buttons()[0]->property("alertButton").toInt(), 1);
+        // Announced by its texts, not by the program's name in its title.
+        EXPECT_EQ(box->accessibleName(), box->text());
+        EXPECT_EQ(box->accessibleDescription(), box->informativeText());
     }
+}
+
+TEST_F(CarbonAlertTest, OpensOverTheShownWindowWhenNoneIsActive)
+{
+    CarbonWindow window(new QWidget);
+    window.GetWindowRef()->resize(400, 300);
+    window.GetWindowRef()->show();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr) << "the offscreen platform activates nothing by itself";
+    CarbonAlert alert(CarbonAlert::kAlertNoteAlert, QStringLiteral("NoHelpError"), QString(), &ShippedBundle());
+    std::unique_ptr<QMessageBox> box(alert.CreateMessageBox());
+    EXPECT_EQ(box->parentWidget(), window.GetWindowRef()) << "without a parent it opens at a corner of the screen";
 }
 
 TEST_F(CarbonAlertTest, ErrorDialogIsAStopAlertThatReturnsOnlyAfterOK)

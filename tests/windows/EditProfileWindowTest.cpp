@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -143,6 +144,14 @@ TEST_F(EditProfileWindowTest, Numbering)
     auto last = Open(full, none, cmyk);
     Scroller(*last)->setValue(21);
     EXPECT_EQ(Labels(*last), "241 242 243 244 245 246 247 248 249 250 251 252-");
+    // The page names its numbers on screen and to a screen reader, up to the last there is.
+    auto* page = qobject_cast<QLabel*>(last->FindControl({FourCharCode("prpg"), 0}));
+    ASSERT_TRUE(page);
+    const QString numbers = last->GetBundle()->CopyLocalizedString(QStringLiteral("NumberPagesName"));
+    EXPECT_EQ(page->text(), numbers.arg(241).arg(251));
+    EXPECT_EQ(Scroller(*last)->accessibleName(), page->text());
+    Scroller(*last)->setValue(1);
+    EXPECT_EQ(Scroller(*last)->accessibleName(), numbers.arg(1).arg(12));
 }
 
 TEST_F(EditProfileWindowTest, PagesBlockingAndKindChanges)

@@ -29,12 +29,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +46,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <deque>
@@ -499,6 +503,9 @@ TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
                   ProfileBrowserStorage::ItemOf(mWindow->GetProfileList()->GetProfile(0))),
               kNoErr);
     EXPECT_TRUE(DeleteEnabled());
+    auto* space = qobject_cast<QLabel*>(mWindow->FindControl({FourCharCode("aval"), 0}));
+    ASSERT_TRUE(space);
+    EXPECT_FALSE(space->text().isEmpty());
     mSim->Stop();
 
     AlertAnswers alerts;
@@ -509,6 +516,7 @@ TEST_F(TesselWindowTest, RefreshButtonOnAPrinterThatNoLongerAnswers)
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(DeleteEnabled());
     EXPECT_EQ(mWindow->GetProfileBrowser().GetEmptyText(), Text("EmptyListNotRead"));
+    EXPECT_EQ(space->text(), QString()) << "nothing is known of a silent printer's free space";
 }
 
 TEST_F(TesselWindowTest, FreeSpaceText)
@@ -622,8 +630,11 @@ TEST_F(TesselWindowTest, WidthsAndFiltersSurviveARestart)
         browser.SetColumnWidth(kID, 77);
         browser.SetColumnWidth(kName, 201);
         window->SetFilters(true, false, true, false);
+        // The size too, not only the place: saved widths need the room they had.
+        window->GetWindowRef()->resize(700, 500);
     }
     auto window = NewWindow();
+    EXPECT_EQ(window->GetWindowRef()->size(), QSize(700, 500));
     EXPECT_EQ(window->GetProfileBrowser().GetColumnWidth(kID), 77);
     EXPECT_EQ(window->GetProfileBrowser().GetColumnWidth(kName), 201);
     const bool expected[] = {true, false, true, false};
@@ -632,6 +643,39 @@ TEST_F(TesselWindowTest, WidthsAndFiltersSurviveARestart)
         ASSERT_TRUE(check);
         EXPECT_EQ(check->isChecked(), expected[box]) << box;
     }
+}
+
+TEST_F(TesselWindowTest, TabVisitsEveryControlAndAFirstColumnClickSortsAscending)
+{
+    Open();
+    Store(mFiles.Rgb(QStringLiteral("two.icc"), "Two"), kZanTypeRGB, 2, QStringLiteral("b"));
+    Store(mFiles.Rgb(QStringLiteral("one.icc"), "One"), kZanTypeRGB, 1, QStringLiteral("a"));
+    ASSERT_TRUE(mWindow->Refresh());
+    mWindow->Show();
+    QWidget* window = mWindow->GetWindowRef();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // From the list, where the window opens, round to it again; the
+    // disabled Delete is skipped.
+    QStringList visited;
+    for (int step = 0; step < 10; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        visited << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited,
+              QStringList({"profiles", "help", "refresh", "addProfile", "changePrinter", "showRGB", "showPrinter",
+                           "showCMYKSim", "showCMYKLink", "profiles"}));
+
+    QTreeView* view = mWindow->GetProfileBrowser().GetView();
+    QHeaderView* header = view->header();
+    const int numberColumn = 1;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(numberColumn) + 5, header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorSection(), numberColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(view->model()->index(0, numberColumn).data().toString(), QStringLiteral("1"));
 }
 
 TEST_F(TesselWindowTest, ListsStayValidAcrossListingsAndPrinterChanges)
@@ -855,6 +899,18 @@ TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
         EXPECT_GT(view->blockCount(), lines);
         EXPECT_EQ(refreshAlert.Messages(), QStringList {Text("PrinterUnavailable")});
     }
+    // The last line stays in sight as lines come in.
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int line = 0; line < 200; ++line)
+        mWindow->Refresh();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Escape closes it, as the close box does.
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(log->GetWindowRef()->isVisible());
+    SendCommandToWindow(mWindow.get(), FourCharCode("plog"));
+    EXPECT_TRUE(log->GetWindowRef()->isVisible());
     log->Close();
     EXPECT_FALSE(log->GetWindowRef()->isVisible());
 
