@@ -559,11 +559,14 @@ WorkflowResult StoreProfile(ProfileWorkflow& workflow, ColorProfile& profile, co
 
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
                                            bool replace, const RestoreProgress& progress,
-                                           ProfileWorkflow::CatalogueReader reader)
+                                           ProfileWorkflow::CatalogueReader reader,
+                                           const std::optional<std::shared_ptr<KeepFolder>>& keep)
 {
     // Each profile on links of its own, as the window's add flow does; the
     // catalogue read after each upload confirms it.
     ProfileWorkflow workflow(connection, std::move(reader));
+    if (keep)
+        workflow.SetKeepFolder(*keep);
     std::vector<RestoreResult> results;
     results.reserve(entries.size());
     for (const BackupEntry& entry : entries)

@@ -29,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+class KeepFolder;
 class PrinterConnection;
 
 inline constexpr char kManifestFileName[] = "manifest.json";
@@ -195,6 +196,9 @@ struct RestoreProgress {
 // the range the printer states (ProfileWorkflow::CheckVersion). Once the printer
 // stops answering every further entry is not tried (each would wait for it
 // again). One result per entry, in the manifest's order.
+// keep: where replaced profiles are kept (null: nowhere); by default a new
+// dated keep folder for the run.
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,
                                            bool replace, const RestoreProgress& progress = {},
-                                           ProfileWorkflow::CatalogueReader reader = {});
+                                           ProfileWorkflow::CatalogueReader reader = {},
+                                           const std::optional<std::shared_ptr<KeepFolder>>& keep = std::nullopt);

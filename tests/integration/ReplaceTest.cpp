@@ -164,4 +164,41 @@ TEST(ReplaceTest, AReplaceKeepsTheOldProfileInADatedFolderOfTheStateFolder)
     EXPECT_EQ(ReadAll(entries[0].path), ReadAll(old.path));
 }
 
+TEST(ReplaceTest, RestoreKeepsWhatItReplacesWhereItIsTold)
+{
+    OldProfile old(1000);
+    // A backup holding another profile as rgb 5.
+    ProfileFiles files;
+    const QString newer = RgbOfSize(files, QStringLiteral("new.icc"), "New", 2000);
+    QTemporaryDir backup;
+    {
+        SimulatorProcess source;
+        ASSERT_EQ(source.Start(), QString());
+        ASSERT_EQ(RunCtl({"add", "-p", source.Address(), newer, "--id", "5"}).exitCode, 0);
+        ASSERT_EQ(RunCtl({"backup", "-p", source.Address(), backup.path()}).exitCode, 0);
+    }
+
+    {
+        SimulatorProcess refusing(SimulatorProcess::kAutoAddress, {"--refuse-fsupload"}, old.store.path());
+        ASSERT_EQ(refusing.Start(), QString());
+        const CtlResult refused = RunCtl({"restore", "-p", refusing.Address(), backup.path(), "--replace"});
+        EXPECT_EQ(refused.exitCode, 5) << refused.err.constData();
+        EXPECT_TRUE(refused.err.contains(AlertText("KeepRefusedError", "KeepRefusedDesc"))) << refused.err.constData();
+        EXPECT_EQ(Snapshot(old.store.path()), old.stored);
+    }
+
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {}, old.store.path());
+    ASSERT_EQ(sim.Start(), QString());
+    QTemporaryDir keep;
+    const CtlResult restored =
+        RunCtl({"--json", "restore", "-p", sim.Address(), backup.path(), "--replace", "--keep", keep.path()});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(restored.out).object().value(QStringLiteral("keptIn")).toString(), keep.path());
+    EXPECT_EQ(Snapshot(sim.StoreDir()).value(kRgbDir + "5_Pro_icc"), ReadAll(newer));
+    std::vector<BackupEntry> entries;
+    ASSERT_FALSE(ReadBackup(keep.path(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ReadAll(entries[0].path), ReadAll(old.path));
+}
+
 } // namespace

@@ -19,7 +19,18 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
 // comment, each file checked against the manifest first. A used number is
 // skipped and reported unless replace, which replaces the stored profile.
 // Every manifest entry gets a line (or a JSON object): kind, number, result.
-int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace);
+// Where a replace keeps the profile it removes: --no-keep, --keep DIR, or
+// a new dated keep folder.
+struct KeepChoice {
+    bool none = false;
+    QString folder; // empty: the default
+};
+// The choice of a command's --keep and --no-keep; false (with its usage
+// message) when --keep names no folder.
+bool KeepChoiceOf(const CommandArguments& arguments, KeepChoice& choice);
+
+int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace,
+                  const KeepChoice& keep = {});
 
 // One line (or JSON object of "results") per profile of a restore or a clone.
 void PrintRestoreResults(const std::vector<RestoreResult>& results);

@@ -14,6 +14,9 @@ int Clone(const CommandArguments& arguments)
     if (!TargetOf(arguments, source))
         return kExitBadArguments;
     const bool replace = arguments.IsSet(QStringLiteral("replace"));
+    KeepChoice keep;
+    if (!KeepChoiceOf(arguments, keep))
+        return kExitBadArguments;
     if (!arguments.IsSet(QStringLiteral("to")))
         return UsageError(arguments.command, Text("CtlNameTarget"));
     PrinterTarget target;
@@ -31,17 +34,20 @@ int Clone(const CommandArguments& arguments)
     const int backedUp = BackUpPrinter(QStringLiteral("clone"), source, folder.path(), false);
     if (backedUp != kExitDone)
         return backedUp;
-    return RestoreBackup(QStringLiteral("clone"), target, folder.path(), replace);
+    return RestoreBackup(QStringLiteral("clone"), target, folder.path(), replace, keep);
 }
 
-const CommandRegistration kClone({QStringLiteral("clone"),
-                                  "CtlCloneSummary",
-                                  PrinterUse::kOne,
-                                  {
-                                      {{QStringLiteral("to")}, QStringLiteral("HOST"), "CtlOptTo", ValueHint::kHost},
-                                      {{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"},
-                                  },
-                                  {},
-                                  Clone});
+const CommandRegistration
+    kClone({QStringLiteral("clone"),
+            "CtlCloneSummary",
+            PrinterUse::kOne,
+            {
+                {{QStringLiteral("to")}, QStringLiteral("HOST"), "CtlOptTo", ValueHint::kHost},
+                {{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"},
+                {{QStringLiteral("keep")}, QStringLiteral("DIR"), "CtlOptKeep", ValueHint::kFolder},
+                {{QStringLiteral("no-keep")}, {}, "CtlOptNoKeep"},
+            },
+            {},
+            Clone});
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "base/TesselInfo.h"
 #include "printer/Progress.h"
+#include "printer/workflow/KeepFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -77,16 +78,22 @@ int Restore(const CommandArguments& arguments)
     PrinterTarget target;
     if (!TargetOf(arguments, target))
         return kExitBadArguments;
+    KeepChoice keep;
+    if (!KeepChoiceOf(arguments, keep))
+        return kExitBadArguments;
     return RestoreBackup(arguments.command, target, arguments.positional.value(0),
-                         arguments.IsSet(QStringLiteral("replace")));
+                         arguments.IsSet(QStringLiteral("replace")), keep);
 }
 
-const CommandRegistration kRestore({QStringLiteral("restore"),
-                                    "CtlRestoreSummary",
-                                    PrinterUse::kMany,
-                                    {{{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"}},
-                                    {QStringLiteral("DIR"), "CtlArgRestoreDir", ValueHint::kFolder, 1, 1},
-                                    Restore});
+const CommandRegistration
+    kRestore({QStringLiteral("restore"),
+              "CtlRestoreSummary",
+              PrinterUse::kMany,
+              {{{QStringLiteral("replace")}, {}, "CtlOptReplaceRestore"},
+               {{QStringLiteral("keep")}, QStringLiteral("DIR"), "CtlOptKeep", ValueHint::kFolder},
+               {{QStringLiteral("no-keep")}, {}, "CtlOptNoKeep"}},
+              {QStringLiteral("DIR"), "CtlArgRestoreDir", ValueHint::kFolder, 1, 1},
+              Restore});
 
 void PrintRestoreFailure(const QString& command, const RestoreResult& result, const QString& path)
 {
@@ -131,6 +138,30 @@ void PrintNotTried(const QString& command, const std::vector<RestoreResult>& res
                        .arg(results.size()));
 }
 
+namespace {
+
+// Where the profiles this run replaced are kept, and by name each one that
+// could not be put back.
+void PrintKept(const std::vector<RestoreResult>& results, const QString& folder)
+{
+    for (const RestoreResult& result : results) {
+        if (result.outcome != WorkflowOutcome::kReplaceLost)
+            continue;
+        QString name = Which(result.kind, result.id);
+        if (!result.fileName.isEmpty())
+            name += QStringLiteral(" (%1)").arg(PlainText(result.fileName));
+        PrintError((folder.isEmpty() ? Text("ReplaceLostUnkept").arg(name)
+                                     : Text("ReplaceLostWhere").arg(name, PlainText(folder)))
+                   + QLatin1Char('\n'));
+    }
+    if (folder.isEmpty())
+        return;
+    SetJsonField(QStringLiteral("keptIn"), folder);
+    PrintError(Text("ReplaceKeptNote").arg(PlainText(folder)) + QLatin1Char('\n'));
+}
+
+} // namespace
+
 int RestoreExitStatus(const std::vector<RestoreResult>& results)
 {
     int worst = kExitDone;
@@ -172,7 +203,19 @@ void PrintRestoreResults(const std::vector<RestoreResult>& results)
         PrintOut(text);
 }
 
-int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace)
+bool KeepChoiceOf(const CommandArguments& arguments, KeepChoice& choice)
+{
+    choice.none = arguments.IsSet(QStringLiteral("no-keep"));
+    choice.folder = arguments.Value(QStringLiteral("keep"));
+    if (arguments.IsSet(QStringLiteral("keep")) && choice.folder.isEmpty()) {
+        UsageError(arguments.command, Text("CtlKeepTakesFolder"));
+        return false;
+    }
+    return true;
+}
+
+int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace,
+                  const KeepChoice& keep)
 {
     std::vector<BackupEntry> entries;
     if (const BackupProblem problem = ReadBackup(QDir(dir).absolutePath(), entries)) {
@@ -197,8 +240,13 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
         ProgressDialogReset();
         PrintRestoreFailure(command, result, entries[index].path);
     };
-    const std::vector<RestoreResult> results = RestoreProfiles(*connection, entries, replace, told);
+    // One folder for every profile this run replaces.
+    std::shared_ptr<KeepFolder> kept;
+    if (!keep.none)
+        kept = keep.folder.isEmpty() ? std::make_shared<KeepFolder>() : std::make_shared<KeepFolder>(keep.folder);
+    const std::vector<RestoreResult> results = RestoreProfiles(*connection, entries, replace, told, {}, kept);
     PrintNotTried(command, results);
     PrintRestoreResults(results);
+    PrintKept(results, kept ? kept->Path() : QString());
     return RestoreExitStatus(results);
 }
