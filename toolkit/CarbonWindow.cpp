@@ -6,9 +6,11 @@
 #include "toolkit/NibLoader.h"
 #include "toolkit/ToolkitRegistry.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHash>
 #include <QKeyEvent>
 #include <QScreen>
@@ -27,6 +29,27 @@ QHash<const QWidget*, CarbonWindow*>& Windows()
 {
     static QHash<const QWidget*, CarbonWindow*> sWindows;
     return sWindows;
+}
+
+// A window built as a plain widget reads as a frame to a screen reader; the
+// layout property "accessibleRole" = "dialog" makes it announced as the
+// dialog it is (the progress window).
+QAccessibleInterface* DialogRoleFactory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->isWindow() && !qobject_cast<QDialog*>(widget)
+        && widget->property("accessibleRole").toString() == QLatin1String("dialog"))
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    return nullptr;
+}
+
+void InstallAccessibleRolesOnce()
+{
+    static bool sInstalled = false;
+    if (!sInstalled) {
+        QAccessible::installFactory(DialogRoleFactory);
+        sInstalled = true;
+    }
 }
 
 } // namespace
@@ -147,6 +170,7 @@ void CarbonWindow::InitWithPlatformWindow(QWidget* window)
     mRouter = new WindowEventRouter(this, window);
     WireControls(window);
     CarbonClickCounter::InstallOnce();
+    InstallAccessibleRolesOnce();
 }
 
 CarbonWindow::~CarbonWindow()

@@ -42,7 +42,11 @@ bool CarbonProgressWindow::SavePreferences()
 
 void CarbonProgressWindow::SetDescription(const QString& text)
 {
-    mDescription.SetText(mBundle.CopyLocalizedString(text));
+    const QString shown = mBundle.CopyLocalizedString(text);
+    mDescription.SetText(shown);
+    // Announced by what it is doing, not by the program's name in its title.
+    if (QWidget* window = GetWindowRef())
+        window->setAccessibleName(shown);
 }
 
 void CarbonProgressWindow::SetProgressMax(int16_t maximum, bool showCancel)

@@ -92,7 +92,7 @@ class Session:
             self._start_window_manager()
             if self.accessibility:
                 self._start_accessibility_bus()
-            self._start_simulator()
+            self.address = self.start_simulator()
             for path, kind, comment in self.seed:
                 self.ctl("add", path, "--kind", kind, "--comment", comment)
         except BaseException:
@@ -199,9 +199,10 @@ class Session:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_ACCESSIBILITY"] = "1"
 
-    def _start_simulator(self):
-        store = os.path.join(self.home, "store")
-        os.makedirs(store)
+    def start_simulator(self, *faults):
+        """Another simulated printer, with the simulator's fault options;
+        its address."""
+        store = tempfile.mkdtemp(prefix="store-", dir=self.home)
         sim = self._spawn(
             [
                 os.path.join(self.bindir, "tessel-printer-sim"),
@@ -211,13 +212,14 @@ class Session:
                 "auto",
                 "--model",
                 "Sim Two",
+                *faults,
             ],
             stdout=subprocess.PIPE,
         )
         line = sim.stdout.readline().decode()
         if "ready on" not in line:
             raise AssertionError(f"the simulator did not start: {line!r}")
-        self.address = line.rsplit(" ", 1)[1].strip().rsplit(":", 1)[0]
+        return line.rsplit(" ", 1)[1].strip().rsplit(":", 1)[0]
 
     def close(self):
         for process in reversed(self.processes):

@@ -293,6 +293,40 @@ class ScreenReaderTest(unittest.TestCase):
         press(self.find(chooser, "push button", self.texts["cancel"]))
         wait_until(lambda: not has(chooser, pyatspi.STATE_SHOWING), what="the chooser closed")
 
+    def test_e_the_progress_window_is_announced_with_its_text(self):
+        # A printer that answers slowly: the chooser's checks show the progress window.
+        slow = self.session.start_simulator("--slow-bytes", "15")
+        press(self.find(self.main_window(), "push button", self.texts["choose printer"]))
+        chooser = self.window(("dialog",), self.texts["chooser"])
+        # Typed: the chooser takes its address from the user's edits, and
+        # text set through the accessibility bus is not one (Qt sets it as
+        # code would).
+        address = self.find(chooser, "text", predicate=lambda a: has(a, pyatspi.STATE_EDITABLE))
+        wait_until(lambda: has(address, pyatspi.STATE_FOCUSED), what="the address field focused")
+        self.session.type_text(slow)
+        press(self.find(chooser, "push button", self.texts["choose"], predicate=lambda a: has(a, pyatspi.STATE_ENABLED)))
+        progress = wait_until(self.progress_window, timeout=20, what="the progress window")
+        self.assertNotIn("Tessel", progress.name, "announced by what it does")
+        # The name follows the text as the checks go on.
+        wait_until(
+            lambda: progress.name
+            in [a.name for a in descendants(progress) if a.getRole() == pyatspi.ROLE_LABEL and a.name.strip()],
+            what="the progress window named by its text",
+        )
+        buttons = [a for a in descendants(progress) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        self.assertTrue(all(b.name.strip() for b in buttons), [label(b) for b in buttons])
+        self.window(("frame",), slow, timeout=120)
+
+    def progress_window(self):
+        for window in self.windows():
+            try:
+                if window.getRoleName() == "dialog" and has(window, pyatspi.STATE_SHOWING):
+                    if any(a.getRole() == pyatspi.ROLE_PROGRESS_BAR for a in descendants(window)):
+                        return window
+            except Exception:
+                continue
+        return None
+
     def edit_dialog(self):
         for window in self.windows():
             try:
