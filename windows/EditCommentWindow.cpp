@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
 #include "profile/ColorProfile.h"
+#include "profile/ProfileRules.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 //     dialog.Show();
 //     if (!CarbonModalDialog::RunCarbonModalDialog(&dialog)) use(dialog.GetComment());
 //
-// The field takes at most 255 characters, the most an info file's comment
-// line holds; line breaks become spaces when the file is written.
+// The field takes at most kCommentLimit characters (profile/ProfileRules.h);
+// line breaks become spaces when the file is written.
 
 #include "toolkit/CarbonControl.h"
 #include "toolkit/CarbonEditText.h"
@@ -20,8 +20,6 @@ class ColorProfile;
 
 class EditCommentWindow : public CarbonModalDialog {
 public:
-    static constexpr int kCommentLimit = 255;
-
     EditCommentWindow(const Bundle& bundle, QWidget* parentWindow);
     ~EditCommentWindow() override;
 

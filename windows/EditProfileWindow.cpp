@@ -6,6 +6,7 @@
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "profile/ProfileRules.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -18,8 +19,6 @@ constexpr uint32_t kComment = FourCharCode("comm");
 constexpr uint32_t kKindMenu = FourCharCode("prtp");
 constexpr uint32_t kPageScroller = FourCharCode("prsc");
 constexpr uint32_t kNumberButton = FourCharCode("prid");
-// Numbers the printer's tables hold.
-constexpr uint32_t kHighestNumber = 251;
 constexpr int16_t kBoldUnderlined = 1 | 4;
 constexpr int16_t kSmallSystemFont = 2;
 
@@ -45,7 +44,7 @@ EditProfileWindow::EditProfileWindow(const Bundle& bundle, const QString& nibNam
 
     mPageScroller.SetMinValue(1);
     mPageScroller.SetValue(1);
-    mMaximumNumber = std::min<uint32_t>(TesselInfo::GetProfileIDMax(&bundle), kHighestNumber);
+    mMaximumNumber = std::min<uint32_t>(TesselInfo::GetProfileIDMax(&bundle), kHighestProfileID);
     // Enough pages to reach the maximum: a last page that is not full shows
     // its numbers above the maximum disabled.
     if (mMaximumNumber <= kButtonsPerPage)
@@ -118,15 +117,13 @@ void EditProfileWindow::SetProfileInfo(const ColorProfile& profile)
     size.replace(QLatin1String("%d"), QString::number(profile.GetSize()));
     mSize.SetText(size);
 
-    // A profile with no kind of its own starts as a CMYK simulation, the
-    // first kind left to it.
-    const ZanType kind = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
-    mKindMenu.SetValue(ItemOfKind(kind));
-    RestrictKinds(kind);
+    const ProfileProposal proposal = ProfileWorkflow::Propose(profile, nullptr);
+    mKindMenu.SetValue(ItemOfKind(proposal.kind));
+    RestrictKinds(proposal.kind);
 
     UpdateProfileIDList();
     UpdateProfileIDButtons();
-    SetComments(profile.GetDescription().left(kCommentLimit));
+    SetComments(proposal.comment);
 }
 
 void EditProfileWindow::RestrictKinds(ZanType derived)
@@ -191,15 +188,6 @@ void EditProfileWindow::SetProfileID(uint32_t n)
         mNumberGroup.SetValue(n - mFirstNumber + 1);
 }
 
-uint32_t EditProfileWindow::LowestFreeNumber() const
-{
-    for (uint32_t n = 1; n <= kHighestNumber; ++n) {
-        if (!mUsed[n])
-            return n;
-    }
-    return 0;
-}
-
 void EditProfileWindow::ShowPage(uint32_t page)
 {
     mFirstNumber = kButtonsPerPage * (page - 1) + 1;
@@ -212,16 +200,14 @@ void EditProfileWindow::UpdateProfileIDList()
     mUsed.fill(0);
     if (mProfileList) {
         const ProfileList::IDFlags used = mProfileList->GetProfileIDList(kind);
-        for (uint32_t n = 1; n <= kHighestNumber && n < used.size(); ++n)
+        for (uint32_t n = 1; n <= kHighestProfileID && n < used.size(); ++n)
             mUsed[n] = used[n];
     }
     for (const auto& [blockedKind, n] : mBlocked) {
         if (blockedKind == kind)
             mUsed[n] = 1;
     }
-    mChosenNumber = mProfileList ? LowestFreeNumber() : 1;
-    if (mChosenNumber == 0 || mChosenNumber > mMaximumNumber)
-        mChosenNumber = 1;
+    mChosenNumber = mProfileList ? ProposedProfileID(mUsed, mMaximumNumber) : 1;
     ShowPage((mChosenNumber - 1) / kButtonsPerPage + 1);
 }
 
@@ -264,9 +250,7 @@ void EditProfileWindow::BlockProfileID(uint32_t n)
     mUsed[n] = 1;
     mBlocked.insert({GetProfileType(), n});
     if (n == mChosenNumber)
-        mChosenNumber = LowestFreeNumber();
-    if (mChosenNumber == 0 || mChosenNumber > mMaximumNumber)
-        mChosenNumber = 1;
+        mChosenNumber = ProposedProfileID(mUsed, mMaximumNumber);
     UpdateProfileIDButtons();
 }
 

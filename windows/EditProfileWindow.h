@@ -22,7 +22,7 @@ class ProfileList;
 // The dialog of the add flow: what was read from the local file, the kind it
 // goes in as (only the kinds the profile fits), its number, picked from pages
 // of twelve buttons on which the numbers the printer already uses for that
-// kind are bold and underlined, and a comment of at most 255 characters.
+// kind are bold and underlined, and a comment of at most kCommentLimit characters.
 //
 // The opener creates it over its window, runs it with RunCarbonModalDialog
 // (again after a number collision, with that number blocked) and destroys it;
@@ -30,7 +30,6 @@ class ProfileList;
 // connection and stays valid while the dialog holds it.
 class EditProfileWindow : public CarbonModalDialog, public CarbonControlPreferences {
 public:
-    static constexpr int kCommentLimit = 255;
     static constexpr uint32_t kButtonsPerPage = 12;
 
     EditProfileWindow(const Bundle& bundle, const QString& nibName, const QString& windowName, QWidget* parentWindow);
@@ -73,7 +72,6 @@ public:
     bool IsNumberUsed(uint32_t n) const { return n < mUsed.size() && mUsed[n] != 0; }
 
 private:
-    uint32_t LowestFreeNumber() const;
     void ShowPage(uint32_t page);
     // Kinds the menu offers for a profile of that derived kind.
     void RestrictKinds(ZanType derived);

@@ -3,6 +3,7 @@
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnection.h"
 #include "profile/ProfileList.h"
+#include "profile/ProfileRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -464,7 +465,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
             return fail(BackupProblem::kListedTwice);
         entry.fileName = fileName.isNull() ? QString() : fileName.toString();
         entry.comment = comment.isNull() ? QString() : comment.toString();
-        if (entry.comment.size() > kBackupCommentLimit)
+        if (entry.comment.size() > kCommentLimit)
             return fail(BackupProblem::kCommentTooLong);
 
         entry.path = PathInside(folder, field("file").toString());
@@ -489,8 +490,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
         const ColorProfile& profile = *entry.profile;
         if (!ProfileWorkflow::CheckProfile(profile).done() || profile.GetSize() != entry.size)
             return fail(BackupProblem::kProfileNotUsable);
-        const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
-        const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
+        const std::vector<ZanType> offered = ProfileWorkflow::Propose(profile, nullptr).kinds;
         if (std::find(offered.begin(), offered.end(), entry.kind) == offered.end())
             return fail(BackupProblem::kKindNotOffered);
         entries.push_back(std::move(entry));

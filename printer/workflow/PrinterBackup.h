@@ -33,8 +33,6 @@ class KeepFolder;
 class PrinterConnection;
 
 inline constexpr char kManifestFileName[] = "manifest.json";
-// The edit dialog's comment field takes no more; add refuses longer ones too.
-inline constexpr qsizetype kBackupCommentLimit = 255;
 
 // The manifest's kind words: "rgb", "printer", "cmyk", "link"; null for no kind.
 QString BackupKindWord(ZanType kind);

@@ -1,5 +1,6 @@
 #include "printer/workflow/ProfileWorkflow.h"
 
+#include "base/TesselInfo.h"
 #include "base/TickClock.h"
 #include "printer/PrinterConnection.h"
 #include "printer/Progress.h"
@@ -8,6 +9,7 @@
 #include "printer/workflow/KeepFolder.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "profile/ProfileRules.h"
 
 #include <QDate>
 
@@ -85,6 +87,19 @@ std::vector<ZanType> ProfileWorkflow::OfferedKinds(ZanType derived)
     case kZanTypeCMYKLink: return {kZanTypeCMYKLink};
     default: return {kZanTypePrinter, kZanTypeCMYKSim};
     }
+}
+
+ProfileProposal ProfileWorkflow::Propose(const ColorProfile& profile, const ProfileList* list,
+                                         std::optional<ZanType> kind)
+{
+    ProfileProposal proposal;
+    const ZanType stored = DefaultStoredKind(profile.GetZanType());
+    proposal.kinds = OfferedKinds(stored);
+    proposal.kind = kind.value_or(stored);
+    if (list)
+        proposal.profileID = ProposedProfileID(list->GetProfileIDList(proposal.kind), TesselInfo::GetProfileIDMax());
+    proposal.comment = profile.GetDescription().left(kCommentLimit);
+    return proposal;
 }
 
 WorkflowResult ProfileWorkflow::CheckProfile(const ColorProfile& profile)

@@ -5,9 +5,11 @@
 #include "profile/ZanType.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ColorProfile;
@@ -16,6 +18,15 @@ class PrinterConnection;
 struct KeptProfile;
 class ProfileList;
 enum class ProfileIDUse : uint8_t;
+
+// What every front end proposes for a local profile before the user (or an
+// option, or a manifest) changes it.
+struct ProfileProposal {
+    std::vector<ZanType> kinds; // the kinds it may be stored as
+    ZanType kind = kZanTypeNone; // the kind proposed
+    uint32_t profileID = 1; // the lowest number of that kind the list leaves free
+    QString comment; // its description, cut to the comment limit
+};
 
 // The catalogue's record of that kind and number, or null.
 const ColorProfile* FindStoredProfile(const ProfileList& list, ZanType kind, uint32_t profileID);
@@ -62,6 +73,13 @@ public:
     // profile only as RGB, a device link only as a link, anything else as a
     // printer profile or a CMYK simulation. The edit dialog offers these.
     static std::vector<ZanType> OfferedKinds(ZanType derived);
+
+    // The proposal for profile: its offered kinds; kind when given, else
+    // its default one (DefaultStoredKind); the lowest number of that kind
+    // list leaves free (1 without a list, or when none is free up to the
+    // configured maximum); its description as the comment.
+    static ProfileProposal Propose(const ColorProfile& profile, const ProfileList* list,
+                                   std::optional<ZanType> kind = std::nullopt);
 
     // Whether a local file may go to a printer at all (no printer asked).
     static WorkflowResult CheckProfile(const ColorProfile& profile);

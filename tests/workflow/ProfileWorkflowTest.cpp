@@ -11,6 +11,7 @@
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "profile/ProfileRules.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"
 #include "support/ResultPrinting.h"
@@ -335,6 +336,42 @@ TEST(ProfileWorkflowTest, AVersionIsRefusedOnlyOnTheRangeThePrinterStates)
         // Compared in full, the cause too.
         EXPECT_EQ(workflow.CheckVersion(v4), c.v4);
     }
+}
+
+TEST(ProfileWorkflowTest, ProposesKindNumberAndCommentAsTheDialogDoes)
+{
+    ProfileFiles files;
+    const ColorProfile rgb(files.Rgb(QStringLiteral("rgb.icc"), QByteArray(300, 'd')));
+    const ColorProfile cmyk(files.CmykOutput(QStringLiteral("cmyk.icc"), "Press"));
+    ProfileList list;
+    for (const auto& [kind, id] : {std::pair {kZanTypeRGB, 1u}, {kZanTypeRGB, 2u}, {kZanTypeCMYKSim, 1u}}) {
+        ColorProfile* record = list.AddProfile(std::make_unique<ColorProfile>());
+        record->SetZanType(kind);
+        record->SetProfileID(id);
+    }
+
+    const ProfileProposal forRgb = ProfileWorkflow::Propose(rgb, &list);
+    EXPECT_EQ(forRgb.kinds, std::vector<ZanType> {kZanTypeRGB});
+    EXPECT_EQ(forRgb.kind, kZanTypeRGB);
+    EXPECT_EQ(forRgb.profileID, 3u);
+    EXPECT_EQ(forRgb.comment, QString(kCommentLimit, QLatin1Char('d')));
+
+    const ProfileProposal forCmyk = ProfileWorkflow::Propose(cmyk, &list, kZanTypeCMYKSim);
+    EXPECT_EQ(forCmyk.kinds, (std::vector<ZanType> {kZanTypePrinter, kZanTypeCMYKSim}));
+    EXPECT_EQ(forCmyk.profileID, 2u) << "the number follows the kind asked for";
+    EXPECT_EQ(ProfileWorkflow::Propose(cmyk, nullptr).profileID, 1u) << "without a list";
+    EXPECT_EQ(DefaultStoredKind(kZanTypeNone), kZanTypeCMYKSim);
+}
+
+TEST(ProfileWorkflowTest, TheProposedNumberIsOneWhenNoneIsFreeUpToTheMaximum)
+{
+    ProfileList::IDFlags used {};
+    EXPECT_EQ(ProposedProfileID(used, 96), 1u);
+    std::fill(used.begin() + 1, used.begin() + 13, 1);
+    EXPECT_EQ(ProposedProfileID(used, 96), 13u);
+    EXPECT_EQ(ProposedProfileID(used, 12), 1u) << "13 lies past the maximum";
+    std::fill(used.begin(), used.end(), 1);
+    EXPECT_EQ(ProposedProfileID(used, 251), 1u);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
+#include "profile/ProfileRules.h"
 
 #include "base/Bundle.h"
 
@@ -28,9 +29,6 @@
 #include <vector>
 
 namespace {
-
-// The edit dialog's comment field takes no more.
-constexpr qsizetype kCommentLimit = 255;
 
 struct Options {
     QStringList files;
@@ -88,19 +86,6 @@ bool ParseOptions(const CommandArguments& arguments, PrinterTarget& target, Opti
         return false;
     }
     return true;
-}
-
-// The dialog's proposal: the lowest number of the kind that the listing does
-// not use, or 1 when none is free (the number check then reports it).
-uint32_t LowestFreeID(const ProfileList& list, ZanType kind)
-{
-    const ProfileList::IDFlags used = list.GetProfileIDList(kind);
-    const uint32_t maximum = TesselInfo::GetProfileIDMax();
-    for (uint32_t id = 1; id < used.size(); ++id) {
-        if (!used[id])
-            return id <= maximum ? id : 1;
-    }
-    return 1;
 }
 
 // What one file came to, for its result line.
@@ -170,13 +155,12 @@ public:
         ColorProfile profile(file.absoluteFilePath());
         if (const WorkflowResult check = ProfileWorkflow::CheckProfile(profile); !check.done())
             return Finish(result, check);
-        // A profile with no kind of its own goes in as a CMYK simulation.
-        const ZanType derived = IsKnownZanType(profile.GetZanType()) ? profile.GetZanType() : kZanTypeCMYKSim;
-        const std::vector<ZanType> offered = ProfileWorkflow::OfferedKinds(derived);
-        const ZanType kind = mOptions.kind.value_or(derived);
-        if (std::find(offered.begin(), offered.end(), kind) == offered.end()) {
+        // What the edit dialog would propose, and allow.
+        const ProfileProposal proposal = ProfileWorkflow::Propose(profile, nullptr, mOptions.kind);
+        const ZanType kind = proposal.kind;
+        if (std::find(proposal.kinds.begin(), proposal.kinds.end(), kind) == proposal.kinds.end()) {
             QStringList words;
-            for (ZanType k : offered)
+            for (ZanType k : proposal.kinds)
                 words.append(KindWord(k));
             return fail(kExitBadArguments, QStringLiteral("kind-not-offered"),
                         Text("CtlKindNotOffered").arg(PlainText(path), KindWord(kind), words.join(Text("CtlOr"))));
@@ -196,12 +180,12 @@ public:
             const std::shared_ptr<ProfileList> list = mConnection.GetProfileList();
             if (!list)
                 return Finish(result, WorkflowOutcome::kPrinterUnavailable);
-            profileID = LowestFreeID(*list, kind);
+            profileID = ProfileWorkflow::Propose(profile, list.get(), kind).profileID;
         }
         result.profileID = profileID;
         profile.SetZanType(kind);
         profile.SetProfileID(profileID);
-        profile.SetComments(mOptions.comment.value_or(profile.GetDescription().left(kCommentLimit)));
+        profile.SetComments(mOptions.comment.value_or(proposal.comment));
         const WorkflowResult outcome =
             mWorkflow.Add(profile, bytes, [this](ZanType, uint32_t) { return mOptions.replace; });
         if (outcome == WorkflowOutcome::kFileUnreadable)

@@ -6,11 +6,9 @@
 #include "PrinterSession.h"
 
 #include "profile/ColorProfile.h"
+#include "profile/ProfileRules.h"
 
 namespace {
-
-// What the info file's comment line holds at most, as in the dialogs.
-constexpr qsizetype kCommentLimit = 255;
 
 int Comment(const CommandArguments& arguments)
 {

@@ -10,6 +10,7 @@
 #include "base/TesselInfo.h"
 #include "printer/Progress.h"
 #include "printer/workflow/KeepFolder.h"
+#include "profile/ProfileRules.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -46,7 +47,7 @@ void PrintProblem(const QString& command, const BackupProblem& problem)
         break;
     case BackupProblem::kListedTwice: message = QStringLiteral("%1: %2 is listed twice").arg(where, which); break;
     case BackupProblem::kCommentTooLong:
-        message = QStringLiteral("%1: a comment holds at most %2 characters").arg(which).arg(kBackupCommentLimit);
+        message = QStringLiteral("%1: a comment holds at most %2 characters").arg(which).arg(kCommentLimit);
         break;
     case BackupProblem::kFileOutside:
         message = QStringLiteral("%1: the file \"%2\" is not a file inside the backup folder")
