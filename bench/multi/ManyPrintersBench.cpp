@@ -35,9 +35,12 @@ QStringList AddArguments(const QStringList& printers, const QString& profile)
     QStringList arguments;
     for (const QString& printer : printers)
         arguments << "-p" << printer;
+    // Both sides replace without keeping a copy: the figure is the fan-out,
+    // and the user's state folder gets no keep folders of a benchmark.
     arguments << "add" << profile << "--id"
               << "1"
-              << "--replace";
+              << "--replace"
+              << "--no-keep";
     return arguments;
 }
 

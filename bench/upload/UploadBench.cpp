@@ -355,8 +355,10 @@ int main()
     const QString sender = ExecutableDir() + QStringLiteral("/PlainSender");
     // Number 2 is taken from the first add on, so every later one runs the
     // same conversation: check, delete, upload, read the catalogue again.
+    // Nothing is kept of what it replaces: the listener keeps no data to
+    // read back, and the figure is the upload's.
     auto add = [&](const QString& address) {
-        return RunProcess(tesselctl, {"add", "-p", address, "--replace", "--id", "2", file});
+        return RunProcess(tesselctl, {"add", "-p", address, "--replace", "--no-keep", "--id", "2", file});
     };
     if (const Run first = add(simulator); first.status != 0) {
         report.Failed(throughputFigure, "tesselctl add exited with " + std::to_string(first.status));

@@ -201,4 +201,21 @@ TEST(ReplaceTest, RestoreKeepsWhatItReplacesWhereItIsTold)
     EXPECT_EQ(ReadAll(entries[0].path), ReadAll(old.path));
 }
 
+TEST(ReplaceTest, AKeepFolderThatCannotTakeTheCopyRefusesTheReplace)
+{
+    OldProfile old(1000);
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress, {}, old.store.path());
+    ASSERT_EQ(sim.Start(), QString());
+    const QString newer = RgbOfSize(old.files, QStringLiteral("new.icc"), "New", 2000);
+    const QString notAFolder = old.files.Write(QStringLiteral("not-a-folder"), "x");
+
+    const CtlResult refused =
+        RunCtl({"add", "-p", sim.Address(), newer, "--id", "5", "--replace", "--keep", notAFolder});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains(AlertText("KeepUnwritableError", "KeepUnwritableDesc")))
+        << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains(notAFolder.toUtf8())) << refused.err.constData();
+    EXPECT_EQ(Snapshot(sim.StoreDir()), old.stored);
+}
+
 } // namespace

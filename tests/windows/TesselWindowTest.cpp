@@ -286,6 +286,28 @@ TEST_F(TesselWindowTest, CollisionReplaceDeletesThenUploadsThenRefreshes)
     EXPECT_EQ(mWindow->GetProfileList()->GetProfile(0)->GetComments(), QStringLiteral("New"));
 }
 
+TEST_F(TesselWindowTest, AKeepFolderThatCannotTakeTheCopyIsNotAskedAboutButReported)
+{
+    Open();
+    const QString old = mFiles.Rgb(QStringLiteral("old.icc"), "Old");
+    Store(old, kZanTypeRGB, 3, QStringLiteral("Old"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString path = mFiles.Rgb(QStringLiteral("new.icc"), "New");
+    // The state folder is a file: no keep folder can be made in it.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", mFiles.Rgb(QStringLiteral("state"), "Not a folder").toUtf8());
+
+    AlertAnswers alerts({1});
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow& dialog) {
+        Press(dialog, 3);
+        return true;
+    }});
+    EXPECT_TRUE(mWindow->DoAddProfile(path, false));
+    qputenv("XDG_STATE_HOME", state);
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("ProfileIDCollisionError"), Text("KeepUnwritableError")}));
+    EXPECT_EQ(Snapshot(mSim->StoreDir()).value(kRgbDir + "3_Pro_icc"), ReadAll(old));
+}
+
 TEST_F(TesselWindowTest, APrinterThatCannotHandTheProfileBackIsAskedAboutOnceMore)
 {
     const struct {

@@ -153,8 +153,12 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
 
         WindowExchange exchange(*this);
         ProfileWorkflow workflow(*Connection(), [this](PrinterConnection&) { return RefreshForWorkflow(); });
-        // A printer that cannot hand the stored profile back is asked about once more.
-        workflow.SetUnkeptQuestion([this, &progress](const KeptProfile&) {
+        // A printer that cannot hand the stored profile back: the user is asked once more.
+        workflow.SetUnkeptQuestion([this, &progress](const KeptProfile& why) {
+            // A folder that cannot take the copy is this machine's fault, not
+            // the printer's: the alert says so, and nothing is replaced.
+            if (why.outcome == KeptProfile::kNotWritten)
+                return false;
             CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("KeepQuestion"),
                               QStringLiteral("KeepQuestionDesc"), &mBundle);
             alert.SetDefaultButtonText(QStringLiteral("KeepQuestionOK"));
