@@ -46,6 +46,8 @@ constexpr int kApplicationMenuID = 128;
 constexpr qsizetype kMaxAddressBytes = 1023;
 
 const QString kConnectTypeKey = QStringLiteral("ConnectType");
+// Seconds a silent printer is waited for, as tesselctl --timeout says for one run.
+const QString kPrinterTimeoutKey = QStringLiteral("PrinterTimeout");
 const QString kConnectAddressKey = QStringLiteral("ConnectInfoAddress");
 
 // The application's own preferences: no window, no settings of its own to
@@ -215,6 +217,9 @@ void TesselApp::ShowMainWindow()
 void TesselApp::LoadPreferences()
 {
     AppPreferences preferences(mBundle);
+    // Read before the first link, which takes it; the link clamps it to a day.
+    if (const int32_t seconds = preferences.LoadPreference(kPrinterTimeoutKey); seconds > 0)
+        PrinterConnection::SetDefaultTimeoutTicks(uint32_t(seconds) * kTicksPerSecond);
     const int32_t type = preferences.LoadPreference(kConnectTypeKey);
     if (type == -1)
         return;

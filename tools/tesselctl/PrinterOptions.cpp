@@ -14,13 +14,9 @@
 #include "printer/transport/PrinterConnectionUSB.h"
 #include "profile/ProfileList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
-
-namespace {
-// 0 until --timeout sets it: the link's own default.
-qint64 gTimeoutMilliseconds = 0;
-} // namespace
 
 bool TargetOf(const CommandArguments& arguments, PrinterTarget& target)
 {
@@ -41,7 +37,8 @@ bool SetPrinterTimeout(const QString& seconds)
     const double value = seconds.toDouble(&ok);
     if (!ok || !(value > 0) || value > 24 * 3600)
         return false;
-    gTimeoutMilliseconds = qint64(value * 1000);
+    // Every link of the run takes it, on each thread of a many-printer run.
+    PrinterConnection::SetDefaultTimeoutTicks(std::max(1u, uint32_t(value * kTicksPerSecond)));
     return true;
 }
 
