@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,25 @@ TEST(CommandLineTest, HelpAndUsageErrorsReadInJapanese)
     EXPECT_EQ(error.exitCode, 1);
     EXPECT_TRUE(error.err.contains("--id が 2 回指定されています")) << error.err.constData();
     EXPECT_EQ(QJsonDocument::fromJson(error.out).object().value("code"), "bad-arguments") << "codes stay English";
+}
+
+TEST(CommandLineTest, ReadmeCommandTableIsTheHelpsList)
+{
+    QFile readme(QStringLiteral(TESSEL_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QStringList table;
+    const QRegularExpression row(QStringLiteral("^\\| `([a-z]+)` \\| (.+) \\|$"), QRegularExpression::MultilineOption);
+    for (auto it = row.globalMatch(QString::fromUtf8(readme.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (kCommands.contains(match.captured(1)))
+            table.append(match.captured(1) + "  " + match.captured(2));
+    }
+    QStringList help;
+    const QString text = QString::fromUtf8(Tesselctl({"--help"}).out);
+    const QString commands = text.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    for (const QString& line : commands.split('\n'))
+        help.append(line.trimmed().replace(QRegularExpression(QStringLiteral("^(\\S+) +")), QStringLiteral("\\1  ")));
+    EXPECT_EQ(table, help);
 }
 
 } // namespace
