@@ -138,17 +138,22 @@ class Session:
     def _start_window_manager(self):
         openbox = need("openbox", "openbox")
         need("wmctrl", "wmctrl")
-        log = open(os.path.join(self.home, "openbox.log"), "wb")
-        wm = self._spawn([openbox, "--sm-disable"], stdout=log, stderr=log)
-        log.close()
+        path = os.path.join(self.home, "openbox.log")
+        # A window manager that finds the new display not yet open to it
+        # ends at once; it is started again, a few times at most.
+        for attempt in range(3):
+            with open(path, "wb") as log:
+                wm = self._spawn([openbox, "--sm-disable"], stdout=log, stderr=log)
 
-        def running():
-            if wm.poll() is not None:
-                with open(os.path.join(self.home, "openbox.log"), errors="replace") as text:
-                    raise AssertionError(f"openbox ended: {text.read()}")
-            return self._wm_running()
+            def running():
+                return wm.poll() is not None or self._wm_running()
 
-        wait_until(running, what="openbox")
+            wait_until(running, what="openbox")
+            if wm.poll() is None:
+                return
+            time.sleep(0.5)
+        with open(path, errors="replace") as text:
+            raise AssertionError(f"openbox ended: {text.read()}")
 
     def _wm_running(self):
         # wmctrl names the window manager once it has taken the screen.
