@@ -4,7 +4,7 @@
 #include "profile/ColorProfile.h"
 
 #include "base/TesselInfo.h"
-#include "profile/LineEnds.h"
+#include "profile/PrinterText.h"
 #include "profile/UserLocale.h"
 
 namespace {
@@ -16,15 +16,8 @@ constexpr uint16_t kSymbolSetOther = 8;
 // back in the catalogue: a line end of the catalogue's (U+2028 and U+2029
 // besides CR and LF) or any other control character in a user's text must
 // not start a line of its own there.
-QString SingleLine(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (IsCatalogueLineEnd(c.unicode()) || c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
+// Each of those is a separator or a control character.
+QString SingleLine(const QString& text) { return OneLineText(text); }
 
 } // namespace
 

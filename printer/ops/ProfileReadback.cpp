@@ -7,6 +7,7 @@
 #include "printer/pjl/PJLCommands.h"
 #include "profile/ColorProfile.h"
 #include "profile/IccReader.h"
+#include "profile/PrinterText.h"
 
 #include <QList>
 
@@ -121,12 +122,7 @@ std::optional<uint64_t> SizeField(const QByteArray& upperLine)
 // Printer text for a message: printable, one line, not endless.
 QString PlainPrinterText(const QByteArray& bytes)
 {
-    QString text = QString::fromLatin1(bytes.left(200)).trimmed();
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    }
-    return text.simplified();
+    return OneLineText(QString::fromLatin1(bytes.left(200)).trimmed()).simplified();
 }
 
 // The answer to the FSUPLOAD already sent: the echo, then the data or an

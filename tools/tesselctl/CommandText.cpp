@@ -1,4 +1,5 @@
 #include "CommandText.h"
+#include "profile/PrinterText.h"
 
 QString KindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
 
@@ -8,17 +9,4 @@ QString VersionText(uint32_t version) { return QStringLiteral("0x%1").arg(versio
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
-QString PlainText(const QString& text)
-{
-    QString plain = text;
-    for (QChar& c : plain) {
-        switch (c.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph: c = QLatin1Char('?'); break;
-        default: break;
-        }
-    }
-    return plain;
-}
+QString PlainText(const QString& text) { return OneLineText(text, QLatin1Char('?'), FormatCharacters::kReplace); }

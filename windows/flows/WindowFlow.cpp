@@ -6,6 +6,7 @@
 #include "printer/Progress.h"
 #include "printer/ops/ProfileReadback.h"
 #include "printer/workflow/ProfileWorkflow.h"
+#include "profile/PrinterText.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
 #include "windows/StatusAlerts.h"
@@ -99,15 +100,7 @@ WindowExchange::~WindowExchange()
     ProgressDialogReset();
 }
 
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return line;
-}
+QString OneLine(const QString& text) { return OneLineText(text); }
 
 void AddSummaryGroup(QString& text, const Bundle& bundle, const char* headingKey, const QStringList& lines)
 {

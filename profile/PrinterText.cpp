@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "profile/PrinterText.h"
+
+QString OneLineText(const QString& text, QChar replacement, FormatCharacters format)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: c = replacement; break;
+        case QChar::Other_Format:
+            if (format == FormatCharacters::kReplace)
+                c = replacement;
+            break;
+        default: break;
+        }
+    }
+    return line;
+}
