@@ -13,6 +13,7 @@
 #include "windows/ChooserWindow.h"
 #include "windows/ProfileNavigation.h"
 // ProfileNavigation.h keeps QPointers to this and QFileDialog, which it only declares.
+#include "windows/CommandCodes.h"
 #include "windows/ProfilePreview.h"
 #include "windows/ProgressWindowSink.h"
 #include "windows/TesselWindow.h"
@@ -31,14 +32,6 @@
 TesselApp* theApp = nullptr;
 
 namespace {
-
-constexpr uint32_t kCommandChoosePrinter = FourCharCode("chng");
-constexpr uint32_t kCommandAddProfile = FourCharCode("addp");
-constexpr uint32_t kCommandDeleteProfile = FourCharCode("delp");
-constexpr uint32_t kCommandHelp = FourCharCode("ahlp");
-constexpr uint32_t kCommandPreferences = FourCharCode("pref");
-// The main window's refresh button, also in the View menu.
-constexpr uint32_t kCommandRefresh = FourCharCode("refp");
 
 // The menu that carries the Preferences item, as its "menuID" property says.
 constexpr int kApplicationMenuID = 128;

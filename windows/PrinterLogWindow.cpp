@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/FourCharCode.h"
 #include "toolkit/CarbonAlert.h"
+#include "windows/CommandCodes.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kShowLog = FourCharCode("plog");
 constexpr uint32_t kClearLog = FourCharCode("clrl");
 constexpr uint32_t kSaveLog = FourCharCode("savl");
 
@@ -96,7 +96,7 @@ void PrinterLogWindow::Show()
 bool PrinterLogWindow::HandleCommand(uint32_t command)
 {
     switch (command) {
-    case kShowLog:
+    case kCommandPrinterLog:
         Show();
         Select();
         return true;

@@ -4,6 +4,7 @@
 #include "base/FourCharCode.h"
 #include "base/TesselInfo.h"
 #include "toolkit/CarbonWindow.h"
+#include "windows/CommandCodes.h"
 #include "windows/ProfileBrowserStorage.h"
 
 #include <QEvent>
@@ -15,8 +16,6 @@
 #include <functional>
 
 namespace {
-
-constexpr uint32_t kSelectionChanged = FourCharCode("BRSL");
 
 struct Column {
     DataBrowserPropertyID property;
@@ -160,8 +159,8 @@ uint32_t ProfileBrowser::GetColumnType(DataBrowserPropertyID property)
 
 // The browser's own window first: the main window answers by enabling its
 // Delete button, whichever window is in front.
-void ProfileBrowser::ItemSelected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
-void ProfileBrowser::ItemDeselected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kSelectionChanged); }
+void ProfileBrowser::ItemSelected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kCommandProfileSelected); }
+void ProfileBrowser::ItemDeselected(DataBrowserItemID) { SendCommandToWindow(GetWindow(), kCommandProfileSelected); }
 // A row's comment is edited in place.
 void ProfileBrowser::ItemDoubleClicked(DataBrowserItemID) { SendCommandToWindow(GetWindow(), FourCharCode("edcm")); }
 

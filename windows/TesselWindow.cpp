@@ -6,6 +6,7 @@
 #include "printer/PrinterConnection.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
+#include "windows/CommandCodes.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
@@ -26,16 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kSelectionChanged = FourCharCode("BRSL");
-constexpr uint32_t kDeleteProfile = FourCharCode("delp");
 constexpr uint32_t kFilterBox = FourCharCode("ProC");
-constexpr uint32_t kRefreshButton = FourCharCode("refp");
-constexpr uint32_t kAddProfiles = FourCharCode("adpm");
-constexpr uint32_t kEditComment = FourCharCode("edcm");
-constexpr uint32_t kPrinterLog = FourCharCode("plog");
-constexpr uint32_t kExportProfile = FourCharCode("expp");
-constexpr uint32_t kBackUpPrinter = FourCharCode("bkup");
-constexpr uint32_t kRestoreBackup = FourCharCode("rstr");
 
 const char* const kFilterKeys[] = {
     "MainWindowShowRGBProfiles",
@@ -73,7 +65,7 @@ TesselWindow::TesselWindow(const Bundle& bundle, const QString& nibName, const Q
       mPrinterName(this, FourCharCode("pnam"), 0), mAvailableSpace(this, FourCharCode("aval"), 0),
       mProfileBrowser(this, FourCharCode("prfl"), 0), mShowRGBProfiles(this, kFilterBox, 0),
       mShowPrinterProfiles(this, kFilterBox, 1), mShowCMYKSimProfiles(this, kFilterBox, 2),
-      mShowCMYKLinkProfiles(this, kFilterBox, 3), mDeleteButton(this, kDeleteProfile, 0),
+      mShowCMYKLinkProfiles(this, kFilterBox, 3), mDeleteButton(this, kCommandDeleteProfile, 0),
       mHelpButton(this, FourCharCode("help"), 0), mLogRecord(std::make_unique<PrinterLogRecord>())
 {
     SetFileChooser(nullptr);
@@ -137,17 +129,17 @@ void TesselWindow::Hide()
 bool TesselWindow::UpdateCommandStatus(uint32_t command, QAction& item)
 {
     switch (command) {
-    case kEditComment:
+    case kCommandEditComment:
         // A comment belongs to one selected profile.
         item.setEnabled(mConnection && !Busy() && !mShowHideLocked && mProfileBrowser.CountSelectedItems() != 0);
         return true;
-    case kAddProfiles: item.setEnabled(mConnection && !Busy() && !mShowHideLocked); return true;
-    case kExportProfile:
+    case kCommandAddProfiles: item.setEnabled(mConnection && !Busy() && !mShowHideLocked); return true;
+    case kCommandExportProfile:
         item.setEnabled(mConnection && mProfileList && !Busy() && !mShowHideLocked
                         && mProfileBrowser.CountSelectedItems() != 0);
         return true;
-    case kBackUpPrinter:
-    case kRestoreBackup:
+    case kCommandBackUpPrinter:
+    case kCommandRestoreBackup:
         // Only a printer whose catalogue was read has answered.
         item.setEnabled(mConnection && mProfileList && !Busy() && !mShowHideLocked);
         return true;
@@ -161,35 +153,35 @@ bool TesselWindow::HandleCommand(uint32_t command)
 {
     ProgressScope progress;
     switch (command) {
-    case kSelectionChanged: UpdateDeleteButton(); return true;
+    case kCommandProfileSelected: UpdateDeleteButton(); return true;
     case kHICommandClose: Close(); return true;
-    case kRefreshButton:
+    case kCommandRefresh:
         // A menu item may carry the button's code (F5).
         RefreshWithAlert();
         return true;
-    case kDeleteProfile:
+    case kCommandDeleteProfile:
         // The button carries the command; the menu's goes to the front window too.
         if (!Busy())
             DoDeleteProfile();
         return true;
-    case kPrinterLog: ShowPrinterLog(); return true;
-    case kEditComment:
+    case kCommandPrinterLog: ShowPrinterLog(); return true;
+    case kCommandEditComment:
         if (!Busy() && !mShowHideLocked)
             DoEditComment();
         return true;
-    case kAddProfiles:
+    case kCommandAddProfiles:
         if (!Busy() && !mShowHideLocked)
             DoAddProfiles();
         return true;
-    case kExportProfile:
+    case kCommandExportProfile:
         if (!Busy() && !mShowHideLocked)
             DoExportProfile();
         return true;
-    case kBackUpPrinter:
+    case kCommandBackUpPrinter:
         if (!Busy() && !mShowHideLocked)
             DoBackUpPrinter();
         return true;
-    case kRestoreBackup:
+    case kCommandRestoreBackup:
         if (!Busy() && !mShowHideLocked)
             DoRestoreBackup();
         return true;
@@ -204,7 +196,7 @@ OSStatus TesselWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
         UpdateFilters();
         mProfileBrowser.Refresh();
         UpdateEmptyText();
-    } else if (id.signature == kRefreshButton) {
+    } else if (id.signature == kCommandRefresh) {
         RefreshWithAlert();
     }
     // The platform's own handling goes on (a check box toggles).
