@@ -212,6 +212,10 @@ bool KeepChoiceOf(const CommandArguments& arguments, KeepChoice& choice)
         UsageError(arguments.command, Text("CtlKeepTakesFolder"));
         return false;
     }
+    if (choice.none && !choice.folder.isEmpty()) {
+        UsageError(arguments.command, Text("CtlKeepExclusive"));
+        return false;
+    }
     return true;
 }
 
