@@ -214,13 +214,17 @@ std::optional<uint64_t> ListedFileSize(const QByteArray& listing, const QByteArr
 QByteArray ExchangeBytePairs(const QByteArray& bytes)
 {
     QByteArray out(bytes.size(), Qt::Uninitialized);
+    // Through plain pointers: QByteArray's operator[] checks for sharing on
+    // every byte, most of a backup's own time.
+    const char* in = bytes.constData();
+    char* to = out.data();
     const qsizetype pairs = bytes.size() / 2;
     for (qsizetype i = 0; i < pairs; ++i) {
-        out[2 * i] = bytes[2 * i + 1];
-        out[2 * i + 1] = bytes[2 * i];
+        to[2 * i] = in[2 * i + 1];
+        to[2 * i + 1] = in[2 * i];
     }
     if (bytes.size() % 2)
-        out[bytes.size() - 1] = bytes[bytes.size() - 1];
+        to[bytes.size() - 1] = in[bytes.size() - 1];
     return out;
 }
 
