@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table that turns what a printer flow came to into what a user reads.
 
 #include "printer/workflow/OutcomeMessages.h"

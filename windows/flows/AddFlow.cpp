@@ -47,29 +47,19 @@ void AddFlow::ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome)
     }
 }
 
-namespace {
-
-// The ICC versions the file chooser offers: the printer's range, or every
-// version when it does not answer. Run asks again and tells an unavailable
-// printer from a refused version.
-ICCVersionRange ChooserVersions(PrinterConnection& connection)
+ICCVersionRange AddFlow::ChooserVersions()
 {
-    const Readiness ready = CheckReadiness(connection, kAskVersions);
+    WindowExchange exchange(*this);
+    const Readiness ready = CheckReadiness(*Connection(), kAskVersions);
     return ready.ready() ? ready.versions : ICCVersionRange {0, UINT32_MAX};
 }
-
-} // namespace
 
 bool AddFlow::ChooseAndRun()
 {
     if (!Connection())
         return true;
     ProgressScope progress;
-    ICCVersionRange versions;
-    {
-        WindowExchange exchange(*this);
-        versions = ChooserVersions(*Connection());
-    }
+    const ICCVersionRange versions = ChooserVersions();
     const QString path = ChooseFile(versions.min, versions.max);
     if (path.isEmpty())
         return true;
@@ -81,11 +71,7 @@ bool AddFlow::ChooseSeveralAndRun()
     if (!Connection())
         return true;
     ProgressScope progress;
-    ICCVersionRange versions;
-    {
-        WindowExchange exchange(*this);
-        versions = ChooserVersions(*Connection());
-    }
+    const ICCVersionRange versions = ChooserVersions();
     const QStringList paths = ChooseFiles(versions.min, versions.max);
     return RunInTurn(paths, false);
 }

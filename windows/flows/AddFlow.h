@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "printer/ops/PrinterProbeAnswers.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "windows/flows/WindowFlow.h"
 
@@ -28,4 +29,8 @@ private:
     void ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome = WorkflowOutcome::kDone);
     // The replace question's text, naming the stored profile it replaces.
     QString ReplaceText(ZanType kind, uint32_t profileID) const;
+    // The ICC versions the file chooser offers: the printer's range, or
+    // every version when it does not answer (Run asks again, and tells an
+    // unavailable printer from a refused version).
+    ICCVersionRange ChooserVersions();
 };
