@@ -75,8 +75,11 @@ TEST(ReplaceTest, ANewProfileThePrinterDoesNotKeepWholeBringsTheOldOneBack)
     const StoreSnapshot now = Snapshot(sim.StoreDir());
     EXPECT_EQ(now.value(kRgbDir + "5_Pro_icc"), ReadAll(old.path));
     EXPECT_EQ(now, old.stored);
+    // Its copy stays in the keep folder, which the message names.
+    EXPECT_TRUE(replaced.err.contains(keep.path().toUtf8())) << replaced.err.constData();
     const QJsonObject result = AddResult(replaced.out);
     EXPECT_FALSE(result.value(QStringLiteral("added")).toBool());
+    EXPECT_EQ(result.value(QStringLiteral("keptIn")).toString(), keep.path());
     EXPECT_FALSE(result.contains(QStringLiteral("oldProfileLost")));
 }
 

@@ -205,10 +205,6 @@ private:
         const QString folder = kept && kept->ok() ? kept->folder : QString();
         QString line;
         switch (outcome) {
-        case WorkflowOutcome::kDone:
-            if (!folder.isEmpty())
-                line = text("ReplaceKeptNote").arg(PlainText(folder));
-            break;
         case WorkflowOutcome::kKeepRefused:
             line = (kept ? PlainText(kept->Explanation()) + QLatin1Char('\n') : QString()) + text("KeepRefusedNoKeep");
             break;
@@ -224,9 +220,13 @@ private:
                                     : text("ReplaceLostWhere").arg(name, PlainText(folder));
             break;
         }
-        default: break;
+        default:
+            // Replaced, put back, or gone with a printer that stopped
+            // answering: wherever the old profile is now, its copy is here.
+            if (!folder.isEmpty())
+                line = text("ReplaceKeptNote").arg(PlainText(folder));
+            break;
         }
-        // Put back or never removed, the old profile is stored; its copy stays.
         result.keptIn = folder;
         if (!line.isEmpty()) {
             PrintError(line + QLatin1Char('\n'));
