@@ -16,8 +16,10 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -49,13 +51,46 @@ TEST(PrinterConnectionTCPTest, ExchangeOnTheWire)
     EXPECT_EQ(received, Uel() + kInfoID + Uel()) << Hex(received);
 }
 
+// Tells the peer when the client has read everything and waits again, so
+// that each byte the peer sends next arrives on its own.
+class WaitingClient final : public ProgressSink {
+public:
+    WaitingClient() { SetProgressSink(this); }
+    ~WaitingClient() override { SetProgressSink(nullptr); }
+    void Status(const QString&) override {}
+    void Busy() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            ++mWaits;
+        }
+        mChanged.notify_all();
+    }
+    void Reset() override {}
+    // Blocks until the client has started one more wait than seen.
+    void NextWait(int& seen)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mWaits > seen; });
+        seen = mWaits;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mWaits = 0;
+};
+
 TEST(PrinterConnectionTCPTest, AnAnswerThatArrivesByteByByte)
 {
+    WaitingClient client;
     LoopbackPeer peer([&](int fd) {
         ReadUntil(fd, kInfoID);
-        for (const char c : kInfoID + "MC-9\r\n\f") {
+        SendAll(fd, kInfoID);
+        int seen = 0;
+        for (const char c : QByteArray("MC-9\r\n\f")) {
+            client.NextWait(seen);
             SendAll(fd, QByteArray(1, c));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ReadToEnd(fd);
     });
@@ -234,7 +269,11 @@ TEST(PrinterConnectionTCPTest, UnansweredConnectTimesOut)
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         waiting.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once one of them is connected the queue is full.
+    std::vector<pollfd> entries;
+    for (const int fd : waiting)
+        entries.push_back({fd, POLLOUT, 0});
+    ASSERT_GT(::poll(entries.data(), entries.size(), 10000), 0);
 
     FakeTickClock clock;
     ClockAdvancingSink sink(clock, 60);
