@@ -114,7 +114,7 @@ void TesselApp::InitSystem()
 
 void TesselApp::InstallHandlers()
 {
-    InstallAppleEventHandlers();
+    InstallHandOffEvents();
     InstallApplicationEventHandlers();
 }
 
@@ -177,7 +177,7 @@ void TesselApp::InitWindows()
         ProfileNavigation navigation(parent, bundle);
         navigation.SetSupportProfileVersion(versionMin, versionMax);
         QString file;
-        if (!navigation.DoDialog() || !navigation.GetFSSpec(file))
+        if (!navigation.DoDialog() || !navigation.GetChosenFile(file))
             return QString();
         return file;
     });

@@ -68,8 +68,8 @@ public:
 
     // The three events. Open documents also serves files dropped on the
     // main window or handed over by another launch.
-    void OpenAppleEventHandler();
-    void QuitAppleEventHandler();
+    void HandleOpenApplication();
+    void HandleQuitRequest();
     void HandleVantrelEvent(const QStringList& files);
 
     // Ends the application's event loop: modal dialogs still running are
@@ -89,7 +89,7 @@ private:
     void Initialize();
     void InitSystem();
     void InstallHandlers();
-    void InstallAppleEventHandlers();
+    void InstallHandOffEvents();
     void InstallApplicationEventHandlers();
     void InitMenus();
     void InitHelp();

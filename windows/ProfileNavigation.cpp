@@ -123,7 +123,7 @@ void ProfileNavigation::SetSupportProfileVersion(uint32_t minimum, uint32_t maxi
 
 void ProfileNavigation::Initialize() {}
 
-bool ProfileNavigation::GetFSSpec(QString& path) const
+bool ProfileNavigation::GetChosenFile(QString& path) const
 {
     if (!mChosen)
         return false;

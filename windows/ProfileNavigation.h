@@ -9,7 +9,7 @@
 //   navigation.SetSupportProfileVersion(connection->GetSupportProfileVersionMin(),
 //                                       connection->GetSupportProfileVersionMax());
 //   QString file;
-//   if (navigation.DoDialog() && navigation.GetFSSpec(file)) { ... add file ... }
+//   if (navigation.DoDialog() && navigation.GetChosenFile(file)) { ... add file ... }
 // The dialog opens in the folder it showed last.
 
 #include <QPointer>
@@ -37,7 +37,7 @@ public:
     // Runs the dialog modally; true when the user chose a file.
     virtual bool DoDialog();
     // The chosen file's absolute path; false (path untouched) when none was chosen.
-    virtual bool GetFSSpec(QString& path) const;
+    virtual bool GetChosenFile(QString& path) const;
     // The profile versions the printer takes, as in an ICC header's version field.
     virtual void SetSupportProfileVersion(uint32_t minimum, uint32_t maximum);
     // Lets the user select several profiles at once (before DoDialog);

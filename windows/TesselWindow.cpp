@@ -43,7 +43,7 @@ QString ChooseWithNavigation(const Bundle& bundle, QWidget* parent, uint32_t ver
     ProfileNavigation navigation(parent, bundle);
     navigation.SetSupportProfileVersion(versionMin, versionMax);
     QString path;
-    if (!navigation.DoDialog() || !navigation.GetFSSpec(path))
+    if (!navigation.DoDialog() || !navigation.GetChosenFile(path))
         return {};
     return path;
 }

@@ -138,8 +138,8 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
 TEST_F(TesselAppTest, AQuitBeforeTheLaunchOpensNoChooser)
 {
     TesselApp app(Bundle::Main());
-    app.QuitAppleEventHandler();
-    app.OpenAppleEventHandler();
+    app.HandleQuitRequest();
+    app.HandleOpenApplication();
     EXPECT_TRUE(app.IsQuitting());
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();

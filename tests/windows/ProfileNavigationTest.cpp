@@ -338,7 +338,7 @@ TEST_F(ProfileNavigationTest, DoDialogReturnsTheChoiceAndRemembersTheFolder)
         });
         EXPECT_FALSE(navigation.DoDialog());
         QString path = QStringLiteral("untouched");
-        EXPECT_FALSE(navigation.GetFSSpec(path));
+        EXPECT_FALSE(navigation.GetChosenFile(path));
         EXPECT_EQ(path, QStringLiteral("untouched"));
     }
     {
@@ -353,7 +353,7 @@ TEST_F(ProfileNavigationTest, DoDialogReturnsTheChoiceAndRemembersTheFolder)
         });
         ASSERT_TRUE(navigation.DoDialog());
         QString path;
-        ASSERT_TRUE(navigation.GetFSSpec(path));
+        ASSERT_TRUE(navigation.GetChosenFile(path));
         EXPECT_EQ(path, profile);
     }
     // The next dialog opens where the last one was.

@@ -23,24 +23,24 @@
 
 #include <cstdio>
 
-void TesselApp::InstallAppleEventHandlers()
+void TesselApp::InstallHandOffEvents()
 {
     mQuitSignals = new QuitSignals(this);
-    connect(mQuitSignals, &QuitSignals::Quit, this, [this](int) { QuitAppleEventHandler(); });
+    connect(mQuitSignals, &QuitSignals::Quit, this, [this](int) { HandleQuitRequest(); });
 
     // Log-out: the session manager asks for the settings now, and the
     // session then ends the program as a quit event would.
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
             SavePreferences();
-            QuitAppleEventHandler();
+            HandleQuitRequest();
         });
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { SetDone(); });
     }
 
     mHandOff = new HandOffServer(this);
     connect(mHandOff, &HandOffServer::OpenDocuments, this, &TesselApp::HandleVantrelEvent);
-    connect(mHandOff, &HandOffServer::QuitRequested, this, &TesselApp::QuitAppleEventHandler);
+    connect(mHandOff, &HandOffServer::QuitRequested, this, &TesselApp::HandleQuitRequest);
     connect(mHandOff, &HandOffServer::ActivateRequested, this, &TesselApp::Activate);
     connect(mHandOff, &HandOffServer::PeerRefused, this,
             [](long long user) { std::fprintf(stderr, "tessel: refused a hand-off from user %lld\n", user); });
@@ -68,17 +68,17 @@ void TesselApp::PostLaunchEvent(bool openDocuments, const QStringList& files)
         if (openDocuments)
             HandleVantrelEvent(files);
         else
-            OpenAppleEventHandler();
+            HandleOpenApplication();
     });
 }
 
-void TesselApp::QuitAppleEventHandler()
+void TesselApp::HandleQuitRequest()
 {
     SetDone();
     QuitApplicationEventLoop();
 }
 
-void TesselApp::OpenAppleEventHandler()
+void TesselApp::HandleOpenApplication()
 {
     SetLaunchByVantrel(false);
     if (mNotStarted)
