@@ -44,20 +44,9 @@ QString PropertyList::GetString(int index, const QString& key)
     return Localize(GetDictionary(index).value(key).toString());
 }
 
-uint32_t PropertyList::GetOSType(int index, const QString& key) { return GetOSTypeFromString(GetString(index, key)); }
-
 QJsonValue PropertyList::GetCFNumber(int index, const QString& key) { return GetDictionary(index).value(key); }
 
-uint32_t PropertyList::GetUInt32(int index, const QString& key)
-{
-    return static_cast<uint32_t>(GetCFNumber(index, key).toInteger(0));
-}
-
 uint16_t PropertyList::GetUInt16(int index, const QString& key) { return ToUInt16(GetCFNumber(index, key)); }
-
-QJsonValue PropertyList::GetCFBoolean(int index, const QString& key) { return GetDictionary(index).value(key); }
-
-bool PropertyList::GetBoolean(int index, const QString& key) { return GetCFBoolean(index, key).toBool(false); }
 
 QJsonObject PropertyList::GetDictionary()
 {

@@ -39,12 +39,8 @@ public:
     virtual uint16_t GetArrayCount(const QString& key);
     virtual QJsonObject GetDictionary(int index);
     virtual QString GetString(int index, const QString& key);
-    virtual uint32_t GetOSType(int index, const QString& key);
     virtual QJsonValue GetCFNumber(int index, const QString& key);
-    virtual uint32_t GetUInt32(int index, const QString& key);
     virtual uint16_t GetUInt16(int index, const QString& key);
-    virtual QJsonValue GetCFBoolean(int index, const QString& key);
-    virtual bool GetBoolean(int index, const QString& key);
 
     // Key-based readers over the dictionary that GetDictionary() returns.
     virtual QString GetDictionaryKey() const = 0;

@@ -21,6 +21,5 @@ std::atomic<TickClock*> gClock {&gSystemClock};
 
 } // namespace
 
-TickClock& GetTickClock() { return *gClock.load(std::memory_order_acquire); }
 void SetTickClock(TickClock* clock) { gClock.store(clock ? clock : &gSystemClock, std::memory_order_release); }
 uint32_t TickCount() { return gClock.load(std::memory_order_acquire)->Ticks(); }

@@ -13,10 +13,8 @@ public:
 
 constexpr uint32_t kTicksPerSecond = 60;
 
-// The clock that TickCount() reads: the system's, unless a test installed
-// another. Any thread may read it; install a clock before the threads that
-// read it start.
-TickClock& GetTickClock();
+// TickCount() reads the system's clock unless a test installed another. Any
+// thread may read it; install a clock before the threads that read it start.
 // Installs clock as the current one; null restores the system clock. The
 // caller keeps ownership and must restore before destroying it.
 void SetTickClock(TickClock* clock);

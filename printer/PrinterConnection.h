@@ -303,8 +303,6 @@ public:
 
     // The first line of the printer's ID answer; null until read.
     const QString& GetModelName() const { return mModelName; }
-    // The first line of the printer's ICC-support answer; null until read.
-    const QString& GetICCSupportText() const { return mICCSupportText; }
     // The current nesting depth of Open/Close.
     int32_t GetOpenCount() const { return mOpenCount; }
 
@@ -332,7 +330,6 @@ protected:
     QString mModelName;
     int32_t mOpenCount = 0;
     bool mLinkUp = false;
-    QString mICCSupportText;
     uint32_t mVersionMin = kDefaultVersionMin;
     uint32_t mVersionMax = kDefaultVersionMax;
     uint32_t mDeathTime = 0;

@@ -19,7 +19,7 @@
     /* The address text names no host: the name service knows no address for it, */                                    \
     /* or gave none within the link's time-out. */                                                                     \
     X(kPrinterLookupFailed, -3170, "the printer's address could not be resolved")                                      \
-    /* A socket could not be made or set up (descriptors exhausted, no IPv4). */                                       \
+    /* A socket could not be made or set up (descriptors exhausted, an address family the system lacks). */            \
     X(kPrinterSystemError, -3157, "the transport could not be set up")                                                 \
     /* A file name or pattern holds a quote or a control character that would */                                       \
     /* break out of its PJL command; nothing was sent. */                                                              \

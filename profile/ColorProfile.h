@@ -47,8 +47,6 @@ public:
     // bundle null means the main bundle; a given bundle must outlive the record.
     void SetBundle(const Bundle* bundle);
 
-    const QString& GetFilePath() const { return mFile ? mFile->filePath : kNoText; }
-
     const QString& GetFileName() const { return mFileName; }
     const QString& GetDescription() const { return mFile ? mFile->description : kNoText; }
     const QString& GetCopyright() const { return mFile ? mFile->copyright : kNoText; }
@@ -56,7 +54,6 @@ public:
     // By value: a listing hands over strings it just made.
     void SetFileName(QString name) { mFileName = std::move(name); }
     void SetDescription(QString description) { File().description = std::move(description); }
-    void SetCopyright(QString copyright) { File().copyright = std::move(copyright); }
     void SetComments(QString comments) { mComments = std::move(comments); }
 
     ZanType GetZanType() const { return mZanType; }

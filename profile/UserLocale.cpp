@@ -54,7 +54,3 @@ ScopedUserLocale::ScopedUserLocale(UserLocale locale) : mLocale(std::move(locale
 }
 
 ScopedUserLocale::~ScopedUserLocale() { SetUserLocale(mPrevious); }
-
-QString GetSystemLanguage() { return CurrentUserLocale().language; }
-
-QString GetSystemCountryCode() { return CurrentUserLocale().country; }

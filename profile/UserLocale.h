@@ -37,6 +37,3 @@ private:
     UserLocale mLocale;
     const UserLocale* mPrevious;
 };
-
-QString GetSystemLanguage();
-QString GetSystemCountryCode();

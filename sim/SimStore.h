@@ -25,8 +25,6 @@ public:
     // with the stored files); none reports the real free space of the folder.
     SimStore(const QString& root, std::optional<uint64_t> freeBytes);
 
-    const QString& Root() const { return mRoot; }
-
     // The host path of a printer path, or empty when the name leaves the
     // store, is not valid UTF-8 or names no volume ("1:\...").
     QString LocalPath(const QByteArray& printerName) const;

@@ -54,7 +54,6 @@ PrinterStatus PrinterConnection::PJLPrinterSupportICCProfile()
     if (status != kPrinterOK)
         return status;
     const QByteArray line = FirstAnswerLine(mICCSupportReply);
-    mICCSupportText = QString::fromLatin1(line);
     const Result<ICCVersionRange> range = ParseICCSupportLine(line);
     mVersionMin = range ? range->min : kDefaultVersionMin;
     mVersionMax = range ? range->max : kDefaultVersionMax;

@@ -202,12 +202,6 @@ std::optional<QString> DecodeCatalogueText(const QByteArray& bytes, CatalogueRef
     return text;
 }
 
-TextRange RemainderRange(TextRange match, TextRange line)
-{
-    const qsizetype start = match.start + match.length;
-    return {start, line.start + line.length - start};
-}
-
 void ParseProfileCatalogue(const QString& text, ProfileList& list, std::vector<CatalogueSkip>* skipped)
 {
     const QStringView all(text);

@@ -63,7 +63,3 @@ struct TextRange {
     qsizetype start = 0;
     qsizetype length = 0;
 };
-
-// The part of line after match: from the end of the match to the end of
-// the line.
-TextRange RemainderRange(TextRange match, TextRange line);

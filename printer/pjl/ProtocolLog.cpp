@@ -117,10 +117,4 @@ void Failure(const QByteArray& peer, const QByteArray& commandLine, int32_t stat
              Visible(WithoutLineEnd(commandLine)) + QStringLiteral(": ") + PrinterStatusToString(status));
 }
 
-void Note(const QByteArray& peer, const QString& text)
-{
-    if (ProtocolLogEnabled())
-        Emit(peer, QLatin1Char('-'), text);
-}
-
 } // namespace ProtocolLog

@@ -44,7 +44,6 @@ void Download(const QByteArray& peer, const QByteArray& commandLine, qsizetype s
 void Answer(const QByteArray& peer, const QByteArray& answerText, qsizetype bodySize = 0,
             const QByteArray& bodyHead = {});
 void Failure(const QByteArray& peer, const QByteArray& commandLine, int32_t status);
-void Note(const QByteArray& peer, const QString& text);
 
 // For the tests: the visible form of printer text ("\x1b" for ESC).
 QString Visible(const QByteArray& bytes);

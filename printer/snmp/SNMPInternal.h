@@ -43,7 +43,6 @@ size_t parseBase128(const uint8_t* pos, const uint8_t* end, uint64_t* value);
 // Big-endian two's complement; of more than four bytes only the last four
 // count. An empty integer reads as 0.
 int32_t parseBase256(const uint8_t* content, uint32_t length);
-uint32_t parseBase256Unsigned(const uint8_t* content, uint32_t length);
 // The content of an OBJECT IDENTIFIER as zero-terminated dotted text.
 enum class TextRead : uint8_t {
     kRead,

@@ -74,14 +74,6 @@ int32_t parseBase256(const uint8_t* content, uint32_t length)
     return static_cast<int32_t>(value);
 }
 
-uint32_t parseBase256Unsigned(const uint8_t* content, uint32_t length)
-{
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        value = (value << 8) | content[i];
-    return value;
-}
-
 TextRead parseObjectID(const uint8_t* content, uint32_t length, char* text, size_t capacity)
 {
     const uint8_t* p = content;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -83,27 +82,6 @@ PrinterStatus PrinterConnectionTCP::LookUp(std::vector<TcpAddress>& out)
         return status;
     out = lookup.TakeAddresses();
     return lookup.Status();
-}
-
-PrinterStatus PrinterConnectionTCP::doLookup(const QByteArray& address, uint32_t& out)
-{
-    // An embedded NUL would make the resolver see another name than we show.
-    if (address.isEmpty() || address.contains('\0'))
-        return kPrinterLookupFailed;
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.constData(), nullptr, &hints, &found) != 0 || !found)
-        return kPrinterLookupFailed;
-    out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-    ::freeaddrinfo(found);
-    return kPrinterOK;
-}
-
-PrinterStatus PrinterConnectionTCP::OpenByIP(uint32_t address)
-{
-    return OpenByAddress(TcpAddress::FromIPv4(address, htons(mPort)));
 }
 
 PrinterStatus PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)

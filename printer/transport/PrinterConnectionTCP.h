@@ -72,14 +72,8 @@ public:
     // "(<address text>)".
     QString CopyAdditionalNameInfo() override;
 
-    // Resolves the text (dotted address or host name) to the first IPv4
-    // address; out is in network byte order. kPrinterLookupFailed when it
-    // cannot be resolved.
-    PrinterStatus doLookup(const QByteArray& address, uint32_t& out);
-    // Opens a fresh socket and connects it to address (network byte order)
-    // within the death timer.
-    PrinterStatus OpenByIP(uint32_t address);
-    // The same for an IPv4 or IPv6 address with its port.
+    // Opens a fresh socket and connects it to an IPv4 or IPv6 address with
+    // its port within the death timer.
     PrinterStatus OpenByAddress(const TcpAddress& peer);
 
     // Discovery (the printer list of the last GetPrinterCount).

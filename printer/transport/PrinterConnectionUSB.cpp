@@ -88,8 +88,6 @@ PrinterConnectionUSB::~PrinterConnectionUSB()
         mPlugin.CloseProc(mDeviceHandle);
 }
 
-PrinterStatus PrinterConnectionUSB::loadBundle() { return USBCommPlugin::Main().Load(); }
-
 int32_t PrinterConnectionUSB::GetPrinterCount()
 {
     if (mPlugin.Load() != kPrinterOK)

@@ -81,9 +81,6 @@ public:
     PrinterConnectionUSB(const PrinterConnectInfo& info, USBCommPlugin& plugin);
     ~PrinterConnectionUSB() override;
 
-    // Loads the program's own plug-in once per process; its status.
-    static PrinterStatus loadBundle();
-
     using PrinterConnection::CopyPrinterName;
     // Scans again on every call; 0 when the plug-in is unusable or the scan
     // failed.

@@ -12,17 +12,6 @@
 #include <string>
 #include <unistd.h>
 
-TcpAddress TcpAddress::FromIPv4(uint32_t address, uint16_t port)
-{
-    TcpAddress peer;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&peer.storage);
-    v4->sin_family = AF_INET;
-    v4->sin_port = port;
-    v4->sin_addr.s_addr = address;
-    peer.length = sizeof(sockaddr_in);
-    return peer;
-}
-
 namespace {
 
 PrinterStatus ResolveWithFlags(const char* host, uint16_t port, int flags, std::vector<TcpAddress>& out)
@@ -99,11 +88,6 @@ PrinterStatus TcpSocket::Create(int family)
     int one = 1;
     ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return kPrinterOK;
-}
-
-int32_t TcpSocket::StartConnect(uint32_t address, uint16_t port)
-{
-    return StartConnect(TcpAddress::FromIPv4(address, port));
 }
 
 int32_t TcpSocket::StartConnect(const TcpAddress& peer)

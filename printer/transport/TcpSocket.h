@@ -15,8 +15,6 @@ struct TcpAddress {
     socklen_t length = 0;
 
     int Family() const { return storage.ss_family; }
-    // An IPv4 address and port, both in network byte order.
-    static TcpAddress FromIPv4(uint32_t address, uint16_t port);
 };
 
 // Owns one non-blocking TCP socket descriptor (IPv4 or IPv6) and closes it on
@@ -51,10 +49,8 @@ public:
     // A fresh non-blocking, close-on-exec socket of that family (AF_INET or
     // AF_INET6); closes any held one first.
     PrinterStatus Create(int family = AF_INET);
-    // Starts connecting to address:port (both in network byte order):
-    // 0 when connected at once, kWouldBlock while in progress, else a status.
-    int32_t StartConnect(uint32_t address, uint16_t port);
-    // The same for an address of the socket's family.
+    // Starts connecting to an address of the socket's family: 0 when
+    // connected at once, kWouldBlock while in progress, else a status.
     int32_t StartConnect(const TcpAddress& peer);
     // The outcome of a connect in progress, once poll() saw the socket writable.
     PrinterStatus FinishConnect();

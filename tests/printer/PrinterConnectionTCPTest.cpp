@@ -244,16 +244,6 @@ TEST(PrinterConnectionTCPTest, NumericAddressesNeverAskTheNameService)
     EXPECT_EQ(*nameServer.asked, 0);
 }
 
-TEST(PrinterConnectionTCPTest, LookupGivesTheFirstIPv4Address)
-{
-    PrinterConnectionTCP connection(Loopback());
-    uint32_t address = 0;
-    ASSERT_EQ(connection.doLookup("10.0.0.7", address), kPrinterOK);
-    EXPECT_EQ(ntohl(address), 0x0A000007u);
-    ASSERT_EQ(connection.doLookup("localhost", address), kPrinterOK);
-    EXPECT_EQ(ntohl(address), 0x7F000001u);
-}
-
 TEST(PrinterConnectionTCPTest, UnansweredConnectTimesOut)
 {
     // A listener whose queue is full drops new connection requests, so the
