@@ -1,12 +1,18 @@
 #include "base/PropertyList.h"
 
 #include "base/Bundle.h"
-#include "base/FourCharCode.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
-// The platform's short-integer conversion: the value truncated to signed 16 bits.
-uint16_t ToUInt16(const QJsonValue& value) { return static_cast<uint16_t>(static_cast<int16_t>(value.toInteger(0))); }
+// A number past the 16 bits is held at the nearest end rather than wrapped:
+// a configured 70000 must not become 4464.
+uint16_t ToUInt16(const QJsonValue& value)
+{
+    return static_cast<uint16_t>(std::clamp<qint64>(value.toInteger(0), 0, std::numeric_limits<uint16_t>::max()));
+}
 
 } // namespace
 

@@ -73,16 +73,26 @@ TEST_F(TesselInfoTest, MissingOrMistypedEntriesNeverFail)
     EXPECT_EQ(info.GetUInt16(QStringLiteral("NoSuchKey")), 0);
 }
 
-TEST_F(TesselInfoTest, ProfileIDMaxIsASixteenBitRead)
+TEST(TesselInfoTestProfileIDMax, AConfiguredNumberIsHeldToSixteenBits)
 {
-    const Bundle bundle = mScratch.Make();
-    // The platform's short conversion: 70000 wraps to 4464.
-    EXPECT_EQ(TesselInfo::GetProfileIDMax(&bundle), 4464);
-
-    ScratchBundle empty;
-    empty.WriteInfo("{}");
-    const Bundle emptyBundle = empty.Make();
-    EXPECT_EQ(TesselInfo::GetProfileIDMax(&emptyBundle), 0);
+    const struct {
+        const char* name;
+        const char* info;
+        uint16_t max;
+    } kCases[] = {
+        {"as configured", R"({"ZanMaxProfileID": 251})", 251},
+        {"past 16 bits: the largest, never wrapped", R"({"ZanMaxProfileID": 70000})", 65535},
+        {"negative: none", R"({"ZanMaxProfileID": -5})", 0},
+        {"not a number: none", R"({"ZanMaxProfileID": "many"})", 0},
+        {"absent: none", "{}", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchBundle scratch;
+        scratch.WriteInfo(c.info);
+        const Bundle bundle = scratch.Make();
+        EXPECT_EQ(TesselInfo::GetProfileIDMax(&bundle), c.max);
+    }
 }
 
 TEST_F(TesselInfoTest, TabNamesAreAnIndependentCopy)

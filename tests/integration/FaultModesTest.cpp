@@ -79,7 +79,9 @@ TEST(FaultModesTest, QuickFaults)
 }
 
 // The two cases that need the real 20 seconds run side by side.
-TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
+// The default 20 seconds are measured on the fake clock below; here the
+// whole program keeps to a time-out it was given.
+TEST(FaultModesTest, SilentPrintersTimeOutAfterTheTimeOutGiven)
 {
     ProfileFiles files;
     const QString upload = files.Rgb("new.icc", "New");
@@ -100,15 +102,15 @@ TEST(FaultModesTest, SilentPrintersTimeOutAfterTwentySeconds)
         c.sim = std::make_unique<SimulatorProcess>(SimulatorProcess::kAutoAddress, c.simOptions, c.store.path());
         ASSERT_EQ(c.sim->Start(), QString());
         c.address = c.sim->Address();
-        c.run = std::make_unique<CtlRun>(QStringList {"add", "-p", c.address, upload});
+        c.run = std::make_unique<CtlRun>(QStringList {"--timeout", "2", "add", "-p", c.address, upload});
     }
     for (Case& c : cases) {
         SCOPED_TRACE(c.simOptions.join(' ').toStdString());
         const CtlResult result = c.run->Finish(60000);
         EXPECT_EQ(result.exitCode, 2) << result.err.constData();
         EXPECT_TRUE(result.err.contains(AlertText("PrinterUnavailable", "PrinterUnavailableDesc")));
-        EXPECT_GE(result.milliseconds, 19000);
-        EXPECT_LT(result.milliseconds, 45000);
+        EXPECT_GE(result.milliseconds, 1900);
+        EXPECT_LT(result.milliseconds, 15000);
         EXPECT_TRUE(Keeps(Snapshot(c.store.path()), c.before));
     }
 }

@@ -33,24 +33,26 @@ TEST(ManyPrintersTest, ASilentPrinterHoldsUpNoOther)
     ProfileFiles files;
     const QString office = files.Rgb("office.icc", "Office");
 
-    CtlRun run(arguments + QStringList {"add", office});
+    // A silent printer holds its job for the time-out, 5 s here.
+    CtlRun run(QStringList {"--timeout", "5"} + arguments + QStringList {"add", office});
     QElapsedTimer clock;
     clock.start();
-    // Every answering printer has the profile long before the silent one's
-    // 20 seconds are up. A simulator serves one link at a time, so each
+    // Every answering printer has the profile before the silent one's time
+    // is up. A simulator serves one link at a time, so each
     // wait on it ends once the link it serves has; until tesselctl's link
     // has come, the profile is not there yet.
     for (int i = 0; i < 5; ++i) {
         if (i == kSilent)
             continue;
         const QString stored = sims[i]->KindDir("rgb") + "/1_Pro_icc";
-        while (!QFile::exists(stored) && clock.elapsed() < 15000)
+        while (!QFile::exists(stored) && clock.elapsed() < 4500)
             ASSERT_TRUE(sims[i]->Settle());
         EXPECT_TRUE(QFile::exists(stored)) << "after " << clock.elapsed() << " ms";
     }
     const CtlResult result = run.Finish(60000);
     EXPECT_EQ(result.exitCode, 2) << "the worst status: a printer unavailable";
-    EXPECT_LT(result.milliseconds, 30000) << "all of it within the time of one silent printer";
+    EXPECT_GE(result.milliseconds, 4900) << "the silent printer had its time-out";
+    EXPECT_LT(result.milliseconds, 10000) << "all of it within the time of one silent printer";
     for (const auto& sim : sims) {
         SCOPED_TRACE(sim->Address().toStdString());
         EXPECT_EQ(ReadAll(sim->KindDir("rgb") + "/1_Pro_icc"),
