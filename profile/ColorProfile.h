@@ -108,6 +108,9 @@ public:
     // kind is not one of the four. Control characters of the file name and
     // the comment become blanks, so neither can start a line of its own.
     QString CopyInfoDownloadString() const;
+    // What the info file, and so the catalogue read back, keeps of a file
+    // name or a comment.
+    static QString InfoFieldText(const QString& text);
     // 5 when the user's primary language is Japanese, else 8.
     uint16_t GetSymbolSet() const;
 

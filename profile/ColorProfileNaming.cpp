@@ -21,6 +21,8 @@ QString SingleLine(const QString& text) { return OneLineText(text); }
 
 } // namespace
 
+QString ColorProfile::InfoFieldText(const QString& text) { return SingleLine(text); }
+
 QString ColorProfile::BuildPrinterPath(const char* suffix) const
 {
     if (!IsKnownZanType(mZanType))

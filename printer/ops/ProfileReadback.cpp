@@ -5,6 +5,7 @@
 #include "printer/PrinterStatus.h"
 #include "printer/Progress.h"
 #include "printer/pjl/PJLCommands.h"
+#include "printer/pjl/ProtocolLog.h"
 #include "profile/ColorProfile.h"
 #include "profile/IccReader.h"
 #include "profile/PrinterText.h"
@@ -236,9 +237,12 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
         return reply;
     }
     const QByteArray command = PJLUploadCommand(name, offset, size);
+    const QByteArray peer = connection.GetConnectionInfo() ? connection.GetConnectionInfo()->address : QByteArray();
+    ProtocolLog::Request(peer, command);
     int32_t status = connection.Open();
     if (status < 0) {
         reply.status = status;
+        ProtocolLog::Failure(peer, command, status);
         return reply;
     }
     // Nothing that arrived before the command can be its answer.
@@ -253,8 +257,10 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
         status = connection.SendUEL();
     connection.Close();
     reply.status = status > 0 ? kPrinterOK : status;
-    if (reply.status != kPrinterOK)
+    if (reply.status != kPrinterOK) {
         reply.data.clear();
+        ProtocolLog::Failure(peer, command, reply.status);
+    }
     return reply;
 }
 

@@ -410,7 +410,7 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
     return report;
 }
 
-BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries)
+BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries, ManifestRules rules)
 {
     BackupProblem problem;
     const QString manifestPath = QDir(folder).filePath(QLatin1String(kManifestFileName));
@@ -450,8 +450,15 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
         const QString digest = field("sha256").toString();
         const QJsonValue fileName = field("fileName");
         const QJsonValue comment = field("comment");
-        if (!value.isObject() || !kind || !id || !size || !IsLowerHexDigest(digest) || !field("file").isString()
-            || !(fileName.isString() || fileName.isNull()) || !(comment.isString() || comment.isNull()))
+        // Missing is allowed by hand, but a field that is there must be right.
+        const bool handWritten = rules == ManifestRules::kHandWrittenAllowed;
+        const bool sizeOk = size || (handWritten && field("size").isUndefined());
+        const bool digestOk = IsLowerHexDigest(digest) || (handWritten && field("sha256").isUndefined());
+        const auto textOk = [&](const QJsonValue& text) {
+            return text.isString() || text.isNull() || (handWritten && text.isUndefined());
+        };
+        if (!value.isObject() || !kind || !id || !sizeOk || !digestOk || !field("file").isString() || !textOk(fileName)
+            || !textOk(comment))
             return fail(BackupProblem::kMalformedEntry);
         entry.kind = *kind;
         entry.id = uint32_t(*id);
@@ -463,8 +470,11 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
         }
         if (!seen.insert({entry.kind, entry.id}).second)
             return fail(BackupProblem::kListedTwice);
-        entry.fileName = fileName.isNull() ? QString() : fileName.toString();
-        entry.comment = comment.isNull() ? QString() : comment.toString();
+        if (fileName.isUndefined())
+            entry.fileName = QFileInfo(field("file").toString()).fileName();
+        else
+            entry.fileName = fileName.isNull() ? QString() : fileName.toString();
+        entry.comment = comment.isString() ? comment.toString() : QString();
         if (entry.comment.size() > kCommentLimit)
             return fail(BackupProblem::kCommentTooLong);
 
@@ -481,7 +491,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
             problem.reason = read.error;
             return fail(BackupProblem::kFileUnreadable);
         }
-        if (read.size != *size || Sha256::Hex(read.digest) != digest.toLatin1())
+        if ((size && read.size != *size) || (!digest.isEmpty() && Sha256::Hex(read.digest) != digest.toLatin1()))
             return fail(BackupProblem::kFileChanged);
         entry.size = read.size;
         entry.sha256 = read.digest;

@@ -154,13 +154,23 @@ struct BackupProblem {
     explicit operator bool() const { return what != kNone; }
 };
 
+// How much a manifest must say. One that backup wrote states every field; a
+// hand-written one needs only kind, id and file: comment defaults to empty,
+// fileName to the file's own name, and size and sha256 are checked only
+// where they are given.
+enum class ManifestRules : uint8_t {
+    kWrittenByBackup,
+    kHandWrittenAllowed,
+};
+
 // Reads the manifest of the backup in folder (an absolute path) and checks
 // every file against it, before anything goes to a printer, a file at a time
 // in blocks: memory does not grow with the backup. The manifest is outside
 // input: its files must lie inside the folder, anything but a regular file
 // (a pipe, a device) is refused before it is read, and a manifest's size
 // never decides how much is read.
-BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries);
+BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries,
+                         ManifestRules rules = ManifestRules::kWrittenByBackup);
 
 // What came of one profile of a restore or a clone; every profile gets one.
 struct RestoreResult {

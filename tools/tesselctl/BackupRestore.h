@@ -38,3 +38,6 @@ void PrintRestoreResults(const std::vector<RestoreResult>& results);
 void PrintNotTried(const QString& command, const std::vector<RestoreResult>& results);
 // The exit status of the worst result, ranked by what it means.
 int RestoreExitStatus(const std::vector<RestoreResult>& results);
+
+// Says on standard error what is wrong with a backup folder, as restore does.
+void PrintBackupProblem(const QString& command, const BackupProblem& problem);

@@ -255,3 +255,5 @@ int RestoreBackup(const QString& command, const PrinterTarget& target, const QSt
     PrintKept(results, kept ? kept->Path() : QString());
     return RestoreExitStatus(results);
 }
+
+void PrintBackupProblem(const QString& command, const BackupProblem& problem) { PrintProblem(command, problem); }
