@@ -175,9 +175,12 @@ TEST(ProfileSyncTest, PlanReadsBackOnlyWhatTellsProfilesApart)
     const std::vector<std::pair<int, qsizetype>> sizes = {
         {1, one.size() + 2}, {2, two.size()},  {3, three.size()}, {4, four.size()},
         {5, four.size()},    {7, five.size()}, {9, 500}};
+    const QByteArray versions = "@PJL DINQUIRE ZANSUPPORTICCPROFILE\r\n";
     S wire(clock,
            Steps({Catalogue(catalogue),
                   Listing(sizes), // 1: the size differs, nothing is read
+                  // The first upload planned asks for the printer's ICC versions, once.
+                  S::Exchange(versions, versions + "0200-0440\r\n\f"),
                   Upload(2, 128, twoElsewhere.left(128)), // 2: the header differs
                   Upload(3, 128, three.left(128)), // 3: the header and its ID match
                   Upload(4, 128, four.left(128)), // 4: no ID, read whole

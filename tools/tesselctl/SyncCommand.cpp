@@ -255,7 +255,7 @@ int Sync(const CommandArguments& given)
     if (const BackupProblem problem =
             ReadBackup(QDir(arguments.dir).absolutePath(), entries, ManifestRules::kHandWrittenAllowed)) {
         PrintBackupProblem(QStringLiteral("sync"), problem);
-        NoteOutcome(kExitBadArguments, QStringLiteral("folder-unusable"),
+        NoteOutcome(kExitBadArguments, QStringLiteral("bad-arguments"),
                     problem.entry > 0 ? QStringLiteral("the folder cannot be synced: manifest entry %1 (%2 %3)")
                                             .arg(problem.entry)
                                             .arg(KindWord(problem.kind))
