@@ -43,8 +43,8 @@ CtlRun Tesselctl(const QStringList& arguments, const QByteArray& input = {}, con
     return run;
 }
 
-const QStringList kCommands = {"add",      "backup", "clone",   "comment", "delete",
-                               "discover", "info",   "inspect", "list",    "restore"};
+const QStringList kCommands = {"add",  "backup",  "clone", "comment", "delete", "discover",
+                               "info", "inspect", "list",  "restore", "sync"};
 
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutput)
 {
