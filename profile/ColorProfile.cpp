@@ -193,17 +193,27 @@ bool ColorProfile::IsCheckedHeader(QByteArrayView header, qint64 fileSize) const
 
 void ColorProfile::ReadFile()
 {
-    LocalFile& file = File();
     // The name shows even when the file turns out not to be a profile.
-    mFileName = QFileInfo(file.filePath).fileName();
+    mFileName = QFileInfo(File().filePath).fileName();
+    const UserLocale& locale = CurrentUserLocale();
+    TakeFacts(ReadIccFile(File().filePath, locale.language, locale.country));
+}
+
+void ColorProfile::ReadBytes(QByteArrayView bytes)
+{
+    File().filePath.clear();
+    const UserLocale& locale = CurrentUserLocale();
+    TakeFacts(ReadIccBytes(bytes, locale.language, locale.country));
+}
+
+void ColorProfile::TakeFacts(const Result<IccFileFacts>& facts)
+{
+    LocalFile& file = File();
     mValidFile = false;
     file.size = file.version = file.deviceClass = file.colorSpace = 0;
     mCreationDate = {};
     file.description = file.copyright = QString();
     file.dateText = file.colorSpaceText = file.deviceClassText = QString();
-
-    const UserLocale& locale = CurrentUserLocale();
-    auto facts = ReadIccFile(file.filePath, locale.language, locale.country);
     if (!facts) {
         file.readFailure = facts.reason();
         return;

@@ -32,6 +32,10 @@ struct ProfileDateTime {
 // are computed on first request and kept; setting the kind or the number
 // drops the texts that depend on them. Configuration texts come from the
 // bundle given to SetBundle, the main bundle by default.
+struct IccFileFacts;
+template <typename T>
+class Result;
+
 class ColorProfile {
 public:
     // An empty printer-side record: no strings, not a valid file, no kind.
@@ -99,6 +103,10 @@ public:
 
     // Refills the record from its file.
     void ReadFile();
+    // Fills the record from a profile's bytes in memory (one read back from
+    // a printer); no file, so GetProfileData gives nothing: the caller holds
+    // the bytes.
+    void ReadBytes(QByteArrayView bytes);
 
     // Printer-side names in UTF-8, "1:\...\rgb\5_Pro_icc" and
     // "1:\...\rgb\5_Information"; null when the kind is not one of the four.
@@ -142,6 +150,8 @@ private:
         QString deviceClassText;
     };
     LocalFile& File() const;
+    // Clears what a read fills in, then takes facts when the read succeeded.
+    void TakeFacts(const Result<IccFileFacts>& facts);
     static const QString kNoText;
 
     const Bundle* mBundle = nullptr;

@@ -17,11 +17,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -517,6 +521,7 @@ const char* RestoreStatusWord(RestoreResult::Status status)
     case RestoreResult::kFailed: return "failed";
     case RestoreResult::kNotConfirmed: return "not-confirmed";
     case RestoreResult::kNotTried: return "not-tried";
+    case RestoreResult::kNotRead: return "not-read";
     }
     return "failed";
 }
@@ -580,7 +585,8 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
     std::vector<RestoreResult> results;
     results.reserve(entries.size());
     for (const BackupEntry& entry : entries)
-        results.push_back({entry.kind, entry.id, entry.fileName});
+        results.push_back(
+            {entry.kind, entry.id, entry.fileName, RestoreResult::kNotTried, WorkflowOutcome::kPrinterUnavailable, {}});
     for (size_t i = 0; i < entries.size(); ++i) {
         BackupEntry& entry = entries[i];
         if (progress.starting)
@@ -601,4 +607,113 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
             break;
     }
     return results;
+}
+
+CloneReport CloneProfiles(PrinterConnection& source, PrinterConnection& target, bool replace,
+                          const CloneProgress& progress, ProfileWorkflow::CatalogueReader reader,
+                          const std::optional<std::shared_ptr<KeepFolder>>& keep)
+{
+    CloneReport report;
+    const std::shared_ptr<ProfileList> list = source.GetProfileList();
+    if (!list)
+        return report;
+    report.listed = true;
+    std::vector<const ColorProfile*> records;
+    std::set<std::pair<int, uint32_t>> seen;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ColorProfile* record = list->GetProfile(i);
+        if (IsKnownZanType(record->GetZanType())
+            && seen.insert({record->GetZanType(), record->GetProfileID()}).second) {
+            records.push_back(record);
+            report.results.push_back({record->GetZanType(),
+                                      record->GetProfileID(),
+                                      record->GetFileName(),
+                                      RestoreResult::kNotTried,
+                                      WorkflowOutcome::kPrinterUnavailable,
+                                      {}});
+        }
+    }
+
+    // The reading thread hands profiles over one by one, never more than
+    // two ahead; stop tells it the upload side has ended.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<StoredProfile> ready;
+    bool stop = false;
+    bool readerDone = false;
+    constexpr size_t kAhead = 2;
+    std::thread readingThread([&] {
+        ProfileReadback readback(source);
+        for (const ColorProfile* record : records) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < kAhead; });
+                if (stop)
+                    break;
+            }
+            StoredProfile stored = readback.Read(record->GetZanType(), record->GetProfileID());
+            const bool gone = stored.outcome == StoredProfile::kNoAnswer;
+            std::lock_guard lock(mutex);
+            ready.push_back(std::move(stored));
+            changed.notify_all();
+            if (gone)
+                break;
+        }
+        std::lock_guard lock(mutex);
+        readerDone = true;
+        changed.notify_all();
+    });
+
+    ProfileWorkflow workflow(target, std::move(reader));
+    if (keep)
+        workflow.SetKeepFolder(*keep);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (progress.starting)
+            progress.starting(int(i), int(records.size()), records[i]->GetZanType(), records[i]->GetProfileID());
+        StoredProfile stored;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty() || readerDone; });
+            if (ready.empty())
+                break; // the source went before this one
+            stored = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        RestoreResult& result = report.results[i];
+        if (!stored.ok()) {
+            result.status = RestoreResult::kNotRead;
+            result.readFailure = stored.Explanation();
+            if (progress.finished)
+                progress.finished(result);
+            if (stored.outcome == StoredProfile::kNoAnswer) {
+                report.sourceGone = true;
+                break;
+            }
+            continue;
+        }
+        // Checked as it came back (a valid profile of the listed size);
+        // the record's facts come from the bytes themselves.
+        ColorProfile profile;
+        profile.ReadBytes(stored.bytes);
+        const ColorProfile* record = records[i];
+        bool replaced = false;
+        result.outcome = ProfileWorkflow::CheckProfile(profile) == WorkflowOutcome::kDone
+            ? StoreProfile(workflow, profile, ProfileData(std::move(stored.bytes)),
+                           {record->GetZanType(), record->GetProfileID(), record->GetFileName(), record->GetComments()},
+                           replace, replaced)
+            : WorkflowResult(WorkflowOutcome::kProfileNotUsable);
+        result.status = RestoreStatus(result.outcome.what, replaced);
+        if (progress.finished)
+            progress.finished(result);
+        if (PrinterStopped(result.outcome.what))
+            break;
+    }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    readingThread.join();
+    return report;
 }

@@ -181,15 +181,18 @@ struct RestoreResult {
         kFailed, // not stored (outcome says why)
         kNotConfirmed, // stored whole, but the catalogue read that confirms it failed
         kNotTried, // the printer had stopped answering before its turn
+        kNotRead, // a clone's source did not hand it back whole (readFailure says why)
     };
     ZanType kind = kZanTypeNone;
     uint32_t id = 0;
     QString fileName;
     Status status = kNotTried;
     WorkflowResult outcome = WorkflowOutcome::kPrinterUnavailable; // what the add came to, once tried
+    QString readFailure; // kNotRead: why, in plain words
 };
 
-// "restored", "replaced", "skipped", "failed", "not-confirmed", "not-tried".
+// "restored", "replaced", "skipped", "failed", "not-confirmed", "not-tried",
+// "not-read".
 const char* RestoreStatusWord(RestoreResult::Status status);
 
 struct RestoreProgress {
@@ -210,3 +213,33 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
                                            bool replace, const RestoreProgress& progress = {},
                                            ProfileWorkflow::CatalogueReader reader = {},
                                            const std::optional<std::shared_ptr<KeepFolder>>& keep = std::nullopt);
+
+// ---- Clone -----------------------------------------------------------------
+
+struct CloneReport {
+    bool listed = false; // false: the source's catalogue could not be read
+    bool sourceGone = false; // a read went unanswered: the rest was not read
+    // One per profile of the source's catalogue (each kind and number once,
+    // of a known kind), in its order.
+    std::vector<RestoreResult> results;
+};
+
+struct CloneProgress {
+    std::function<void(int index, int count, ZanType kind, uint32_t id)> starting;
+    std::function<void(const RestoreResult& result)> finished;
+};
+
+// Every stored profile of source onto target under its kind, number, file
+// name and comment, streamed: each is read back and checked as a backup
+// reads it, then uploaded through the add workflow from memory, with no
+// folder between. The source's link reads the next profile on a thread of
+// its own while the current one goes to the target, so a clone takes about
+// as long as the slower of the two; at most two profiles wait in memory.
+// Both connections are open and checked (the target's ICC version range
+// read); source is used on the reading thread only until this returns.
+// A used number is skipped unless replace. A target that stops answering
+// ends the clone (the rest not tried), as does a source that does.
+// keep as for RestoreProfiles.
+CloneReport CloneProfiles(PrinterConnection& source, PrinterConnection& target, bool replace,
+                          const CloneProgress& progress = {}, ProfileWorkflow::CatalogueReader reader = {},
+                          const std::optional<std::shared_ptr<KeepFolder>>& keep = std::nullopt);

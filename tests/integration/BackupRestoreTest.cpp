@@ -535,4 +535,34 @@ TEST(BackupRestoreTest, AFullDiskLeavesTheEarlierBackupRestorable)
     EXPECT_TRUE(out.contains("rgb\t1\trestored\nrestore=0")) << out.constData() << err.constData();
 }
 
+// A clone streams each profile: one the source does not hand back is
+// reported by name and the rest still go.
+TEST(BackupRestoreTest, ACloneReportsEachProfileTheSourceDoesNotHandBack)
+{
+    QTemporaryDir store;
+    QString address;
+    ProfileFiles files;
+    {
+        SimulatorProcess sim(SimulatorProcess::kAutoAddress, {}, store.path());
+        ASSERT_EQ(sim.Start(), QString());
+        UploadAllKinds(sim.Address(), files);
+    }
+    // The printer profile's file cut short: the read back finds it no profile.
+    QFile cut(store.path() + "/1/common/smaps_env/color/addon/printer/1_Pro_icc");
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    const qint64 whole = cut.size();
+    ASSERT_TRUE(cut.resize(whole / 2));
+    cut.close();
+    SimulatorProcess source(SimulatorProcess::kAutoAddress, {}, store.path());
+    SimulatorProcess target(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(source.Start(), QString());
+    ASSERT_EQ(target.Start(), QString());
+
+    const CtlResult clone = RunCtl({"clone", "-p", source.Address(), "--to", target.Address()});
+    EXPECT_EQ(clone.exitCode, 5) << clone.err.constData();
+    EXPECT_EQ(clone.out, "rgb\t1\trestored\nprinter\t1\tnot-read\ncmyk\t1\trestored\nlink\t1\trestored\n");
+    EXPECT_TRUE(clone.err.contains("printer 1 (press.icc)")) << clone.err.constData();
+    EXPECT_EQ(ListJson(target.Address()).size(), 3);
+}
+
 } // namespace

@@ -32,6 +32,17 @@ bool KeepChoiceOf(const CommandArguments& arguments, KeepChoice& choice);
 int RestoreBackup(const QString& command, const PrinterTarget& target, const QString& dir, bool replace,
                   const KeepChoice& keep = {});
 
+// Every profile of source onto target, streamed (CloneProfiles); the same
+// report as a restore's, a profile the source did not hand back "not-read".
+int ClonePrinter(const QString& command, const PrinterTarget& source, const PrinterTarget& target, bool replace,
+                 const KeepChoice& keep);
+
+// What went wrong with one profile of a restore or a clone, on stderr; path
+// names its file, when it came from one.
+void PrintRestoreFailure(const QString& command, const RestoreResult& result, const QString& path);
+// Where the profiles a run replaced are kept, and each one that was lost.
+void PrintKept(const std::vector<RestoreResult>& results, const QString& folder);
+
 // One line (or JSON object of "results") per profile of a restore or a clone.
 void PrintRestoreResults(const std::vector<RestoreResult>& results);
 // Says how many profiles were not tried, when any were not.

@@ -1,10 +1,12 @@
 // tesselctl clone -p SOURCE --to TARGET [--replace]: every profile of one
-// printer onto another, through a backup in a temporary folder.
+// printer onto another, streamed: read back, checked and uploaded one by
+// one, the next read while the current one goes out.
 
 #include "BackupRestore.h"
 #include "Command.h"
 
-#include <QTemporaryDir>
+#include "printer/Progress.h"
+#include "printer/workflow/KeepFolder.h"
 
 namespace {
 
@@ -26,15 +28,7 @@ int Clone(const CommandArguments& arguments)
         return kExitBadArguments;
     }
 
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        PrintError(QStringLiteral("tesselctl clone: cannot make a temporary folder: %1\n").arg(folder.errorString()));
-        return kExitBadArguments;
-    }
-    const int backedUp = BackUpPrinter(QStringLiteral("clone"), source, folder.path(), false);
-    if (backedUp != kExitDone)
-        return backedUp;
-    return RestoreBackup(QStringLiteral("clone"), target, folder.path(), replace, keep);
+    return ClonePrinter(arguments.command, source, target, replace, keep);
 }
 
 const CommandRegistration
@@ -51,3 +45,50 @@ const CommandRegistration
             Clone});
 
 } // namespace
+
+int ClonePrinter(const QString& command, const PrinterTarget& source, const PrinterTarget& target, bool replace,
+                 const KeepChoice& keep)
+{
+    TerminalProgress progress;
+    auto from = ConnectPrinter(source);
+    if (!from || !CheckPrinterTakesProfiles(*from)) {
+        ProgressDialogReset();
+        return kExitPrinterUnavailable;
+    }
+    auto to = ConnectPrinter(target);
+    const bool usable = to && CheckPrinterTakesProfiles(*to, kAskVersions);
+    if (to)
+        to->Disconnect();
+    ProgressDialogReset();
+    if (!usable)
+        return kExitPrinterUnavailable;
+
+    CloneProgress told;
+    told.finished = [&](const RestoreResult& result) {
+        ProgressDialogReset();
+        if (result.status == RestoreResult::kNotRead)
+            PrintError(QStringLiteral("tesselctl %1: %2 %3 (%4): %5\n")
+                           .arg(command, KindWord(result.kind))
+                           .arg(result.id)
+                           .arg(PlainText(result.fileName), PlainText(result.readFailure)));
+        else
+            PrintRestoreFailure(command, result, QString());
+    };
+    std::shared_ptr<KeepFolder> kept;
+    if (!keep.none)
+        kept = keep.folder.isEmpty() ? std::make_shared<KeepFolder>() : std::make_shared<KeepFolder>(keep.folder);
+    const CloneReport report = CloneProfiles(*from, *to, replace, told, {}, kept);
+    from->Disconnect();
+    ProgressDialogReset();
+    if (!report.listed) {
+        ReportUnavailable();
+        return kExitPrinterUnavailable;
+    }
+    PrintNotTried(command, report.results);
+    PrintRestoreResults(report.results);
+    PrintKept(report.results, kept ? kept->Path() : QString());
+    int status = RestoreExitStatus(report.results);
+    if (report.sourceGone)
+        status = GravestStatus(status, kExitPrinterUnavailable);
+    return status;
+}

@@ -96,13 +96,16 @@ const CommandRegistration
               {QStringLiteral("DIR"), "CtlArgRestoreDir", ValueHint::kFolder, 1, 1},
               Restore});
 
+} // namespace
+
 void PrintRestoreFailure(const QString& command, const RestoreResult& result, const QString& path)
 {
     const QString which = Which(result.kind, result.id);
     switch (result.status) {
     case RestoreResult::kRestored:
     case RestoreResult::kReplaced:
-    case RestoreResult::kNotTried: return;
+    case RestoreResult::kNotTried:
+    case RestoreResult::kNotRead: return;
     case RestoreResult::kSkipped:
         PrintError(QStringLiteral("tesselctl %1: %2 skipped: the printer already stores a profile under that "
                                   "number (--replace replaces it)\n")
@@ -126,8 +129,6 @@ void PrintRestoreFailure(const QString& command, const RestoreResult& result, co
         PrintError(QStringLiteral("the profile changed while it was sent\n"));
 }
 
-} // namespace
-
 void PrintNotTried(const QString& command, const std::vector<RestoreResult>& results)
 {
     const auto untried = std::count_if(results.begin(), results.end(),
@@ -138,8 +139,6 @@ void PrintNotTried(const QString& command, const std::vector<RestoreResult>& res
                        .arg(untried)
                        .arg(results.size()));
 }
-
-namespace {
 
 // Where the profiles this run replaced are kept, and by name each one that
 // could not be put back.
@@ -161,8 +160,6 @@ void PrintKept(const std::vector<RestoreResult>& results, const QString& folder)
     PrintError(Text("ReplaceKeptNote").arg(PlainText(folder)) + QLatin1Char('\n'));
 }
 
-} // namespace
-
 int RestoreExitStatus(const std::vector<RestoreResult>& results)
 {
     int worst = kExitDone;
@@ -174,6 +171,8 @@ int RestoreExitStatus(const std::vector<RestoreResult>& results)
         case RestoreResult::kNotConfirmed: worst = GravestStatus(worst, kExitPrinterUnavailable); break;
         case RestoreResult::kSkipped:
         case RestoreResult::kFailed: worst = GravestStatus(worst, ExitStatusFor(result.outcome.what)); break;
+        // The source printer did not take the read back.
+        case RestoreResult::kNotRead: worst = GravestStatus(worst, kExitPrinterRefused); break;
         }
     }
     return worst;

@@ -86,6 +86,7 @@ bool RestoreFlow::Run()
             break;
         case RestoreResult::kNotConfirmed: unconfirmed << described; break;
         case RestoreResult::kNotTried: untried << described; break;
+        case RestoreResult::kNotRead: break; // clones only
         case RestoreResult::kFailed: {
             const std::optional<AlertKeys> keys = AlertKeysFor(result.outcome);
             failed << mBundle.CopyLocalizedString(QStringLiteral("SummaryReason"))
