@@ -1,5 +1,6 @@
 #include "app/LaunchOptions.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ const char* QtOption(const char* argument, bool* takesValue)
 QString LaunchUsage()
 {
     return QStringLiteral("Usage: tessel [--open] [FILE...]\n"
-                          "       tessel --quit | --help | --version\n"
+                          "  or:  tessel --quit | --help | --version\n"
                           "\n"
                           "Manages the ICC colour profiles stored on a colour printer.\n"
                           "\n"
@@ -64,7 +65,7 @@ QString LaunchUsage()
                           "Options:\n"
                           "  --open      treat the launch as opening documents, even with no file\n"
                           "  --quit      ask the running Tessel to quit (it saves its settings)\n"
-                          "  --help      show this text\n"
+                          "  -h, --help  show this text\n"
                           "  --version   show the version\n"
                           "  --          every argument after this one is a file\n");
 }
@@ -73,42 +74,66 @@ LaunchOptions ParseLaunchOptions(int argc, char** argv)
 {
     LaunchOptions launch;
     launch.qtArguments.push_back(argc > 0 ? argv[0] : const_cast<char*>("tessel"));
-    bool filesOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!filesOnly && argument[0] == '-' && argument[1] != '\0') {
-            bool takesValue = false;
-            if (std::strcmp(argument, "--") == 0) {
-                filesOnly = true;
-            } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-                launch.action = LaunchOptions::kHelp;
-                return launch;
-            } else if (std::strcmp(argument, "--version") == 0) {
-                launch.action = LaunchOptions::kVersion;
-                return launch;
-            } else if (std::strcmp(argument, "--quit") == 0) {
-                launch.quit = true;
-            } else if (std::strcmp(argument, "--open") == 0) {
-                launch.openDocuments = true;
-            } else if (QtOption(argument, &takesValue)) {
-                launch.qtArguments.push_back(argv[i]);
-                if (takesValue && i + 1 < argc)
-                    launch.qtArguments.push_back(argv[++i]);
-            } else {
-                launch.action = LaunchOptions::kError;
-                launch.error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument));
-                return launch;
-            }
-            continue;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words ("-platform"), not letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption quit(QStringLiteral("quit"));
+    const QCommandLineOption open(QStringLiteral("open"));
+    parser.addOptions({help, version, quit, open});
+    for (const auto& option : kQtOptions) {
+        QCommandLineOption qt(QString::fromLatin1(option.name + 1));
+        if (option.takesValue)
+            qt.setValueName(QStringLiteral("VALUE"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    const bool parsed = parser.parse(arguments);
+    // Help and version win over whatever else the line holds.
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const QStringList options = arguments.mid(1, end < 0 ? -1 : end - 1);
+    if (options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("-h"))) {
+        launch.action = LaunchOptions::kHelp;
+        return launch;
+    }
+    if (options.contains(QStringLiteral("--version"))) {
+        launch.action = LaunchOptions::kVersion;
+        return launch;
+    }
+    if (!parsed) {
+        launch.action = LaunchOptions::kError;
+        launch.error = parser.unknownOptionNames().isEmpty()
+            ? QStringLiteral("an option is missing its value")
+            : QStringLiteral("unknown option %1%2")
+                  .arg(parser.unknownOptionNames().first().size() == 1 ? "-" : "--",
+                       parser.unknownOptionNames().first());
+        return launch;
+    }
+    launch.quit = parser.isSet(quit);
+    launch.openDocuments = parser.isSet(open);
+    for (const QString& file : parser.positionalArguments()) {
         // Made whole here: a running program that gets them has its own
         // working folder.
-        launch.files.append(QFileInfo(QFile::decodeName(argument)).absoluteFilePath());
+        launch.files.append(QFileInfo(file).absoluteFilePath());
         launch.openDocuments = true;
     }
     if (launch.quit && launch.openDocuments) {
         launch.action = LaunchOptions::kError;
         launch.error = QStringLiteral("--quit takes no file");
+    }
+    // QApplication reads Qt's options itself, from the words as given.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        bool takesValue = false;
+        if (argv[i][0] == '-' && QtOption(argv[i], &takesValue)) {
+            launch.qtArguments.push_back(argv[i]);
+            if (takesValue && i + 1 < argc)
+                launch.qtArguments.push_back(argv[++i]);
+        }
     }
     launch.qtArguments.push_back(nullptr);
     return launch;

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         Print(stdout, QStringLiteral("tessel %1\n").arg(QStringLiteral(TESSEL_VERSION)));
         return 0;
     case LaunchOptions::kError:
-        Print(stderr, QStringLiteral("tessel: %1\nTry 'tessel --help'.\n").arg(launch.error));
+        Print(stderr, QStringLiteral("tessel: %1 (see tessel --help)\n").arg(launch.error));
         return 1;
     case LaunchOptions::kRun: break;
     }

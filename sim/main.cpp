@@ -93,6 +93,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("A PJL colour printer on a TCP port, for tests and demonstrations."));
     parser.addHelpOption();
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("address"),
          QStringLiteral("Address to listen on (default 127.0.0.1); \"auto\" takes a free loopback address and names it "
@@ -140,6 +142,11 @@ int main(int argc, char** argv)
          QStringLiteral("N")},
     });
     parser.process(application);
+    // A value given twice is a mistake, not a choice of the last one.
+    for (const QString& name : parser.optionNames()) {
+        if (parser.values(name).size() > 1)
+            return Fail(QStringLiteral("--%1 given twice").arg(name));
+    }
 
     if (!parser.isSet(QStringLiteral("store")))
         return Fail(QStringLiteral("--store DIR is required"));
