@@ -108,7 +108,7 @@ TEST(JsonDocsTest, EveryExampleIsWhatTesselctlPrints)
         EXPECT_EQ(real.object().value("exit"), process.exitCode());
     }
     for (const char* command :
-         {"add", "backup", "clone", "comment", "delete", "discover", "info", "inspect", "list", "restore"})
+         {"add", "backup", "clone", "comment", "delete", "discover", "info", "inspect", "list", "restore", "sync"})
         EXPECT_TRUE(commands.contains(QLatin1String(command))) << "no example of " << command;
 }
 

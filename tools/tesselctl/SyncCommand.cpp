@@ -184,8 +184,8 @@ QJsonObject StepJson(const SyncStep& step)
     object.insert(QStringLiteral("fileName"), StringOrNull(step.fileName));
     object.insert(QStringLiteral("comment"), StringOrNull(step.comment));
     object.insert(QStringLiteral("result"), SyncResultWord(step.result));
-    object.insert(QStringLiteral("code"), StepCode(step));
-    object.insert(QStringLiteral("message"), StepMessage(step));
+    // null, not "", when there is nothing to say, as everywhere in the schema.
+    SetOutcomeMembers(object, StepCode(step), StepMessage(step));
     if (step.Changes() && step.action != SyncAction::kAdd) {
         object.insert(QStringLiteral("storedFileName"), StringOrNull(step.storedFileName));
         object.insert(QStringLiteral("storedComment"), StringOrNull(step.storedComment));
