@@ -108,4 +108,19 @@ TEST(CommandLineContractTest, AFailingAddSpeaksJapaneseInEveryLine)
     }
 }
 
+TEST(CommandLineContractTest, SeveralPrintersEndInTheGravestStatusNotTheHighest)
+{
+    SimulatorProcess sim;
+    ASSERT_EQ(sim.Start(), QString());
+    const QString absent = SimulatorProcess::kNoPrinterAddress;
+    // Not stored (6) on one, unreachable (2) on the other: the printer that
+    // could not be reached counts, though its number is lower.
+    const LangRun both = Tesselctl(
+        {"delete", "-p", sim.Address(), "-p", absent, "--kind", "rgb", "--id", "9", "--json"}, {}, "en_US.UTF-8");
+    EXPECT_EQ(both.exitCode, 2) << both.out.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(both.out).object().value("code"), "printer-unavailable");
+    const LangRun one = Tesselctl({"delete", "-p", sim.Address(), "--kind", "rgb", "--id", "9"}, {}, "en_US.UTF-8");
+    EXPECT_EQ(one.exitCode, 6);
+}
+
 } // namespace
