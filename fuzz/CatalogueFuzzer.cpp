@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzClock clock;
     const QByteArray pieces = WireAnswer(bytes);
-    FuzzTransport wire(clock, reinterpret_cast<const uint8_t*>(pieces.constData()), static_cast<size_t>(pieces.size()));
+    PrinterConnection wire =
+        FuzzConnection(clock, reinterpret_cast<const uint8_t*>(pieces.constData()), static_cast<size_t>(pieces.size()));
     (void)wire.IsProfileIDUsed(kZanTypeRGB, 5);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 // A clock that moves only when the transport says so.
 class FuzzClock final : public TickClock {
@@ -21,12 +22,12 @@ private:
     uint32_t mNow = 0x7FFFFF00; // close to the signed wrap, on purpose
 };
 
-// A printer link whose answer bytes come from the fuzzer's input in pieces
+// A transport whose answer bytes come from the fuzzer's input in pieces
 // the input chooses: each piece is one length byte (0 = an empty read that
 // costs a tenth of a second) followed by that many bytes. Writes succeed.
 // When the input runs out the printer goes silent, so every exchange ends
 // by the death timer at the latest.
-class FuzzTransport final : public PrinterConnection {
+class FuzzTransport final : public PrinterTransport {
 public:
     FuzzTransport(FuzzClock& clock, const uint8_t* data, size_t size) : mClock(clock), mData(data), mSize(size) {}
 
@@ -56,9 +57,10 @@ public:
     }
 
     int32_t Write(const char*, uint32_t length) override { return static_cast<int32_t>(length); }
-    int32_t GetPrinterCount() override { return 0; }
-    PrinterStatus GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
+    ConnectionType GetConnectionType() const override { return kConnectionTCP; }
     QString CopyTransportName() override { return QStringLiteral("Fuzz"); }
+    PrinterStatus OpenLink() override { return kPrinterOK; }
+    PrinterStatus CloseLink() override { return kPrinterOK; }
 
 private:
     FuzzClock& mClock;
@@ -67,3 +69,9 @@ private:
     size_t mPos = 0;
     size_t mPieceLeft = 0;
 };
+
+// The real connection over a FuzzTransport.
+inline PrinterConnection FuzzConnection(FuzzClock& clock, const uint8_t* data, size_t size)
+{
+    return PrinterConnection(std::make_unique<FuzzTransport>(clock, data, size));
+}

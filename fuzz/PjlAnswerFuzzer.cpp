@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     FuzzClock clock;
-    FuzzTransport wire(clock, data + 1, size - 1);
+    PrinterConnection wire = FuzzConnection(clock, data + 1, size - 1);
 
     const PJLAnswer answer = flags & 1 ? PJLAnswer::kBinary : PJLAnswer::kText;
     const QByteArray command = QByteArrayLiteral("@PJL INFO ID\r\n");

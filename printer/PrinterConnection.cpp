@@ -1,6 +1,6 @@
-// PrinterConnection: construction, the factories, naming, and the nesting
-// of Open and Close that every transport shares. The other jobs of the
-// class live in PrinterConnection<Concern>.cpp beside this file.
+// PrinterConnection: construction, the factories and naming. The session
+// (the exchange) is printer/pjl/PJLSession.cpp; the probes, the catalogue
+// and the files are PrinterConnection<Concern>.cpp under printer/ops/.
 
 #include "printer/PrinterConnection.h"
 
@@ -9,17 +9,10 @@
 #include "printer/transport/PrinterConnectionTCP.h"
 #include "printer/transport/PrinterConnectionUSB.h"
 
-#include <algorithm>
-
-namespace {
-
-std::atomic<uint32_t> gDefaultTimeoutTicks {PrinterConnection::kDeathTicks};
-
-uint32_t ClampTimeout(uint32_t ticks) { return std::clamp<uint32_t>(ticks, 1, PrinterConnection::kMaxTimeoutTicks); }
-
-} // namespace
-
-PrinterConnection::PrinterConnection(const PrinterConnectInfo& info) : mConnectInfo(info) {}
+PrinterConnection::PrinterConnection(std::unique_ptr<PrinterTransport> transport, const PrinterConnectInfo& info)
+    : mConnectInfo(info), mSession(std::move(transport), info.address)
+{
+}
 
 PrinterConnection::~PrinterConnection() = default;
 
@@ -52,8 +45,6 @@ std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnectionFor
     }
 }
 
-ConnectionType PrinterConnection::GetConnectionType() const { return kConnectionUSB; }
-
 const PrinterConnectInfo* PrinterConnection::GetConnectionInfo() const { return &mConnectInfo; }
 
 PrinterStatus PrinterConnection::Connect()
@@ -77,70 +68,6 @@ QString PrinterConnection::CopyPrinterName()
 
 QString PrinterConnection::CopyPrinterName(uint32_t index) { return QStringLiteral("Printer #%1").arg(index); }
 
-QString PrinterConnection::CopyAdditionalNameInfo() { return QStringLiteral(""); }
+int32_t PrinterConnection::GetPrinterCount() { return 0; }
 
-// --- Transport (the levels are counted here for every transport) ---------------
-
-void PrinterConnection::SetTimeoutTicks(uint32_t ticks) { mTimeoutTicks = ClampTimeout(ticks); }
-
-void PrinterConnection::SetDefaultTimeoutTicks(uint32_t ticks)
-{
-    gDefaultTimeoutTicks.store(ClampTimeout(ticks), std::memory_order_relaxed);
-}
-
-uint32_t PrinterConnection::GetDefaultTimeoutTicks() { return gDefaultTimeoutTicks.load(std::memory_order_relaxed); }
-
-PrinterStatus PrinterConnection::Open()
-{
-    if (IsCancelled()) {
-        DropLink();
-        return kPrinterCancelled;
-    }
-    if (!mLinkUp) {
-        const PrinterStatus status = OpenLink();
-        if (status != kPrinterOK)
-            return status;
-        mLinkUp = true;
-    }
-    ++mOpenCount;
-    return kPrinterOK;
-}
-
-PrinterStatus PrinterConnection::Close()
-{
-    if (mOpenCount <= 0) {
-        mOpenCount = 0;
-        return kPrinterOK;
-    }
-    if (--mOpenCount > 0)
-        return kPrinterOK;
-    // The sequence a cancel stopped is over; the next one may run.
-    ResetCancel();
-    if (!mLinkUp)
-        return kPrinterOK;
-    mLinkUp = false;
-    return CloseLink();
-}
-
-void PrinterConnection::DropLink()
-{
-    if (!mLinkUp)
-        return;
-    mLinkUp = false;
-    CloseLink();
-}
-
-PrinterStatus PrinterConnection::OpenLink() { return kPrinterOK; }
-
-PrinterStatus PrinterConnection::CloseLink() { return kPrinterOK; }
-
-void PrinterConnection::DiscardWaiting() {}
-
-int32_t PrinterConnection::Read(char*, uint32_t) { return 0; }
-
-int32_t PrinterConnection::ReadThrough(char* buffer, uint32_t maximum, char)
-{
-    return maximum == 0 ? 0 : Read(buffer, 1);
-}
-
-int32_t PrinterConnection::Write(const char*, uint32_t) { return 0; }
+PrinterStatus PrinterConnection::GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) { return kPrinterIndexPastEnd; }

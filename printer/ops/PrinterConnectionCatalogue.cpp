@@ -22,7 +22,7 @@ std::shared_ptr<ProfileList> PrinterConnection::GetProfileList()
         }
         // Exactly the body the length announced: the text the printer may
         // send after it is no part of the catalogue.
-        reply.truncate(mAnswerBodySize);
+        reply.truncate(mSession.GetAnswerBodySize());
         mProfileInfoReply = reply;
         // An empty answer decodes to an empty text: the printer stores no
         // profile, and the list must say so.
@@ -55,7 +55,7 @@ ProfileIDUse PrinterConnection::IsProfileIDUsed(ZanType kind, int32_t profileID,
     mProfileInfoReply.clear();
     if (asked != kPrinterOK)
         return unknown(asked);
-    reply.truncate(mAnswerBodySize);
+    reply.truncate(mSession.GetAnswerBodySize());
     const std::optional<QString> text = DecodeCatalogueText(reply);
     if (!text)
         return unknown(kPrinterUnexpectedAnswer);

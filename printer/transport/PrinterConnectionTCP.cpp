@@ -1,287 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/transport/PrinterConnectionTCP.h"
 
-#include "base/Bundle.h"
-#include "printer/Progress.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <limits>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-namespace {
-
-// One recv fills this much; the answer reader then takes its one-byte and
-// 1024-byte reads from memory.
-constexpr uint32_t kReceiveBufferSize = 64 * 1024;
-
-// WaitFor's answer when a single slice passed with the timer not armed.
-constexpr int32_t kNothingYet = 1;
-
-} // namespace
+#include "printer/snmp/SNMPPrinterList.h"
 
 PrinterConnectionTCP::PrinterConnectionTCP(const PrinterConnectInfo& info, uint16_t port)
-    : PrinterConnection(info), mAddressString(QString::fromUtf8(info.address)), mPort(port)
+    : PrinterConnection(std::make_unique<TcpTransport>(info, port), info), mTcp(static_cast<TcpTransport&>(Transport()))
 {
 }
 
-PrinterConnectionTCP::PrinterConnectionTCP() = default;
+PrinterConnectionTCP::PrinterConnectionTCP() : PrinterConnectionTCP(PrinterConnectInfo {}) {}
 
-PrinterConnectionTCP::~PrinterConnectionTCP()
+PrinterConnectionTCP::~PrinterConnectionTCP() = default;
+
+int32_t PrinterConnectionTCP::GetPrinterCount()
 {
-    // No orderly disconnect here: the descriptor just goes.
-    mEndpoint.Reset();
-    mDiscoveryEndpoint.reset();
-    clearPrinterList();
+    if (!mDiscovery)
+        mDiscovery = std::make_unique<SNMPPrinterList>();
+    return mDiscovery->GetPrinterCount();
 }
 
-ConnectionType PrinterConnectionTCP::GetConnectionType() const { return kConnectionTCP; }
-
-QString PrinterConnectionTCP::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("TCP")); }
-
-QString PrinterConnectionTCP::CopyAdditionalNameInfo() { return QStringLiteral("(%1)").arg(mAddressString); }
-
-// --- Link ---------------------------------------------------------------------
-
-PrinterStatus PrinterConnectionTCP::OpenLink()
+QString PrinterConnectionTCP::CopyPrinterName(uint32_t index)
 {
-    // An embedded NUL would make the resolver see another name than we show.
-    if (mConnectInfo.address.contains('\0'))
-        return kPrinterLookupFailed;
-    std::vector<TcpAddress> addresses;
-    PrinterStatus status = LookUp(addresses);
-    if (status != kPrinterOK)
-        return status;
-    // A name may stand for an IPv6 and an IPv4 address; one that refuses
-    // goes on to the next, but a silent one has had its 20 seconds.
-    for (const TcpAddress& address : addresses) {
-        status = OpenByAddress(address);
-        if (status == kPrinterOK || status == kPrinterTimedOut)
-            break;
-    }
-    return status;
+    return mDiscovery ? mDiscovery->CopyPrinterName(index) : QString();
 }
 
-PrinterStatus PrinterConnectionTCP::LookUp(std::vector<TcpAddress>& out)
+PrinterStatus PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
 {
-    NameLookup lookup(mConnectInfo.address, mPort, mResolver);
-    resetDeathTimer();
-    PrinterStatus status = kPrinterOK;
-    while (!lookup.Wait(kPollSliceMilliseconds)) {
-        // A name server that does not answer within the time-out is as good
-        // as one that knows no such name.
-        if (checkForDeath()) {
-            status = IsCancelled() ? kPrinterCancelled : kPrinterLookupFailed;
-            break;
-        }
-    }
-    cancelDeathTimer();
-    if (status != kPrinterOK)
-        return status;
-    out = lookup.TakeAddresses();
-    return lookup.Status();
-}
-
-PrinterStatus PrinterConnectionTCP::OpenByAddress(const TcpAddress& peer)
-{
-    // Every link starts afresh: a new socket, an empty receive buffer.
-    mReceiveStart = mReceiveEnd = 0;
-    PrinterStatus status = mEndpoint.Create(peer.Family());
-    if (status != kPrinterOK)
-        return status;
-    if (!mReceiveBuffer)
-        mReceiveBuffer = std::make_unique<char[]>(kReceiveBufferSize);
-
-    resetDeathTimer();
-    int32_t started = mEndpoint.StartConnect(peer);
-    if (started == TcpSocket::kWouldBlock) {
-        do
-            started = WaitFor(POLLOUT);
-        while (started == kNothingYet);
-        status = started == kPrinterOK ? mEndpoint.FinishConnect() : PrinterStatus(started);
-    } else {
-        status = PrinterStatus(started);
-    }
-    cancelDeathTimer();
-    if (status != kPrinterOK)
-        mEndpoint.Reset();
-    return status;
-}
-
-PrinterStatus PrinterConnectionTCP::CloseLink()
-{
-    if (!mEndpoint.IsOpen())
-        return kPrinterNotConnected;
-    const PrinterStatus status = mEndpoint.ShutdownSending();
-    // Whatever the printer still had queued is of no use now; reading it
-    // lets the close go out as an orderly release rather than a reset.
-    DrainArrived();
-    mEndpoint.Reset();
-    mReceiveStart = mReceiveEnd = 0;
-    return status;
-}
-
-void PrinterConnectionTCP::DiscardWaiting()
-{
-    if (!mEndpoint.IsOpen())
-        return;
-    mReceiveStart = mReceiveEnd = 0;
-    DrainArrived();
-}
-
-void PrinterConnectionTCP::DrainArrived()
-{
-    // Only what has arrived already, and a bounded amount of it: a printer
-    // that keeps sending can hold neither the next command nor a close.
-    char scrap[4096];
-    for (int reads = 0; reads < 256 && mEndpoint.Receive(scrap, sizeof scrap) > 0; ++reads) {
-    }
-}
-
-// --- Waiting --------------------------------------------------------------------
-
-int32_t PrinterConnectionTCP::WaitFor(short events)
-{
-    for (;;) {
-        if (IsCancelled())
-            return kPrinterCancelled;
-        pollfd entry {mEndpoint.Descriptor(), events, 0};
-        const int ready = ::poll(&entry, 1, kPollSliceMilliseconds);
-        // An error or hang-up counts as ready: the next call reports it.
-        if (ready > 0)
-            return kPrinterOK;
-        if (ready < 0 && errno != EINTR)
-            return PrinterStatusFromErrno(errno);
-        if (!IsDeathTimerArmed()) {
-            ProgressDialogBusy();
-            return IsCancelled() ? kPrinterCancelled : kNothingYet;
-        }
-        if (checkForDeath())
-            return IsCancelled() ? kPrinterCancelled : kPrinterTimedOut;
-    }
-}
-
-// --- Bytes --------------------------------------------------------------------
-
-int32_t PrinterConnectionTCP::ReceiveWaiting(char* into, uint32_t maximum)
-{
-    for (;;) {
-        const int32_t received = mEndpoint.Receive(into, maximum);
-        if (received > 0)
-            return received;
-        // The printer closed its end: nothing more will come, so don't wait
-        // for the timer to say so.
-        if (received == 0)
-            return kPrinterClosedByPeer;
-        if (received != TcpSocket::kWouldBlock)
-            return received;
-        const int32_t waited = WaitFor(POLLIN);
-        if (waited == kNothingYet)
-            return 0;
-        if (waited < 0)
-            return waited;
-    }
-}
-
-int32_t PrinterConnectionTCP::FillReceiveBuffer()
-{
-    const int32_t received = ReceiveWaiting(mReceiveBuffer.get(), kReceiveBufferSize);
-    if (received > 0) {
-        mReceiveStart = 0;
-        mReceiveEnd = uint32_t(received);
-    }
-    return received;
-}
-
-int32_t PrinterConnectionTCP::Read(char* buffer, uint32_t maximum)
-{
-    if (!mEndpoint.IsOpen())
-        return kPrinterNotConnected;
-    if (maximum == 0)
-        return 0;
-    if (mReceiveStart == mReceiveEnd) {
-        const int32_t filled = FillReceiveBuffer();
-        if (filled <= 0)
-            return filled;
-    }
-    const uint32_t count = std::min(maximum, mReceiveEnd - mReceiveStart);
-    std::memcpy(buffer, mReceiveBuffer.get() + mReceiveStart, count);
-    mReceiveStart += count;
-    return int32_t(count);
-}
-
-int32_t PrinterConnectionTCP::ReadThrough(char* buffer, uint32_t maximum, char delimiter)
-{
-    if (!mEndpoint.IsOpen())
-        return kPrinterNotConnected;
-    if (maximum == 0)
-        return 0;
-    if (mReceiveStart == mReceiveEnd && maximum <= kReceiveBufferSize) {
-        // Nothing buffered: receive straight into the caller's buffer and
-        // keep only what follows the delimiter, which saves a copy of every
-        // byte of a long text answer.
-        const int32_t received = ReceiveWaiting(buffer, maximum);
-        if (received <= 0)
-            return received;
-        const auto* found = static_cast<const char*>(std::memchr(buffer, delimiter, uint32_t(received)));
-        if (!found)
-            return received;
-        const uint32_t count = uint32_t(found - buffer) + 1;
-        mReceiveStart = 0;
-        mReceiveEnd = uint32_t(received) - count;
-        std::memcpy(mReceiveBuffer.get(), buffer + count, mReceiveEnd);
-        return int32_t(count);
-    }
-    if (mReceiveStart == mReceiveEnd) {
-        const int32_t filled = FillReceiveBuffer();
-        if (filled <= 0)
-            return filled;
-    }
-    const char* start = mReceiveBuffer.get() + mReceiveStart;
-    uint32_t count = std::min(maximum, mReceiveEnd - mReceiveStart);
-    if (const void* found = std::memchr(start, delimiter, count))
-        count = uint32_t(static_cast<const char*>(found) - start) + 1;
-    std::memcpy(buffer, start, count);
-    mReceiveStart += count;
-    return int32_t(count);
-}
-
-int32_t PrinterConnectionTCP::Write(const char* buffer, uint32_t length)
-{
-    if (!mEndpoint.IsOpen())
-        return kPrinterNotConnected;
-    if (length > uint32_t(std::numeric_limits<int32_t>::max()))
-        return kPrinterBadArgument;
-    // A printer that stops taking bytes would hold a send forever; the death
-    // timer runs while a send waits and is re-armed by every byte taken.
-    bool armed = false;
-    uint32_t sent = 0;
-    int32_t status = kPrinterOK;
-    while (sent < length) {
-        const int32_t n = mEndpoint.Send(buffer + sent, length - sent);
-        if (n > 0) {
-            sent += uint32_t(n);
-            if (armed)
-                resetDeathTimer();
-            continue;
-        }
-        if (n != TcpSocket::kWouldBlock) {
-            status = n;
-            break;
-        }
-        if (!armed) {
-            resetDeathTimer();
-            armed = true;
-        }
-        const int32_t waited = WaitFor(POLLOUT);
-        if (waited < 0) {
-            status = waited;
-            break;
-        }
-    }
-    if (armed)
-        cancelDeathTimer();
-    return status < 0 ? status : int32_t(sent);
+    return mDiscovery ? mDiscovery->GetPrinterConnectInfo(index, info) : kPrinterIndexPastEnd;
 }

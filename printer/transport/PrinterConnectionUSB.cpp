@@ -66,6 +66,22 @@ PrinterStatus PrinterStatusFromUSBComm(int32_t status)
     }
 }
 
+// --- The transport ---
+
+USBTransport::USBTransport(const PrinterConnectInfo& info, USBCommPlugin& plugin) : mConnectInfo(info), mPlugin(plugin)
+{
+}
+
+USBTransport::~USBTransport()
+{
+    // A device still claimed would stay away from the system's printer
+    // driver, and from every later connection, until the program ends.
+    if (mDeviceHandle != 0 && mPlugin.Load() == kPrinterOK)
+        mPlugin.CloseProc(mDeviceHandle);
+}
+
+QString USBTransport::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("USB")); }
+
 // --- The connection ---
 
 PrinterConnectionUSB::PrinterConnectionUSB() : PrinterConnectionUSB(PrinterConnectInfo()) {}
@@ -76,17 +92,17 @@ PrinterConnectionUSB::PrinterConnectionUSB(const PrinterConnectInfo& info)
 }
 
 PrinterConnectionUSB::PrinterConnectionUSB(const PrinterConnectInfo& info, USBCommPlugin& plugin)
-    : PrinterConnection(info), mPlugin(plugin)
+    : PrinterConnectionUSB(std::make_unique<USBTransport>(info, plugin), info, plugin)
 {
 }
 
-PrinterConnectionUSB::~PrinterConnectionUSB()
+PrinterConnectionUSB::PrinterConnectionUSB(std::unique_ptr<USBTransport> transport, const PrinterConnectInfo& info,
+                                           USBCommPlugin& plugin)
+    : PrinterConnection(std::move(transport), info), mUSB(static_cast<USBTransport&>(Transport())), mPlugin(plugin)
 {
-    // A device still claimed would stay away from the system's printer
-    // driver, and from every later connection, until the program ends.
-    if (mDeviceHandle != 0 && mPlugin.Load() == kPrinterOK)
-        mPlugin.CloseProc(mDeviceHandle);
 }
+
+PrinterConnectionUSB::~PrinterConnectionUSB() = default;
 
 int32_t PrinterConnectionUSB::GetPrinterCount()
 {
@@ -117,7 +133,7 @@ PrinterStatus PrinterConnectionUSB::GetPrinterConnectInfo(uint32_t index, Printe
     return kPrinterOK;
 }
 
-PrinterStatus PrinterConnectionUSB::OpenLink()
+PrinterStatus USBTransport::OpenLink()
 {
     if (const PrinterStatus status = mPlugin.Load(); status != kPrinterOK)
         return status;
@@ -129,7 +145,7 @@ PrinterStatus PrinterConnectionUSB::OpenLink()
     return status;
 }
 
-PrinterStatus PrinterConnectionUSB::CloseLink()
+PrinterStatus USBTransport::CloseLink()
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
@@ -139,7 +155,7 @@ PrinterStatus PrinterConnectionUSB::CloseLink()
     return status;
 }
 
-void PrinterConnectionUSB::DiscardWaiting()
+void USBTransport::DiscardWaiting()
 {
     if (mDeviceHandle == 0)
         return;
@@ -150,7 +166,7 @@ void PrinterConnectionUSB::DiscardWaiting()
     }
 }
 
-int32_t PrinterConnectionUSB::Read(char* buffer, uint32_t maximum)
+int32_t USBTransport::Read(char* buffer, uint32_t maximum)
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
@@ -158,7 +174,7 @@ int32_t PrinterConnectionUSB::Read(char* buffer, uint32_t maximum)
     return count >= 0 ? count : PrinterStatusFromUSBComm(count);
 }
 
-int32_t PrinterConnectionUSB::Write(const char* buffer, uint32_t length)
+int32_t USBTransport::Write(const char* buffer, uint32_t length)
 {
     if (mDeviceHandle == 0)
         return kPrinterNotConnected;
@@ -167,5 +183,3 @@ int32_t PrinterConnectionUSB::Write(const char* buffer, uint32_t length)
         return PrinterStatusFromUSBComm(sent);
     return uint32_t(sent) == length ? sent : kPrinterIOError;
 }
-
-QString PrinterConnectionUSB::CopyTransportName() { return Bundle::Main().CopyLocalizedString(QStringLiteral("USB")); }

@@ -62,23 +62,54 @@ private:
 // positive number, where the table has only statuses, is kPrinterIOError.
 PrinterStatus PrinterStatusFromUSBComm(int32_t status);
 
-// The printer link through the USB plug-in. Device work is all the plug-in's;
-// this class maps the transport operations and the printer enumeration onto
-// its table.
+// The link through the USB plug-in. Device work is all the plug-in's; this
+// class maps the transport operations onto its table.
 //
-// Only the outermost Open reaches the plug-in's "Open", and only the Close
-// that brings the count back to 0 calls its "Close" (the levels are counted
-// by PrinterConnection, as for every transport). Read and Write without an
-// open device give kPrinterNotConnected. Every plug-in failure leaves this
-// class as a status of printer/PrinterStatus.h (PrinterStatusFromUSBComm).
-// A connection destroyed while it still holds a device closes it, so the
-// printer goes back to the system's driver.
+// Only the session's outermost Open reaches the plug-in's "Open", and only
+// the Close that brings the count back to 0 calls its "Close". Read and Write
+// without an open device give kPrinterNotConnected. Every plug-in failure
+// leaves this class as a status of printer/PrinterStatus.h
+// (PrinterStatusFromUSBComm). A transport destroyed while it still holds a
+// device closes it, so the printer goes back to the system's driver.
+class USBTransport : public PrinterTransport {
+public:
+    // Through plugin, which must outlive the transport.
+    USBTransport(const PrinterConnectInfo& info, USBCommPlugin& plugin);
+    ~USBTransport() override;
+
+    ConnectionType GetConnectionType() const override { return kConnectionUSB; }
+    // The localised "USB".
+    QString CopyTransportName() override;
+
+    PrinterStatus OpenLink() override;
+    // The plug-in's status; kPrinterNotConnected when no device is held.
+    PrinterStatus CloseLink() override;
+    int32_t Read(char* buffer, uint32_t maximum) override;
+    // length, or a status; a plug-in that reports another count than length
+    // lost bytes, which is kPrinterIOError.
+    int32_t Write(const char* buffer, uint32_t length) override;
+    void DiscardWaiting() override;
+
+    // The plug-in's handle of the open device; 0 when none is open.
+    int32_t GetDeviceHandle() const { return mDeviceHandle; }
+
+private:
+    PrinterConnectInfo mConnectInfo;
+    USBCommPlugin& mPlugin;
+    int32_t mDeviceHandle = 0;
+};
+
+// A printer connection over the USB plug-in (USBTransport), and the
+// enumeration of the printers the plug-in finds.
 class PrinterConnectionUSB : public PrinterConnection {
 public:
     PrinterConnectionUSB();
     explicit PrinterConnectionUSB(const PrinterConnectInfo& info);
     // Through a plug-in of the caller's, which must outlive the connection.
     PrinterConnectionUSB(const PrinterConnectInfo& info, USBCommPlugin& plugin);
+    // Over a transport of the caller's making on plugin (a test's).
+    PrinterConnectionUSB(std::unique_ptr<USBTransport> transport, const PrinterConnectInfo& info,
+                         USBCommPlugin& plugin);
     ~PrinterConnectionUSB() override;
 
     using PrinterConnection::CopyPrinterName;
@@ -91,24 +122,10 @@ public:
     // for that index; Load's status when the plug-in is unusable.
     PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
 
-    int32_t Read(char* buffer, uint32_t maximum) override;
-    // length, or a status; a plug-in that reports another count than length
-    // lost bytes, which is kPrinterIOError.
-    int32_t Write(const char* buffer, uint32_t length) override;
-    void DiscardWaiting() override;
-
-    // The localised "USB".
-    QString CopyTransportName() override;
-
     // The plug-in's handle of the open device; 0 when none is open.
-    int32_t GetDeviceHandle() const { return mDeviceHandle; }
-
-protected:
-    PrinterStatus OpenLink() override;
-    // The plug-in's status; kPrinterNotConnected when no device is held.
-    PrinterStatus CloseLink() override;
+    int32_t GetDeviceHandle() const { return mUSB.GetDeviceHandle(); }
 
 private:
+    USBTransport& mUSB;
     USBCommPlugin& mPlugin;
-    int32_t mDeviceHandle = 0;
 };

@@ -272,7 +272,7 @@ TEST(PJLExchangeTestAnswerReader, ReadsOutsideBodiesNeverRunPastTheAnswer)
 TEST(PJLExchangeTestResponse, ReadsOneByteAtATimeFromAnUnbufferedTransport)
 {
     FakeTickClock clock;
-    S wire(clock, {S::Answer(kInfoID + "MODEL 9\r\n\f")});
+    ScriptedPrinter wire(clock, {S::Answer(kInfoID + "MODEL 9\r\n\f")});
     wire.Open();
     QByteArray reply;
     EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterOK);
@@ -284,9 +284,9 @@ TEST(PJLExchangeTestResponse, ReadsOneByteAtATimeFromAnUnbufferedTransport)
 TEST(PJLExchangeTestResponse, BinaryLengthInSeparateReads)
 {
     FakeTickClock clock;
-    S wire(clock,
-           {S::Answer(kInfoID), S::Answer(QByteArray(1, 0)), S::Pause(60), S::Answer(QByteArray(2, 0)),
-            S::Answer(QByteArray(1, 3)), S::Answer("abc\f")});
+    ScriptedPrinter wire(clock,
+                         {S::Answer(kInfoID), S::Answer(QByteArray(1, 0)), S::Pause(60), S::Answer(QByteArray(2, 0)),
+                          S::Answer(QByteArray(1, 3)), S::Answer("abc\f")});
     wire.Open();
     QByteArray reply;
     EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kBinary), kPrinterOK);
@@ -306,7 +306,7 @@ TEST(PJLExchangeTestResponse, SilenceEndsTheWaitTwentySecondsAfterTheLastByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock(0xFFFFFF00); // the tick counter wraps during the wait
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         RecordingProgressSink progress;
         wire.Open();
         QByteArray reply;
@@ -330,14 +330,14 @@ TEST(PJLExchangeTestResponse, EveryArrivingByteRestartsTheTimer)
         steps.push_back(S::Answer("x"));
     }
     steps.push_back(S::Answer("\f"));
-    S wire(clock, steps);
+    ScriptedPrinter wire(clock, steps);
     wire.Open();
     QByteArray reply;
     EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterOK);
     EXPECT_EQ(reply, "xxxxx");
 
     // One gap of the full limit is too long.
-    S late(clock, {S::Answer(kInfoID), S::Pause(1200), S::Answer("x\f")});
+    ScriptedPrinter late(clock, {S::Answer(kInfoID), S::Pause(1200), S::Answer("x\f")});
     late.Open();
     EXPECT_EQ(late.GetPJLResponse(reply, PJLAnswer::kText), kPrinterTimedOut);
 }
@@ -352,7 +352,7 @@ TEST(PJLExchangeTestResponse, AnAnswerThatTrickles)
         steps.push_back(S::Pause(1140));
         steps.push_back(S::Answer("x"));
     }
-    S wire(clock, steps);
+    ScriptedPrinter wire(clock, steps);
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     QByteArray reply;
     const uint32_t start = clock.Ticks();
@@ -369,7 +369,7 @@ TEST(PJLExchangeTestResponse, AnAnswerThatNeverEnds)
 {
     FakeTickClock clock;
     const QByteArray flood(int(PrinterConnection::kAnswerTextLimit) + 100000, 'x');
-    S wire(clock, {S::Answer(kInfoID + flood + "\f")});
+    ScriptedPrinter wire(clock, {S::Answer(kInfoID + flood + "\f")});
     wire.SetRandomChunks(5);
     wire.Open();
     QByteArray reply;
@@ -381,7 +381,7 @@ TEST(PJLExchangeTestResponse, AnAnswerThatNeverEnds)
 TEST(PJLExchangeTestResponse, ATransportFailureEndsTheWaitAtOnce)
 {
     FakeTickClock clock;
-    S wire(clock, {S::Answer(kInfoID + "AB"), S::FailRead(kPrinterClosedByPeer), S::Answer("never\f")});
+    ScriptedPrinter wire(clock, {S::Answer(kInfoID + "AB"), S::FailRead(kPrinterClosedByPeer), S::Answer("never\f")});
     wire.Open();
     QByteArray reply;
     EXPECT_EQ(wire.GetPJLResponse(reply, PJLAnswer::kText), kPrinterClosedByPeer);
@@ -392,7 +392,7 @@ TEST(PJLExchangeTestResponse, ATransportFailureEndsTheWaitAtOnce)
 TEST(PJLExchangeTestDeathTimer, ExpiresOnTheSignedDifferenceAcrossTheWrap)
 {
     FakeTickClock clock(0xFFFFFFFF - 100);
-    S wire(clock, {});
+    ScriptedPrinter wire(clock, {});
     RecordingProgressSink progress;
     EXPECT_TRUE(wire.checkForDeath()) << "never armed";
     wire.resetDeathTimer();
@@ -410,8 +410,8 @@ TEST(PJLExchangeTestDeathTimer, ExpiresOnTheSignedDifferenceAcrossTheWrap)
 TEST(PJLExchangeTestDoPJLCommand, FramesTheCommandAndSendsTheClosingUELAfterTheAnswer)
 {
     FakeTickClock clock;
-    S wire(clock,
-           {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
+    ScriptedPrinter wire(
+        clock, {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
     QByteArray reply;
     EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
@@ -428,7 +428,8 @@ TEST(PJLExchangeTestDoPJLCommand, FramesTheCommandAndSendsTheClosingUELAfterTheA
 TEST(PJLExchangeTestDoPJLCommand, WithoutAReplyNothingIsRead)
 {
     FakeTickClock clock;
-    S wire(clock, {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::ExpectWrite(Uel()), S::Answer("unread")});
+    ScriptedPrinter wire(clock,
+                         {S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::ExpectWrite(Uel()), S::Answer("unread")});
     EXPECT_EQ(wire.DoPJLCommand(kInfoID, nullptr, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_EQ(wire.EmptyReads(), 0);
@@ -474,7 +475,7 @@ TEST(PJLExchangeTestDoPJLCommand, FailuresEndTheExchangeAndCloseTheLinkOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         wire.FailNextOpen(c.openFailure);
         QByteArray reply;
         EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), c.status);
@@ -488,9 +489,9 @@ TEST(PJLExchangeTestDoPJLCommand, WhatWaitedBeforeTheCommandAndStatusBlocksAreNo
 {
     FakeTickClock clock;
     const QByteArray stale = "@PJL INFO ID\r\nOLD\r\n\f";
-    S wire(clock,
-           {S::Answer(stale), S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID),
-            S::Answer(kStatusBlock + kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
+    ScriptedPrinter wire(clock,
+                         {S::Answer(stale), S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID),
+                          S::Answer(kStatusBlock + kInfoID + "M\r\n\f"), S::ExpectWrite(Uel())});
     QByteArray reply;
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterOK);
@@ -504,9 +505,9 @@ TEST(PJLExchangeTestDoPJLCommand, AnAnswerToAnotherRequestFailsAndDropsTheLink)
 {
     FakeTickClock clock;
     const QByteArray other = "@PJL INFO ZANFILESYS\r\n";
-    S wire(clock,
-           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(other + "HDD0\r\n\f")},
-                  S::Exchange(kInfoID, kInfoID + "M\r\n\f")}));
+    ScriptedPrinter wire(clock,
+                         Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Answer(other + "HDD0\r\n\f")},
+                                S::Exchange(kInfoID, kInfoID + "M\r\n\f")}));
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     QByteArray reply;
     EXPECT_EQ(wire.DoPJLCommand(kInfoID, &reply, PJLAnswer::kText, PJLEcho::kSkipLine), kPrinterUnexpectedAnswer);
@@ -523,9 +524,9 @@ TEST(PJLExchangeTestDoPJLCommand, AnAnswerToAnotherRequestFailsAndDropsTheLink)
 TEST(PJLExchangeTestDoPJLCommand, EchoModeWaitsForTheExactCommand)
 {
     FakeTickClock clock;
-    S wire(clock,
-           {S::ExpectWrite(Uel()), S::ExpectWrite(kEcho), S::Answer("\f@PJL ECHO stale\r\n\f" + kEcho + "\f"),
-            S::ExpectWrite(Uel())});
+    ScriptedPrinter wire(clock,
+                         {S::ExpectWrite(Uel()), S::ExpectWrite(kEcho),
+                          S::Answer("\f@PJL ECHO stale\r\n\f" + kEcho + "\f"), S::ExpectWrite(Uel())});
     wire.SetRandomChunks(3);
     QByteArray reply;
     EXPECT_EQ(wire.DoPJLCommand(kEcho, &reply, PJLAnswer::kText, PJLEcho::kMatch), kPrinterOK);
@@ -564,7 +565,7 @@ private:
 TEST(PJLExchangeTestCancel, EndsTheWaitDropsTheLinkAndStopsTheSequence)
 {
     FakeTickClock clock;
-    S wire(clock, Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Silence()}}));
+    ScriptedPrinter wire(clock, Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kInfoID), S::Silence()}}));
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     QByteArray reply;
     {
@@ -602,7 +603,7 @@ TEST(PJLExchangeTestTimeout, TheSetTimeOutEndsTheSilence)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, {S::Answer(kInfoID + "PART"), S::Silence()});
+        ScriptedPrinter wire(clock, {S::Answer(kInfoID + "PART"), S::Silence()});
         wire.SetTicksPerEmptyRead(1);
         if (c.set)
             wire.SetTimeoutTicks(*c.set);
@@ -617,9 +618,9 @@ TEST(PJLExchangeTestTimeout, TheSetTimeOutEndsTheSilence)
 TEST(PJLExchangeTestTimeout, TheProcessDefaultReachesNewConnectionsOnly)
 {
     FakeTickClock clock;
-    S before(clock, {});
+    ScriptedPrinter before(clock, {});
     PrinterConnection::SetDefaultTimeoutTicks(300);
-    S after(clock, {});
+    ScriptedPrinter after(clock, {});
     PrinterConnection::SetDefaultTimeoutTicks(PrinterConnection::kDeathTicks);
     EXPECT_EQ(before.GetTimeoutTicks(), PrinterConnection::kDeathTicks);
     EXPECT_EQ(after.GetTimeoutTicks(), 300u);

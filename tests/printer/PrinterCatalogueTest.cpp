@@ -107,7 +107,8 @@ TEST(PrinterCatalogueTest, WorkedExampleOnTheWire)
 {
     FakeTickClock clock;
     RecordingProgressSink progress;
-    S wire(clock, S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))));
+    ScriptedPrinter wire(clock,
+                         S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))));
     wire.SetRandomChunks(11);
     const auto list = wire.GetProfileList();
     EXPECT_EQ(wire.Mismatch(), "");
@@ -225,7 +226,7 @@ TEST(PrinterCatalogueTest, OnlyTheAnnouncedBodyIsTheCatalogue)
         SCOPED_TRACE(Hex(after));
         FakeTickClock clock;
         const QByteArray body = Utf16BE(text);
-        S wire(
+        ScriptedPrinter wire(
             clock,
             S::Exchange(CatalogueCommand(), CatalogueCommand() + Bin32(uint32_t(body.size())) + body + after + "\f"));
         const auto list = wire.GetProfileList();
@@ -235,14 +236,15 @@ TEST(PrinterCatalogueTest, OnlyTheAnnouncedBodyIsTheCatalogue)
     const QByteArray check = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=RGB Start=1 End=1\"\r\n";
     FakeTickClock clock;
     const QByteArray body = Utf16BE("[RGB1]\r\n");
-    S wire(clock, S::Exchange(check, check + Bin32(uint32_t(body.size())) + body + "\r\n[Error]\r\nx\f"));
+    ScriptedPrinter wire(clock, S::Exchange(check, check + Bin32(uint32_t(body.size())) + body + "\r\n[Error]\r\nx\f"));
     EXPECT_EQ(wire.IsProfileIDUsed(kZanTypeRGB, 1), ProfileIDUse::kUsed);
 }
 
 TEST(PrinterCatalogueTest, ListingsShareOneAnswerAndNeverFreeAHeldList)
 {
     FakeTickClock clock;
-    S wire(clock, S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))));
+    ScriptedPrinter wire(clock,
+                         S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))));
     const auto first = wire.GetProfileList();
     const auto second = wire.GetProfileList();
     EXPECT_TRUE(wire.AllStepsConsumed());
@@ -257,9 +259,10 @@ TEST(PrinterCatalogueTest, ListingsShareOneAnswerAndNeverFreeAHeldList)
 TEST(PrinterCatalogueTest, AnEmptyCatalogueEmptiesTheList)
 {
     FakeTickClock clock;
-    S wire(clock,
-           Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
-                  S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), {}))}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
+               S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), {}))}));
     ASSERT_EQ(wire.GetProfileList()->GetCount(), 3);
     wire.Refresh();
     const auto after = wire.GetProfileList();
@@ -271,10 +274,11 @@ TEST(PrinterCatalogueTest, AnEmptyCatalogueEmptiesTheList)
 TEST(PrinterCatalogueTest, FailedOrUndecodableAnswers)
 {
     FakeTickClock clock;
-    S wire(clock,
-           Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
-                  S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), "odd")),
-                  {S::ExpectWrite(Uel()), S::ExpectWrite(CatalogueCommand()), S::Silence()}}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
+               S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), "odd")),
+               {S::ExpectWrite(Uel()), S::ExpectWrite(CatalogueCommand()), S::Silence()}}));
     const auto first = wire.GetProfileList();
     ASSERT_NE(first, nullptr);
     // Bytes that are not UTF-16 leave the previous list.
@@ -318,7 +322,7 @@ TEST(PrinterCatalogueTestProfileIDCheck, TellsUsedFreeAndCouldNotTell)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         EXPECT_EQ(wire.IsProfileIDUsed(kZanTypeCMYKLink, 7), c.use);
         EXPECT_EQ(wire.Mismatch(), "");
     }
@@ -328,10 +332,11 @@ TEST(PrinterCatalogueTestProfileIDCheck, TheNextListingAsksAgain)
 {
     FakeTickClock clock;
     const QByteArray check = "@PJL ZANRESOURCEREAD LOCATION=\"ICCProfileAccessor:getInfo Kind=RGB Start=1 End=1\"\r\n";
-    S wire(clock,
-           Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
-                  S::Exchange(check, BinaryAnswer(check, Utf16BE("[RGB1]"))),
-                  S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE("[RGB1]\r\n")))}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE(kWorkedExample))),
+               S::Exchange(check, BinaryAnswer(check, Utf16BE("[RGB1]"))),
+               S::Exchange(CatalogueCommand(), BinaryAnswer(CatalogueCommand(), Utf16BE("[RGB1]\r\n")))}));
     ASSERT_NE(wire.GetProfileList(), nullptr);
     EXPECT_EQ(wire.IsProfileIDUsed(kZanTypeRGB, 1), ProfileIDUse::kUsed);
     EXPECT_EQ(wire.GetProfileList()->GetCount(), 1);

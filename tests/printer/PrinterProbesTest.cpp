@@ -46,7 +46,7 @@ TEST(PrinterProbesTest, FileSystemIsHDD0OrSD0InThisLetterCase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         EXPECT_EQ(wire.FileSystemExists(), c.exists);
         EXPECT_EQ(wire.Mismatch(), "");
         EXPECT_TRUE(wire.AllStepsConsumed());
@@ -56,9 +56,9 @@ TEST(PrinterProbesTest, FileSystemIsHDD0OrSD0InThisLetterCase)
 TEST(PrinterProbesTest, EachProbeAsksOnceUntilRefresh)
 {
     FakeTickClock clock;
-    S wire(clock,
-           Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n")),
-                  S::Exchange(kRevision, Answer(kRevision, "FW 1.0 CMSMDL 2\r\n"))}));
+    ScriptedPrinter wire(clock,
+                         Steps({S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n")),
+                                S::Exchange(kRevision, Answer(kRevision, "FW 1.0 CMSMDL 2\r\n"))}));
     EXPECT_EQ(wire.FileSystemExists(), kYes);
     EXPECT_EQ(wire.PrinterHandlesProfiles(), kYes);
     // From the cache: nothing more on the wire.
@@ -80,13 +80,14 @@ TEST(PrinterProbesTest, ACutOffAnswerIsNotCached)
 {
     // A partial answer is not the printer's word: the next probe asks again.
     FakeTickClock clock;
-    S wire(clock,
-           Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"), S::Silence()}}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"), S::Silence()}}));
     EXPECT_EQ(wire.FileSystemExists(), kSilent);
-    S again(clock,
-            Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
-                    S::FailRead(kPrinterConnectionReset)},
-                   S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n"))}));
+    ScriptedPrinter again(clock,
+                          Steps({{S::ExpectWrite(Uel()), S::ExpectWrite(kFileSystem), S::Answer(kFileSystem + "HD"),
+                                  S::FailRead(kPrinterConnectionReset)},
+                                 S::Exchange(kFileSystem, Answer(kFileSystem, "HDD0\r\n"))}));
     EXPECT_EQ(again.FileSystemExists(), ProbeAnswer::Unanswered(kPrinterConnectionReset));
     EXPECT_EQ(again.FileSystemExists(), kYes);
     EXPECT_TRUE(again.AllStepsConsumed());
@@ -113,7 +114,8 @@ TEST(PrinterProbesTest, ICCVersionRange)
         FakeTickClock clock;
         // The printer may still owe bytes of an earlier answer; the ICC
         // question waits for its own echo.
-        S wire(clock, c.answer.isNull() ? TimedOut(kICC) : S::Exchange(kICC, "stale\r\n\f" + Answer(kICC, c.answer)));
+        ScriptedPrinter wire(
+            clock, c.answer.isNull() ? TimedOut(kICC) : S::Exchange(kICC, "stale\r\n\f" + Answer(kICC, c.answer)));
         EXPECT_EQ(wire.PrinterSupportICCProfiles(), c.supported);
         EXPECT_EQ(wire.GetSupportProfileVersionMin(), c.min);
         EXPECT_EQ(wire.GetSupportProfileVersionMax(), c.max);
@@ -148,7 +150,7 @@ TEST(PrinterProbesTest, DisplayNameFromTheFirstLineOfTheIDAnswer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         EXPECT_EQ(wire.CopyPrinterName(), c.display);
     }
 }
@@ -169,7 +171,7 @@ TEST(PrinterProbesTest, FreeSpaceIsTheNumberAfterTheVolumeLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, S::Exchange(kFileSystem, Answer(kFileSystem, c.answer)));
+        ScriptedPrinter wire(clock, S::Exchange(kFileSystem, Answer(kFileSystem, c.answer)));
         EXPECT_EQ(wire.GetAvailableSpace(), c.space);
     }
 }
@@ -179,7 +181,7 @@ TEST(PrinterProbesTest, EveryAvailabilityProbeSendsAFreshEcho)
     FakeTickClock clock(4242);
     const QByteArray first("@PJL ECHO Morvane ICC Profile Downloader 4242\r\n");
     const QByteArray second("@PJL ECHO Morvane ICC Profile Downloader 4250\r\n");
-    S wire(clock, S::Exchange(first, first + "\f"));
+    ScriptedPrinter wire(clock, S::Exchange(first, first + "\f"));
     EXPECT_EQ(wire.PrinterAvailable(), kYes);
     clock.Advance(8);
     // An echo of the first probe arriving late is not the second's answer.
@@ -188,8 +190,8 @@ TEST(PrinterProbesTest, EveryAvailabilityProbeSendsAFreshEcho)
     EXPECT_TRUE(wire.AllStepsConsumed());
     EXPECT_EQ(wire.Mismatch(), "");
 
-    S silent(clock,
-             {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
+    ScriptedPrinter silent(
+        clock, {S::ExpectWrite(Uel()), S::ExpectWrite(second), S::Answer("@PJL ECHO elsewhere\r\n\f"), S::Silence()});
     EXPECT_FALSE(silent.PrinterAvailable().answered());
 }
 
@@ -197,7 +199,7 @@ TEST(PrinterProbesTest, ReportProgressBeforeAsking)
 {
     FakeTickClock clock;
     RecordingProgressSink progress;
-    S wire(clock, {S::Silence()});
+    ScriptedPrinter wire(clock, {S::Silence()});
     wire.PrinterAvailable();
     wire.FileSystemExists();
     wire.PrinterHandlesProfiles();
@@ -245,7 +247,7 @@ TEST(PrinterProbesTest, ReadinessAsksInOrderAndStopsAtTheFirstThatFails)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock(4242);
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         const Readiness ready = CheckReadiness(wire, kAskAvailable | kAskTakesProfiles | kAskVersions);
         EXPECT_EQ(ready.result, c.result);
         EXPECT_EQ(ready.ready(), c.result.done());

@@ -63,7 +63,7 @@ TEST(PrinterUploadTest, ProfileBytesGoOutWithEachPairExchanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, DownloadJob(kName, c.wire));
+        ScriptedPrinter wire(clock, DownloadJob(kName, c.wire));
         EXPECT_EQ(wire.SendProfile(kName, c.local), kPrinterOK);
         EXPECT_EQ(wire.Mismatch(), "");
         EXPECT_TRUE(wire.AllStepsConsumed());
@@ -79,7 +79,7 @@ TEST(PrinterUploadTest, ALargeProfileGoesOutInBlocks)
     constexpr qsizetype kBlock = PrinterConnection::kDownloadBlockSize;
     const QByteArray local = Varied(2 * kBlock + 3);
     FakeTickClock clock;
-    S wire(clock, DownloadJob(kName, Exchanged(local)));
+    ScriptedPrinter wire(clock, DownloadJob(kName, Exchanged(local)));
     EXPECT_EQ(wire.SendProfile(kName, local), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
@@ -103,9 +103,9 @@ TEST(PrinterUploadTest, AFileCutShortMidUploadEndsTheLink)
     ASSERT_TRUE(file.resize(kBlock + 100));
 
     FakeTickClock clock;
-    S wire(clock,
-           {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, local.size())),
-            S::ExpectWrite(Exchanged(local.first(kBlock)))});
+    ScriptedPrinter wire(clock,
+                         {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, local.size())),
+                          S::ExpectWrite(Exchanged(local.first(kBlock)))});
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     EXPECT_EQ(wire.SendProfile(kName, data), kPrinterProfileUnreadable);
     EXPECT_EQ(wire.Mismatch(), "");
@@ -129,13 +129,13 @@ TEST(PrinterUploadTest, InfoTextGoesOutAsUTF16BigEndian)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, DownloadJob(kInfoName, c.wire));
+        ScriptedPrinter wire(clock, DownloadJob(kInfoName, c.wire));
         EXPECT_EQ(wire.SendInfo(kInfoName, c.text), kPrinterOK);
         EXPECT_EQ(wire.Mismatch(), "");
         EXPECT_TRUE(wire.AllStepsConsumed());
     }
     FakeTickClock clock;
-    S wire(clock, {});
+    ScriptedPrinter wire(clock, {});
     EXPECT_EQ(wire.SendInfo(kInfoName, QString()), kPrinterOK);
     EXPECT_EQ(wire.SendInfo(kInfoName, QStringLiteral("")), kPrinterOK);
     EXPECT_EQ(wire.RealOpens(), 0);
@@ -175,7 +175,7 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
         RecordingProgressSink progress;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         const UploadResult result = wire.UploadProfile(kName, profile, kInfoName, QStringLiteral("x"));
         EXPECT_EQ(result.failedStep, c.failed);
         EXPECT_EQ(result.status, c.status);
@@ -194,10 +194,11 @@ TEST(PrinterUploadTest, AFailedProfileIsNeverFollowedByItsInfoFile)
 TEST(PrinterUploadTest, AProfileLeftWithoutItsInfoFileIsRemovedOnAFreshLink)
 {
     FakeTickClock clock;
-    S wire(clock,
-           Steps({DownloadJob(kName, "ba"),
-                  {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kInfoName, 2)), S::FailWrite(kPrinterIOError)},
-                  S::Job(kRemoveCommand)}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({DownloadJob(kName, "ba"),
+               {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kInfoName, 2)), S::FailWrite(kPrinterIOError)},
+               S::Job(kRemoveCommand)}));
     ASSERT_EQ(wire.Connect(), kPrinterOK);
     const UploadResult result = wire.UploadProfile(kName, QByteArray("ab"), kInfoName, QStringLiteral("x"));
     EXPECT_EQ(result.failedStep, UploadResult::kInfo);
@@ -216,7 +217,7 @@ TEST(PrinterUploadTest, AProfileLeftWithoutItsInfoFileIsRemovedOnAFreshLink)
 TEST(PrinterUploadTest, ALeadingUELThatFailsClosesTheLinkOnce)
 {
     FakeTickClock clock;
-    S wire(clock, {S::FailWrite(kPrinterConnectionReset)});
+    ScriptedPrinter wire(clock, {S::FailWrite(kPrinterConnectionReset)});
     EXPECT_EQ(wire.PJLDownload(kName, QByteArray("ab")), kPrinterConnectionReset);
     EXPECT_EQ(wire.RealCloses(), 1);
     EXPECT_TRUE(wire.Written().isEmpty());
@@ -230,7 +231,7 @@ TEST(PrinterUploadTest, NamesThatWouldBreakOutOfTheirCommandAreRefused)
     for (const QByteArray& name : names) {
         SCOPED_TRACE(Hex(name));
         FakeTickClock clock;
-        S wire(clock, {});
+        ScriptedPrinter wire(clock, {});
         QByteArray reply;
         EXPECT_EQ(wire.PJLDownload(name, QByteArray("ab")), kPrinterBadArgument);
         EXPECT_EQ(wire.PJLDeleteFile(name), kPrinterBadArgument);
@@ -245,7 +246,8 @@ TEST(PrinterUploadTestDelete, WildcardPatternOfTheKindsDirectory)
 {
     FakeTickClock clock;
     RecordingProgressSink progress;
-    S wire(clock, S::Job("@PJL ZANWILDFSDELETE NAME=\"1:\\common\\smaps_env\\color\\addon\\linked\\7_*\"\r\n"));
+    ScriptedPrinter wire(clock,
+                         S::Job("@PJL ZANWILDFSDELETE NAME=\"1:\\common\\smaps_env\\color\\addon\\linked\\7_*\"\r\n"));
     EXPECT_EQ(wire.DeleteProfile(kZanTypeCMYKLink, 7), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
@@ -260,8 +262,8 @@ TEST(PrinterUploadTestDirectories, CreatedOncePerConnectionInOrder)
     auto mkdir = [](const QByteArray& d) { return S::Job("@PJL FSMKDIR NAME=\"" + d + "\"\r\n"); };
     FakeTickClock clock;
     // The third directory fails to go out; a later call starts again at the parent.
-    S wire(clock,
-           Steps({mkdir(parent), mkdir(parent + "\\rgb"), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError)}}));
+    ScriptedPrinter wire(
+        clock, Steps({mkdir(parent), mkdir(parent + "\\rgb"), {S::ExpectWrite(Uel()), S::FailWrite(kPrinterIOError)}}));
     EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterIOError);
     wire.Append(Steps({mkdir(parent), mkdir(parent + "\\rgb"), mkdir(parent + "\\cmyk"), mkdir(parent + "\\linked"),
                        mkdir(parent + "\\printer")}));
@@ -285,9 +287,9 @@ TEST(PrinterUploadTestDirectories, LayoutFollowsTheConfiguration)
     auto mkdir = [&](const QByteArray& directory) { return S::Job("@PJL FSMKDIR NAME=\"" + directory + "\"\r\n"); };
     auto below = [&](ZanType kind) { return mkdir(parent + info.GetPrinterPath(kind + 1).toUtf8()); };
     FakeTickClock clock;
-    S wire(clock,
-           Steps({mkdir(parent), below(kZanTypeRGB), below(kZanTypeCMYKSim), below(kZanTypeCMYKLink),
-                  below(kZanTypePrinter)}));
+    ScriptedPrinter wire(clock,
+                         Steps({mkdir(parent), below(kZanTypeRGB), below(kZanTypeCMYKSim), below(kZanTypeCMYKLink),
+                                below(kZanTypePrinter)}));
     EXPECT_EQ(wire.CreateProfileDirectories(), kPrinterOK);
     EXPECT_EQ(wire.Mismatch(), "");
     EXPECT_TRUE(wire.AllStepsConsumed());
@@ -310,7 +312,7 @@ TEST(PrinterUploadTestFileSystem, ListingAndSingleDelete)
 {
     const QByteArray list = "@PJL FSDIRLIST NAME=\"1:\\common\" ENTRY=1 COUNT=1000\r\n";
     FakeTickClock clock;
-    S wire(
+    ScriptedPrinter wire(
         clock,
         Steps({S::Exchange(list, list + "color TYPE=DIR\r\n\f"), S::Job("@PJL FSDELETE NAME=\"1:\\common\\x\"\r\n")}));
     QByteArray reply;

@@ -115,7 +115,7 @@ TEST(ProfileReadbackTest, OutcomeOfEachAnswer)
         const uint32_t start = clock.Ticks();
         std::vector<S::Step> steps = S::Exchange(ListCommand(), ListAnswer(c.listing));
         steps.insert(steps.end(), c.upload.begin(), c.upload.end());
-        S wire(clock, steps);
+        ScriptedPrinter wire(clock, steps);
         if (c.chunks)
             wire.SetRandomChunks(7);
         RecordingProgressSink progress;
@@ -153,11 +153,12 @@ TEST(ProfileReadbackTest, EachDirectoryIsListedOnce)
     const QByteArray sixCommand =
         "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + sixName + "\" OFFSET=0 SIZE=" + QByteArray::number(n) + "\r\n";
     FakeTickClock clock;
-    S wire(clock,
-           Steps({S::Exchange(ListCommand(),
-                              ListAnswer(Entry(n) + "6_Pro_icc TYPE=FILE SIZE=" + QByteArray::number(n) + "\r\n")),
-                  S::Exchange(UploadCommand(n), UploadCommand(n) + ExchangeBytePairs(profile)),
-                  S::Exchange(sixCommand, sixCommand + ExchangeBytePairs(profile))}));
+    ScriptedPrinter wire(
+        clock,
+        Steps({S::Exchange(ListCommand(),
+                           ListAnswer(Entry(n) + "6_Pro_icc TYPE=FILE SIZE=" + QByteArray::number(n) + "\r\n")),
+               S::Exchange(UploadCommand(n), UploadCommand(n) + ExchangeBytePairs(profile)),
+               S::Exchange(sixCommand, sixCommand + ExchangeBytePairs(profile))}));
     ProfileReadback readback(wire);
     EXPECT_TRUE(readback.Read(kZanTypeRGB, 5).ok());
     EXPECT_TRUE(readback.Read(kZanTypeRGB, 6).ok());

@@ -176,16 +176,16 @@ TEST(ProfileSyncTest, PlanReadsBackOnlyWhatTellsProfilesApart)
         {1, one.size() + 2}, {2, two.size()},  {3, three.size()}, {4, four.size()},
         {5, four.size()},    {7, five.size()}, {9, 500}};
     const QByteArray versions = "@PJL DINQUIRE ZANSUPPORTICCPROFILE\r\n";
-    S wire(clock,
-           Steps({Catalogue(catalogue),
-                  Listing(sizes), // 1: the size differs, nothing is read
-                  // The first upload planned asks for the printer's ICC versions, once.
-                  S::Exchange(versions, versions + "0200-0440\r\n\f"),
-                  Upload(2, 128, twoElsewhere.left(128)), // 2: the header differs
-                  Upload(3, 128, three.left(128)), // 3: the header and its ID match
-                  Upload(4, 128, four.left(128)), // 4: no ID, read whole
-                  Listing(sizes), Upload(4, four.size(), fourStored), Upload(5, 128, four.left(128)),
-                  Upload(5, four.size(), four)}));
+    ScriptedPrinter wire(clock,
+                         Steps({Catalogue(catalogue),
+                                Listing(sizes), // 1: the size differs, nothing is read
+                                // The first upload planned asks for the printer's ICC versions, once.
+                                S::Exchange(versions, versions + "0200-0440\r\n\f"),
+                                Upload(2, 128, twoElsewhere.left(128)), // 2: the header differs
+                                Upload(3, 128, three.left(128)), // 3: the header and its ID match
+                                Upload(4, 128, four.left(128)), // 4: no ID, read whole
+                                Listing(sizes), Upload(4, four.size(), fourStored), Upload(5, 128, four.left(128)),
+                                Upload(5, four.size(), four)}));
     // 6 is not stored, and 7's other file name makes it a replace unread.
     SyncPlan plan = PlanSync(wire, folder.entries, false);
     EXPECT_EQ(wire.Mismatch(), "");
@@ -213,10 +213,10 @@ TEST(ProfileSyncTest, SilentPrinterWhileComparingEndsThePlan)
     const QByteArray command =
         "@PJL FSUPLOAD FORMAT:BINARY NAME=\"" + kDirectory + "\\1_Pro_icc\" OFFSET=0 SIZE=128\r\n";
     FakeTickClock clock;
-    S wire(clock,
-           Steps({Catalogue(QStringLiteral("[RGB1]\r\nFileName=p1.icc\r\nComment=c\r\n")),
-                  Listing({{1, one.size()}}),
-                  {S::ExpectWrite(Uel()), S::ExpectWrite(command), S::Silence()}}));
+    ScriptedPrinter wire(clock,
+                         Steps({Catalogue(QStringLiteral("[RGB1]\r\nFileName=p1.icc\r\nComment=c\r\n")),
+                                Listing({{1, one.size()}}),
+                                {S::ExpectWrite(Uel()), S::ExpectWrite(command), S::Silence()}}));
     const SyncPlan plan = PlanSync(wire, folder.entries, true);
     EXPECT_EQ(plan.outcome, SyncPlan::kPrinterGone);
     EXPECT_EQ(wire.Mismatch(), "");

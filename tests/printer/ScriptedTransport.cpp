@@ -27,8 +27,14 @@ std::string Hex(const QByteArray& bytes)
     return out;
 }
 
-ScriptedTransport::ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info)
-    : PrinterConnection(info), mClock(clock), mSteps(std::move(steps))
+ScriptedTransport::ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps)
+    : mClock(clock), mSteps(std::move(steps))
+{
+}
+
+ScriptedPrinter::ScriptedPrinter(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info)
+    : PrinterConnection(std::make_unique<ScriptedTransport>(clock, std::move(steps)), info),
+      mWire(static_cast<ScriptedTransport&>(Transport()))
 {
 }
 
@@ -49,18 +55,20 @@ PrinterStatus ScriptedTransport::OpenLink()
     if (mOpenFailure != kPrinterOK)
         return std::exchange(mOpenFailure, kPrinterOK);
     ++mRealOpens;
+    mUp = true;
     return kPrinterOK;
 }
 
 PrinterStatus ScriptedTransport::CloseLink()
 {
     ++mRealCloses;
+    mUp = false;
     return kPrinterOK;
 }
 
 void ScriptedTransport::DiscardWaiting()
 {
-    if (!IsLinkUp())
+    if (!mUp)
         return;
     SkipConsumedAnswers();
     while (mNext < mSteps.size() && mSteps[mNext].kind == Step::kAnswer) {
@@ -80,7 +88,7 @@ void ScriptedTransport::SkipConsumedAnswers()
 
 int32_t ScriptedTransport::Deliver(char* buffer, uint32_t maximum, const char* delimiter)
 {
-    if (!IsLinkUp())
+    if (!mUp)
         return kPrinterNotConnected;
     SkipConsumedAnswers();
     if (mNext < mSteps.size() && mSteps[mNext].kind == Step::kReadFailure) {
@@ -121,13 +129,13 @@ int32_t ScriptedTransport::ReadThrough(char* buffer, uint32_t maximum, char deli
 {
     // Without random chunks, keep the one-byte reads of an unbuffered transport.
     if (!mRandomChunks)
-        return PrinterConnection::ReadThrough(buffer, maximum, delimiter);
+        return PrinterTransport::ReadThrough(buffer, maximum, delimiter);
     return Deliver(buffer, maximum, &delimiter);
 }
 
 int32_t ScriptedTransport::Write(const char* buffer, uint32_t length)
 {
-    if (!IsLinkUp())
+    if (!mUp)
         return kPrinterNotConnected;
     ++mWrites;
     const QByteArray data(buffer, length);

@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
-// A printer link whose transport follows a script: the exact bytes the
-// connection must write, in order (how they are cut into Write calls is the
-// connection's), and what the printer answers between them. Every read that finds nothing (a Silence step, or a write
-// still expected) advances the fake clock, so a silent printer reaches the death timer at once.
+// A transport that follows a script: the exact bytes the connection must
+// write, in order (how they are cut into Write calls is the connection's),
+// and what the printer answers between them. Every read that finds nothing
+// (a Silence step, or a write still expected) advances the fake clock, so a
+// silent printer reaches the death timer at once. ScriptedPrinter below is
+// the real connection over it.
 QByteArray Uel();
 
-class ScriptedTransport final : public PrinterConnection {
+class ScriptedTransport final : public PrinterTransport {
 public:
     struct Step {
         enum Kind { kWrite, kAnswer, kReadFailure, kWriteFailure, kSilence, kPause } kind;
@@ -45,7 +47,7 @@ public:
         return {ExpectWrite(Uel()), ExpectWrite(command), ExpectWrite(Uel())};
     }
 
-    ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info = {});
+    ScriptedTransport(FakeTickClock& clock, std::vector<Step> steps);
 
     // Each empty read costs this many ticks (default 6: 0.1 s).
     void SetTicksPerEmptyRead(uint32_t ticks) { mTicksPerEmptyRead = ticks; }
@@ -78,15 +80,8 @@ public:
     void DiscardWaiting() override;
     const QByteArray& Discarded() const { return mDiscarded; }
 
-    int32_t GetPrinterCount() override { return 0; }
-    PrinterStatus GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) override { return kPrinterIndexPastEnd; }
+    ConnectionType GetConnectionType() const override { return kConnectionUSB; }
     QString CopyTransportName() override { return QStringLiteral("Wire"); }
-
-    using PrinterConnection::checkForDeath;
-    using PrinterConnection::IsDeathTimerArmed;
-    using PrinterConnection::resetDeathTimer;
-
-protected:
     PrinterStatus OpenLink() override;
     PrinterStatus CloseLink() override;
 
@@ -105,10 +100,43 @@ private:
     QByteArray mWritten;
     QByteArray mDiscarded;
     std::string mMismatch;
+    bool mUp = false;
     int mRealOpens = 0;
     int mRealCloses = 0;
     int mEmptyReads = 0;
     int mWrites = 0;
+};
+
+// The real connection over a ScriptedTransport, with the script's set-up
+// and checks at hand.
+class ScriptedPrinter final : public PrinterConnection {
+public:
+    using Step = ScriptedTransport::Step;
+
+    ScriptedPrinter(FakeTickClock& clock, std::vector<Step> steps, const PrinterConnectInfo& info = {});
+
+    ScriptedTransport& Wire() { return mWire; }
+    const ScriptedTransport& Wire() const { return mWire; }
+
+    void SetTicksPerEmptyRead(uint32_t ticks) { mWire.SetTicksPerEmptyRead(ticks); }
+    void SetRandomChunks(uint32_t seed) { mWire.SetRandomChunks(seed); }
+    void FailNextOpen(PrinterStatus status) { mWire.FailNextOpen(status); }
+    void Append(std::vector<Step> steps) { mWire.Append(std::move(steps)); }
+    bool AllStepsConsumed() const { return mWire.AllStepsConsumed(); }
+    const std::string& Mismatch() const { return mWire.Mismatch(); }
+    const QByteArray& Written() const { return mWire.Written(); }
+    int Writes() const { return mWire.Writes(); }
+    int RealOpens() const { return mWire.RealOpens(); }
+    int RealCloses() const { return mWire.RealCloses(); }
+    int EmptyReads() const { return mWire.EmptyReads(); }
+    const QByteArray& Discarded() const { return mWire.Discarded(); }
+
+    using PrinterConnection::checkForDeath;
+    using PrinterConnection::IsDeathTimerArmed;
+    using PrinterConnection::resetDeathTimer;
+
+private:
+    ScriptedTransport& mWire;
 };
 
 // Concatenated scripts.

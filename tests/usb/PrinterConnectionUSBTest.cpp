@@ -259,13 +259,13 @@ TEST_F(PrinterConnectionUSBTest, PluginStatusesBecomeNamedStatuses)
 }
 
 // A printer on the fake plug-in that answers once the command went out.
-class AnsweringConnection final : public PrinterConnectionUSB {
+class AnsweringTransport final : public USBTransport {
 public:
-    using PrinterConnectionUSB::PrinterConnectionUSB;
+    using USBTransport::USBTransport;
     std::function<void(const QByteArray&)> onWrite;
     int32_t Write(const char* buffer, uint32_t length) override
     {
-        const int32_t status = PrinterConnectionUSB::Write(buffer, length);
+        const int32_t status = USBTransport::Write(buffer, length);
         if (onWrite)
             onWrite(QByteArray(buffer, length));
         return status;
@@ -280,8 +280,10 @@ TEST_F(PrinterConnectionUSBTest, ExchangeThroughThePlugin)
     const QByteArray command = "@PJL INFO ID\r\n";
     const QByteArray answer = "@PJL INFO ID\r\n\"Zan Color 9000\"\r\n\f";
     const QByteArray stale = "@PJL INFO ID\r\nCODE=10001\r\n\f";
-    AnsweringConnection connection(PrinterConnectInfo {kAddress}, mFake.Plugin());
-    connection.onWrite = [&](const QByteArray& written) {
+    auto transport = std::make_unique<AnsweringTransport>(PrinterConnectInfo {kAddress}, mFake.Plugin());
+    AnsweringTransport& answering = *transport;
+    PrinterConnectionUSB connection(std::move(transport), PrinterConnectInfo {kAddress}, mFake.Plugin());
+    answering.onWrite = [&](const QByteArray& written) {
         if (written.endsWith(command))
             mFake.QueueRead(answer.constData(), static_cast<uint32_t>(answer.size()));
     };

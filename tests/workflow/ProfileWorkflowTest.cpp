@@ -281,7 +281,7 @@ TEST(ProfileWorkflowTest, CatalogueReadOnTheHeldLinkThenOnAFreshOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeTickClock clock;
-        S wire(clock, c.steps);
+        ScriptedPrinter wire(clock, c.steps);
         ASSERT_EQ(wire.Connect(), kPrinterOK); // the caller holds the link, as tesselctl does
         ProfileWorkflow workflow(wire);
         EXPECT_EQ(workflow.Delete(kZanTypeRGB, 5), c.outcome);

@@ -1,7 +1,9 @@
-// The PJL exchange engine: UEL framing, the command, reading the answer,
-// and the death timer that ends a wait on a silent printer.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The PJL exchange engine: the nesting of the link, UEL framing, the command,
+// reading the answer, and the death timer that ends a wait on a silent
+// printer.
 
-#include "printer/PrinterConnection.h"
+#include "printer/pjl/PJLSession.h"
 
 #include "base/TickClock.h"
 #include "printer/Progress.h"
@@ -10,20 +12,97 @@
 #include "printer/pjl/ProtocolLog.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 constexpr uint32_t kUELSize = sizeof kPJLUniversalExit - 1;
 
+std::atomic<uint32_t> gDefaultTimeoutTicks {PJLSession::kDeathTicks};
+
+uint32_t ClampTimeout(uint32_t ticks) { return std::clamp<uint32_t>(ticks, 1, PJLSession::kMaxTimeoutTicks); }
+
 } // namespace
 
-PrinterStatus PrinterConnection::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer,
-                                              PJLEcho echo)
+PJLSession::PJLSession(std::unique_ptr<PrinterTransport> transport, const QByteArray& address)
+    : mTransport(std::move(transport)), mAddress(address)
 {
-    ProtocolLog::Request(mConnectInfo.address, command);
+    mTransport->SetWaiter(*this);
+}
+
+// No orderly disconnect: the transport's own destructor lets a held link go.
+PJLSession::~PJLSession() = default;
+
+void PJLSession::SetTimeoutTicks(uint32_t ticks) { mTimeoutTicks = ClampTimeout(ticks); }
+
+void PJLSession::SetDefaultTimeoutTicks(uint32_t ticks)
+{
+    gDefaultTimeoutTicks.store(ClampTimeout(ticks), std::memory_order_relaxed);
+}
+
+uint32_t PJLSession::GetDefaultTimeoutTicks() { return gDefaultTimeoutTicks.load(std::memory_order_relaxed); }
+
+// --- The link (its levels are counted here for every transport) ---------------
+
+PrinterStatus PJLSession::Open()
+{
+    if (IsCancelled()) {
+        DropLink();
+        return kPrinterCancelled;
+    }
+    if (!mLinkUp) {
+        const PrinterStatus status = mTransport->OpenLink();
+        if (status != kPrinterOK)
+            return status;
+        mLinkUp = true;
+    }
+    ++mOpenCount;
+    return kPrinterOK;
+}
+
+PrinterStatus PJLSession::Close()
+{
+    if (mOpenCount <= 0) {
+        mOpenCount = 0;
+        return kPrinterOK;
+    }
+    if (--mOpenCount > 0)
+        return kPrinterOK;
+    // The sequence a cancel stopped is over; the next one may run.
+    ResetCancel();
+    if (!mLinkUp)
+        return kPrinterOK;
+    mLinkUp = false;
+    return mTransport->CloseLink();
+}
+
+void PJLSession::DropLink()
+{
+    if (!mLinkUp)
+        return;
+    mLinkUp = false;
+    mTransport->CloseLink();
+}
+
+int32_t PJLSession::Read(char* buffer, uint32_t maximum) { return mTransport->Read(buffer, maximum); }
+
+int32_t PJLSession::ReadThrough(char* buffer, uint32_t maximum, char delimiter)
+{
+    return mTransport->ReadThrough(buffer, maximum, delimiter);
+}
+
+int32_t PJLSession::Write(const char* buffer, uint32_t length) { return mTransport->Write(buffer, length); }
+
+void PJLSession::DiscardWaiting() { mTransport->DiscardWaiting(); }
+
+// --- The exchange ---------------------------------------------------------------
+
+PrinterStatus PJLSession::DoPJLCommand(const QByteArray& command, QByteArray* reply, PJLAnswer answer, PJLEcho echo)
+{
+    ProtocolLog::Request(mAddress, command);
     PrinterStatus status = Open();
     if (status != kPrinterOK) {
-        ProtocolLog::Failure(mConnectInfo.address, command, status);
+        ProtocolLog::Failure(mAddress, command, status);
         return status;
     }
     // Nothing that arrived before the command can be its answer.
@@ -44,7 +123,7 @@ PrinterStatus PrinterConnection::DoPJLCommand(const QByteArray& command, QByteAr
         // A binary answer holds its body first; the text after it is logged
         // line by line, the body summarised.
         const qsizetype body = answer == PJLAnswer::kBinary ? std::min(mAnswerBodySize, reply->size()) : 0;
-        ProtocolLog::Answer(mConnectInfo.address, reply->mid(body), body,
+        ProtocolLog::Answer(mAddress, reply->mid(body), body,
                             answer == PJLAnswer::kBinary ? reply->left(ProtocolLog::kHeadBytes) : QByteArray());
     }
     // The closing UEL goes out only after a complete answer.
@@ -55,12 +134,12 @@ PrinterStatus PrinterConnection::DoPJLCommand(const QByteArray& command, QByteAr
         DropLink();
     Close();
     if (status != kPrinterOK)
-        ProtocolLog::Failure(mConnectInfo.address, command, status);
+        ProtocolLog::Failure(mAddress, command, status);
     return status;
 }
 
-PrinterStatus PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
-                                                const QByteArray& request)
+PrinterStatus PJLSession::GetPJLResponse(QByteArray& reply, PJLAnswer answer, const QByteArray& echo,
+                                         const QByteArray& request)
 {
     // The silence timer, re-armed by every byte, but never past the
     // answer's own deadline.
@@ -98,7 +177,7 @@ PrinterStatus PrinterConnection::GetPJLResponse(QByteArray& reply, PJLAnswer ans
     return status;
 }
 
-PrinterStatus PrinterConnection::SendUEL()
+PrinterStatus PJLSession::SendUEL()
 {
     PrinterStatus status = Open();
     if (status != kPrinterOK)
@@ -110,15 +189,15 @@ PrinterStatus PrinterConnection::SendUEL()
 
 // --- Death timer ---------------------------------------------------------------
 
-void PrinterConnection::resetDeathTimer()
+void PJLSession::resetDeathTimer()
 {
     mDeathTime = TickCount() + mTimeoutTicks;
     mDeathTimerArmed = true;
 }
 
-void PrinterConnection::cancelDeathTimer() { mDeathTimerArmed = false; }
+void PJLSession::cancelDeathTimer() { mDeathTimerArmed = false; }
 
-bool PrinterConnection::checkForDeath()
+bool PJLSession::checkForDeath()
 {
     ProgressDialogBusy();
     // The busy call may have run the Cancel button's handler.

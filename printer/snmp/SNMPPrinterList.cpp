@@ -1,7 +1,8 @@
-// SNMP discovery on a PrinterConnectionTCP made for it: one broadcast
-// Get-Request, the answers of one second, the printers among them.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SNMP discovery: one broadcast Get-Request, the answers of one second, the
+// printers among them.
 
-#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/snmp/SNMPPrinterList.h"
 
 #include "base/TesselInfo.h"
 #include "printer/PrinterStatus.h"
@@ -13,9 +14,11 @@
 
 #include <QtEndian>
 
-void UdpSocketDeleter::operator()(UdpSocket* socket) const { delete socket; }
+SNMPPrinterList::SNMPPrinterList() = default;
 
-int32_t PrinterConnectionTCP::GetPrinterCount()
+SNMPPrinterList::~SNMPPrinterList() = default;
+
+int32_t SNMPPrinterList::GetPrinterCount()
 {
     clearPrinterList();
 
@@ -35,7 +38,7 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
 
     // The endpoint is made by the first discovery and kept for the later ones.
     if (!mDiscoveryEndpoint) {
-        auto endpoint = std::unique_ptr<UdpSocket, UdpSocketDeleter>(new UdpSocket);
+        auto endpoint = std::make_unique<UdpSocket>();
         if (const PrinterStatus status = endpoint->Open(); status != kPrinterOK)
             return status;
         mDiscoveryEndpoint = std::move(endpoint);
@@ -63,14 +66,14 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
     return static_cast<int32_t>(mPrinterList.size());
 }
 
-QString PrinterConnectionTCP::CopyPrinterName(uint32_t index)
+QString SNMPPrinterList::CopyPrinterName(uint32_t index) const
 {
     if (index >= mPrinterList.size())
         return {};
     return QString::fromUtf8(mPrinterList[index]->name);
 }
 
-PrinterStatus PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info)
+PrinterStatus SNMPPrinterList::GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) const
 {
     if (index >= mPrinterList.size())
         return kPrinterIndexPastEnd;
@@ -80,4 +83,4 @@ PrinterStatus PrinterConnectionTCP::GetPrinterConnectInfo(uint32_t index, Printe
     return kPrinterOK;
 }
 
-void PrinterConnectionTCP::clearPrinterList() { mPrinterList.clear(); }
+void SNMPPrinterList::clearPrinterList() { mPrinterList.clear(); }
