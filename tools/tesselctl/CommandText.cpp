@@ -1,5 +1,7 @@
 #include "CommandText.h"
+
 #include "profile/PrinterText.h"
+#include <algorithm>
 
 QString KindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(kind)); }
 
@@ -10,3 +12,14 @@ QString VersionText(uint32_t version) { return QStringLiteral("0x%1").arg(versio
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
 QString PlainText(const QString& text) { return OneLineText(text, QLatin1Char('?'), FormatCharacters::kReplace); }
+
+QString FieldLines(const QList<std::pair<QString, QString>>& fields, const QString& indent)
+{
+    qsizetype width = 0;
+    for (const auto& [label, value] : fields)
+        width = std::max(width, label.size());
+    QString text;
+    for (const auto& [label, value] : fields)
+        text += indent + QStringLiteral("%1 %2\n").arg(label, -int(width)).arg(value);
+    return text;
+}

@@ -3,6 +3,7 @@
 #include "profile/ZanType.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -24,3 +25,6 @@ QJsonValue StringOrNull(const QString& text);
 // (bidirectional overrides, zero-width marks) or line and paragraph
 // separators would make the text show as something else; each becomes '?'.
 QString PlainText(const QString& text);
+
+// "label:  value" lines with the values lined up, each line after indent.
+QString FieldLines(const QList<std::pair<QString, QString>>& fields, const QString& indent = {});

@@ -48,14 +48,15 @@ int Info(const CommandArguments& arguments)
         SetJsonField(QStringLiteral("freeBytes"), JsonUnsigned(freeBytes));
         return kExitDone;
     }
-    auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
-    QString text;
-    text += QStringLiteral("model:            %1\n").arg(PlainText(modelName));
-    text += QStringLiteral("display name:     %1\n").arg(PlainText(displayName));
-    text += QStringLiteral("file system:      %1\n").arg(yesNo(fileSystem.yes()));
-    text += QStringLiteral("handles profiles: %1\n").arg(yesNo(profiles.yes()));
-    text += QStringLiteral("ICC versions:     %1 to %2\n").arg(minimum, maximum);
-    text += QStringLiteral("free bytes:       %1\n").arg(freeBytes);
+    auto yesNo = [](bool value) { return Text(value ? "CtlYes" : "CtlNo"); };
+    const QString text = FieldLines({
+        {Text("CtlInfoModel"), PlainText(modelName)},
+        {Text("CtlInfoDisplayName"), PlainText(displayName)},
+        {Text("CtlInfoFileSystem"), yesNo(fileSystem.yes())},
+        {Text("CtlInfoHandlesProfiles"), yesNo(profiles.yes())},
+        {Text("CtlInfoVersions"), Text("CtlInfoVersionRange").arg(minimum, maximum)},
+        {Text("CtlInfoFreeBytes"), QString::number(qulonglong(freeBytes))},
+    });
     PrintOut(text);
     return kExitDone;
 }

@@ -48,28 +48,30 @@ QJsonObject Facts(const QString& given, const ColorProfile& profile)
 QString PlainReport(const QString& given, const ColorProfile& profile)
 {
     if (!profile.IsValidFile())
-        return QStringLiteral("%1: not a usable profile (%2)\n")
-            .arg(PlainText(given), PlainText(profile.GetReadFailure()));
+        return Text("CtlNotUsable").arg(PlainText(given), PlainText(profile.GetReadFailure())) + QLatin1Char('\n');
 
     const uint32_t version = profile.GetVersion();
     const QString kind = KindWord(profile.GetZanType());
-    QString text = QStringLiteral("%1:\n").arg(PlainText(given));
-    text += QStringLiteral("  description:  %1\n").arg(PlainText(profile.GetDescription()));
-    text += QStringLiteral("  copyright:    %1\n").arg(PlainText(profile.GetCopyright()));
-    text += QStringLiteral("  device class: %1\n").arg(FourCharCodeToString(profile.GetDeviceClassSignature()));
-    text += QStringLiteral("  colour space: %1\n").arg(FourCharCodeToString(profile.GetColorSpaceSignature()));
-    text += QStringLiteral("  version:      %1 (%2.%3.%4)\n")
-                .arg(VersionText(version))
-                .arg(version >> 24)
-                .arg((version >> 20) & 0xF)
-                .arg((version >> 16) & 0xF);
-    text += QStringLiteral("  size:         %1 bytes\n").arg(profile.GetSize());
     const QString created = DateText(profile.GetCreationDate());
-    text += QStringLiteral("  created:      %1\n").arg(created.isNull() ? QStringLiteral("unknown") : created);
-    text += QStringLiteral("  kind:         %1\n").arg(kind.isNull() ? QStringLiteral("none") : kind);
-    text += QStringLiteral("  acceptable:   %1\n")
-                .arg(profile.IsValidProfile() ? QStringLiteral("yes") : QStringLiteral("no"));
-    return text;
+    return QStringLiteral("%1:\n").arg(PlainText(given))
+        + FieldLines(
+               {
+                   {Text("CtlInspectDescription"), PlainText(profile.GetDescription())},
+                   {Text("CtlInspectCopyright"), PlainText(profile.GetCopyright())},
+                   {Text("CtlInspectDeviceClass"), FourCharCodeToString(profile.GetDeviceClassSignature())},
+                   {Text("CtlInspectColourSpace"), FourCharCodeToString(profile.GetColorSpaceSignature())},
+                   {Text("CtlInspectVersion"),
+                    QStringLiteral("%1 (%2.%3.%4)")
+                        .arg(VersionText(version))
+                        .arg(version >> 24)
+                        .arg((version >> 20) & 0xF)
+                        .arg((version >> 16) & 0xF)},
+                   {Text("CtlInspectSize"), Text("CtlInspectBytes").arg(profile.GetSize())},
+                   {Text("CtlInspectCreated"), created.isNull() ? Text("CtlUnknown") : created},
+                   {Text("CtlInspectKind"), kind.isNull() ? Text("CtlNone") : kind},
+                   {Text("CtlInspectAcceptable"), Text(profile.IsValidProfile() ? "CtlYes" : "CtlNo")},
+               },
+               QStringLiteral("  "));
 }
 
 int Inspect(const CommandArguments& arguments)
