@@ -7,6 +7,8 @@
 
 #include "base/TesselInfo.h"
 #include "printer/Progress.h"
+#include "printer/ops/ProfileReadback.h"
+#include "printer/pjl/PJLCommands.h"
 #include "printer/transport/PrinterConnectionTCP.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
@@ -33,6 +35,23 @@ std::unique_ptr<ColorProfile> Prepared(const QString& path, uint32_t profileID, 
     profile->SetProfileID(profileID);
     profile->SetComments(comment);
     return profile;
+}
+
+// The catalogue's UTF-16 big-endian text, and a binary answer's length.
+QByteArray Utf16(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    return out;
+}
+
+QByteArray Length(const QByteArray& body)
+{
+    QByteArray out(4, 0);
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((uint32_t(body.size()) >> (24 - 8 * i)) & 0xFF);
+    return out;
 }
 
 struct Recorded {
@@ -119,6 +138,40 @@ TEST(ProfileWorkflowTest, ACancelledUploadIsRemovedAsAFailedOneIs)
     EXPECT_TRUE(Snapshot(sim.StoreDir()).isEmpty());
     EXPECT_FALSE(connection.IsCancelled());
     EXPECT_NE(connection.GetProfileList(), nullptr) << "the next request runs";
+}
+
+TEST(ProfileWorkflowTest, AFileThePrinterKeepsAfterAFailedUploadIsReportedAsLeft)
+{
+    // The printer keeps a short profile file and will not delete it: the
+    // upload fails, the clean-up goes out, and the result says the file may
+    // still be on the printer, in no catalogue.
+    ProfileFiles files;
+    const QString path = files.Rgb(QStringLiteral("left.icc"), "Left");
+    auto profile = Prepared(path, 7, QStringLiteral("Left"));
+    const QByteArray bytes = ReadAll(path);
+    const QByteArray name = profile->GetName();
+    const QByteArray directory = name.left(name.lastIndexOf('\\'));
+    const QByteArray fileName = name.mid(name.lastIndexOf('\\') + 1);
+    const QByteArray list = PJLDirectoryListCommand(directory);
+    const QByteArray shortListing = list + fileName + " TYPE=FILE SIZE=12\r\n\f";
+    const QByteArray check = PJLProfileIDCheckCommand(kZanTypeRGB, 7);
+    const QByteArray free = Utf16(QStringLiteral("[Error]\r\n"));
+
+    FakeTickClock clock;
+    const QByteArray echo = PJLEchoCommand(clock.Ticks());
+    ScriptedPrinter wire(clock,
+                         Steps({ScriptedTransport::Exchange(echo, echo + "\f"),
+                                ScriptedTransport::Exchange(check, check + Length(free) + free + "\f"),
+                                {ScriptedTransport::ExpectWrite(Uel() + PJLDownloadCommand(uint32_t(bytes.size()), name)
+                                                                + ExchangeBytePairs(bytes) + Uel())},
+                                ScriptedTransport::Exchange(list, shortListing),
+                                ScriptedTransport::Job(PJLWildDeleteCommand(ProfileDeletePatternForName(name))),
+                                ScriptedTransport::Exchange(list, shortListing)}));
+    ProfileWorkflow workflow(wire);
+    EXPECT_EQ(workflow.Add(*profile, profile->GetProfileBytes(), {}), WorkflowOutcome::kUploadFailedFileLeft);
+    EXPECT_EQ(wire.Mismatch(), "");
+    EXPECT_TRUE(wire.AllStepsConsumed());
+    EXPECT_EQ(wire.GetOpenCount(), 0);
 }
 
 TEST(ProfileWorkflowTest, AddsAndConfirmsAgainstTheCatalogue)
