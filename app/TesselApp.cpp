@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
@@ -28,10 +29,44 @@
 #include <QMenuBar>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 TesselApp* theApp = nullptr;
 
 namespace {
+
+// Calls done once, after window's first paint has finished (or after a short
+// while for a window that is not drawn, such as one minimised at once).
+class FirstPaintWatcher final : public QObject {
+public:
+    FirstPaintWatcher(QWidget* window, std::function<void()> done) : QObject(window), mDone(std::move(done))
+    {
+        if (window)
+            window->installEventFilter(this);
+        QTimer::singleShot(500, this, [this] { Finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { Finish(); });
+        return false;
+    }
+
+private:
+    void Finish()
+    {
+        if (!mDone)
+            return;
+        const std::function<void()> done = std::move(mDone);
+        mDone = nullptr;
+        deleteLater();
+        done();
+    }
+
+    std::function<void()> mDone;
+};
 
 // The menu that carries the Preferences item, as its "menuID" property says.
 constexpr int kApplicationMenuID = 128;
@@ -195,7 +230,7 @@ void TesselApp::InitWindows()
     // its first wait would show the progress window at once, on every start.
     ProgressDialogReset();
     LoadPreferences();
-    if (!mPrinterReady)
+    if (!mPrinterReady && !mRestoring)
         ChoosePrinter();
 }
 
@@ -226,15 +261,35 @@ void TesselApp::LoadPreferences()
     if ((connectionType != kConnectionTCP && connectionType != kConnectionUSB) || utf8.size() > kMaxAddressBytes)
         return;
 
-    mConnection = PrinterConnection::CreatePrinterConnection(connectionType, PrinterConnectInfo {utf8});
+    if (mLaunchByVantrel) {
+        // A hand-off shows no main window: the edit dialog needs the list first.
+        mPrinterReady = RestorePrinter(connectionType, utf8);
+        return;
+    }
+    // Paint first, then ask the printer: a slow or absent printer must not
+    // keep the window from the screen.
+    mRestoring = true;
+    mMainWindow->ShowConnecting(address);
+    ShowMainWindow();
+    new FirstPaintWatcher(mMainWindow->GetWindowRef(), [this, connectionType, utf8] {
+        if (!mRestoring)
+            return;
+        mRestoring = false;
+        if (mQuitting || !mMainWindow)
+            return;
+        mPrinterReady = RestorePrinter(connectionType, utf8);
+        if (!mPrinterReady)
+            ChoosePrinter();
+    });
+}
+
+bool TesselApp::RestorePrinter(ConnectionType type, const QByteArray& address)
+{
+    mConnection = PrinterConnection::CreatePrinterConnection(type, PrinterConnectInfo {address});
     if (!mConnection)
-        return;
+        return false;
     mMainWindow->SetConnection(mConnection.get());
-    if (!mMainWindow->Refresh())
-        return;
-    mPrinterReady = true;
-    if (!mLaunchByVantrel)
-        ShowMainWindow();
+    return mMainWindow->Refresh();
 }
 
 void TesselApp::SavePreferences()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printer/PrinterConnection.h"
 #include "toolkit/CarbonApplication.h"
 #include "toolkit/CarbonEvents.h"
 
@@ -13,7 +14,6 @@
 
 class Bundle;
 class HandOffServer;
-class PrinterConnection;
 
 class QTimer;
 class QuitSignals;
@@ -102,12 +102,16 @@ private:
     void AddQueuedProfiles();
     bool IsBusy() const;
     void CheckQuit();
+    // Connects to the saved printer and reads its list into the main window.
+    bool RestorePrinter(ConnectionType type, const QByteArray& address);
 
     const Bundle& mBundle;
     QString mAppID;
     TesselWindow* mMainWindow = nullptr;
     std::unique_ptr<PrinterConnection> mConnection;
     bool mPrinterReady = false;
+    // The main window is up and the saved printer not yet asked.
+    bool mRestoring = false;
     bool mLaunchByVantrel = false;
     bool mNotStarted = true;
     bool mDone = false;

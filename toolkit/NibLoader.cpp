@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,14 @@ Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowNa
     if (!file.open(QIODevice::ReadOnly))
         return Failure {QStringLiteral("nib: cannot open %1: %2").arg(path, file.errorString())};
 
+    // Our interface files use Qt's own widgets only. A loader loads every
+    // designer plug-in of the library paths as it is made, and one of them
+    // brings in Qt Quick, QML and the network stack: the slowest part of a
+    // start. So it is made while the library paths are empty.
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
     QUiLoader loader;
+    QCoreApplication::setLibraryPaths(libraryPaths);
     // Icons and other files named by the .ui resolve beside it.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
     QWidget* widget = loader.load(&file);

@@ -285,6 +285,13 @@ void TesselWindow::SetPrinterName(const QString& text)
     }
 }
 
+void TesselWindow::ShowConnecting(const QString& address)
+{
+    SetPrinterName(mBundle.CopyLocalizedString(QStringLiteral("ConnectingToPrinter")).arg(address));
+    SetAvailableSpaceText(QString());
+    mProfileBrowser.SetEmptyText(mBundle.CopyLocalizedString(QStringLiteral("EmptyListConnecting")));
+}
+
 QString TesselWindow::FormatAvailableSpace(uint64_t bytes, const Bundle& bundle)
 {
     constexpr double K = 1024.0;

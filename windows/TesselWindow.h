@@ -68,6 +68,8 @@ public:
 
     virtual void DoCommand(uint32_t command);
     virtual void SetPrinterName(const QString& text);
+    // Until the saved printer has answered: its address and "connecting".
+    void ShowConnecting(const QString& address);
     virtual void SetAvailableSpace(uint64_t bytes);
     virtual void SetProfileList(std::shared_ptr<ProfileList> list);
     virtual void SetConnection(PrinterConnection* connection);

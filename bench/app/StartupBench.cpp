@@ -1,9 +1,11 @@
-// tessel from its launch to its first painted main window, against a minimal
-// Qt Widgets program that shows one window, measured in the same run, on the
-// offscreen platform. tessel starts as a user's next launch does: with a
-// saved printer (the simulator on loopback, a few profiles stored) that it
-// restores and lists before it shows the window. Both programs carry the same
-// paint probe, which reports their first paint and ends them.
+// tessel from its launch to its first painted window, against a minimal Qt
+// Widgets program that shows a main window with a tree view (what tessel's
+// main window is made of), measured in the same run on the offscreen
+// platform. Two starts: a user's next launch, with a saved printer (the
+// simulator on loopback, a dozen profiles stored), to the first painted
+// main window; and a first launch, with none, to the first painted printer
+// chooser. Both programs carry the same paint probe, which reports their
+// first paint and ends them. Bar: 1.3x the minimal window; goal: 1.1x.
 
 #include "BenchReport.h"
 #include "SimulatorProcess.h"
@@ -24,8 +26,8 @@
 namespace {
 
 constexpr int kRounds = 15;
-constexpr double kTarget = 1.5;
-const char kAddress[] = "127.0.0.234";
+constexpr double kBar = 1.3;
+constexpr double kGoal = 1.1;
 
 // Milliseconds from the start of program to its "painted"; -1 on failure.
 double TimeToFirstPaint(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
@@ -60,59 +62,79 @@ int main(int argc, char** argv)
     BenchReport report;
     const QString bin = QCoreApplication::applicationDirPath();
 
-    SimulatorProcess printer {QLatin1String(kAddress)};
+    SimulatorProcess printer;
     if (const QString error = printer.Start(); !error.isEmpty()) {
         report.Failed("tessel start-up / minimal window", error.toStdString());
         return report.Finish();
     }
+    const QString address = printer.Address();
     // A dozen stored profiles, as a working printer has.
     for (int i = 0; i < 12; ++i) {
         const QString kind = i % 2 ? QStringLiteral("printer") : QStringLiteral("cmyk");
         QProcess ctl;
         ctl.start(bin + QStringLiteral("/tesselctl"),
-                  {QStringLiteral("-p"), QLatin1String(kAddress), QStringLiteral("add"),
+                  {QStringLiteral("-p"), address, QStringLiteral("add"),
                    QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"), QStringLiteral("--kind"),
                    kind});
         ctl.waitForFinished(20000);
     }
 
-    QTemporaryDir config;
+    QTemporaryDir savedConfig;
+    QTemporaryDir firstConfig;
     QTemporaryDir runtime;
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    {
-        QSettings settings(config.path() + QStringLiteral("/org.tessel.Tessel.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("ConnectType"), 1);
-        settings.setValue(QStringLiteral("ConnectInfoAddress"), QLatin1String(kAddress));
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TESSEL_PROBE_PLUGIN_DIR));
-    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tesselpaintprobe"));
-    environment.insert(QStringLiteral("TESSEL_PAINT_PROBE"), QStringLiteral("Main"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-
-    // Alternating rounds, so that a busy moment of the machine hits both.
-    std::vector<double> ours;
-    std::vector<double> baseline;
-    std::vector<double> ratios;
-    for (int round = 0; round < kRounds; ++round) {
-        const double minimal = TimeToFirstPaint(bin + QStringLiteral("/StartupBaselineWindow"), {}, environment);
-        const double tessel = TimeToFirstPaint(bin + QStringLiteral("/tessel"), {}, environment);
-        if (minimal < 0 || tessel < 0) {
-            report.Failed("tessel start-up / minimal window",
-                          tessel < 0 ? "tessel showed no main window" : "the minimal program showed no window");
-            return report.Finish();
+    // Discovery (the chooser searches at once) asks loopback only, never
+    // the machine's network.
+    for (const QTemporaryDir* config : {&savedConfig, &firstConfig}) {
+        QSettings settings(config->path() + QStringLiteral("/org.tessel.Tessel.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("DiscoveryAddress"), QStringLiteral("127.0.0.1"));
+        if (config == &savedConfig) {
+            settings.setValue(QStringLiteral("ConnectType"), 1);
+            settings.setValue(QStringLiteral("ConnectInfoAddress"), address);
         }
-        baseline.push_back(minimal);
-        ours.push_back(tessel);
-        ratios.push_back(tessel / minimal);
     }
-    std::printf("%d rounds; medians: tessel %.1f ms, minimal window %.1f ms\n", kRounds, Median(ours),
-                Median(baseline));
-    // Judged on the median of the rounds' ratios: the machine's load moves
-    // both programs of a round alike.
-    report.AtMost("tessel start-up to first painted main window / minimal Qt window", Milli(Median(ours)),
-                  Milli(Median(baseline)), kTarget, Median(ratios));
+    QProcessEnvironment common = QProcessEnvironment::systemEnvironment();
+    common.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    common.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TESSEL_PROBE_PLUGIN_DIR));
+    common.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tesselpaintprobe"));
+    common.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment baselineEnvironment = common;
+    baselineEnvironment.insert(QStringLiteral("TESSEL_PAINT_PROBE"), QStringLiteral("Main"));
+
+    const struct {
+        const char* figure;
+        const QTemporaryDir& config;
+        const char* window;
+    } kStarts[] = {
+        {"tessel with a saved printer, to its painted main window / minimal Qt main window", savedConfig, "Main"},
+        {"tessel on first start, to its painted printer chooser / minimal Qt main window", firstConfig, "Picker"},
+    };
+    for (const auto& start : kStarts) {
+        QProcessEnvironment environment = common;
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), start.config.path());
+        environment.insert(QStringLiteral("TESSEL_PAINT_PROBE"), QLatin1String(start.window));
+        // Alternating rounds, so that a busy moment of the machine hits both.
+        std::vector<double> ours, baseline, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            const double minimal =
+                TimeToFirstPaint(bin + QStringLiteral("/StartupBaselineWindow"), {}, baselineEnvironment);
+            const double tessel = TimeToFirstPaint(bin + QStringLiteral("/tessel"), {}, environment);
+            if (minimal < 0 || tessel < 0) {
+                report.Failed(start.figure,
+                              tessel < 0 ? "tessel showed no such window" : "the minimal program showed no window");
+                return report.Finish();
+            }
+            baseline.push_back(minimal);
+            ours.push_back(tessel);
+            ratios.push_back(tessel / minimal);
+        }
+        std::printf("%s: %d rounds; medians: tessel %.1f ms, minimal window %.1f ms\n", start.window, kRounds,
+                    Median(ours), Median(baseline));
+        // Judged on the median of the rounds' ratios: the machine's load
+        // moves both programs of a round alike.
+        report.AtMost(start.figure, Milli(Median(ours)), Milli(Median(baseline)), kBar, Median(ratios));
+        report.Info("the same, against the goal of 1.1x", Milli(Median(ours)), Milli(kGoal * Median(baseline)),
+                    Median(ratios) / kGoal);
+    }
     return report.Finish();
 }

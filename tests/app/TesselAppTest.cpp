@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -189,6 +190,11 @@ TEST_F(TesselAppTest, APreferencesFileThatCannotBeWrittenRaisesFileNotCreated)
     const Bundle bundle = BuiltBundle(QStringLiteral("en"));
     TesselApp app(bundle);
     app.Start();
+    // The printer is asked once the main window has been drawn.
+    QElapsedTimer waited;
+    waited.start();
+    while (!app.IsPrinterReady() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(app.IsPrinterReady());
     ASSERT_TRUE(mAlerts.isEmpty()) << mAlerts.join(' ').toStdString();
 

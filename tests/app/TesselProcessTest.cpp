@@ -80,16 +80,19 @@ TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
     ASSERT_NO_FATAL_FAILURE(StartPrinter());
     ASSERT_NO_FATAL_FAILURE(StartCutOffPrinter());
 
+    // A saved printer's main window is drawn first, then the printer asked;
+    // the chooser follows when it does not answer.
     const struct {
         const char* name;
         QMap<QString, QVariant> preferences;
         const char* shown;
+        bool mainFirst;
     } kCases[] = {
-        {"first launch, empty preferences", {}, "Picker"},
-        {"a saved printer that answers", SavedPrinter(mPrinter->Address()), "Main"},
-        {"a saved printer whose list cannot be read", SavedPrinter(mCutOff->Address()), "Picker"},
-        {"a type without an address", {{QStringLiteral("ConnectType"), 1}}, "Picker"},
-        {"a saved printer that is gone", SavedPrinter(SimulatorProcess::kNoPrinterAddress), "Picker"},
+        {"first launch, empty preferences", {}, "Picker", false},
+        {"a saved printer that answers", SavedPrinter(mPrinter->Address()), "Main", true},
+        {"a saved printer whose list cannot be read", SavedPrinter(mCutOff->Address()), "Picker", true},
+        {"a type without an address", {{QStringLiteral("ConnectType"), 1}}, "Picker", false},
+        {"a saved printer that is gone", SavedPrinter(SimulatorProcess::kNoPrinterAddress), "Picker", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +104,11 @@ TEST_F(TesselProcessTest, StartUpRestoresTheSavedPrinterOrAsksForOne)
             << mUser.Windows().join(' ').toStdString();
         if (QLatin1String(c.shown) == QLatin1String("Picker")) {
             EXPECT_EQ(tessel.WaitForExit(), 0);
-            EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Main")));
+            const QStringList windows = mUser.Windows();
+            EXPECT_EQ(windows.contains(QStringLiteral("shown Main")), c.mainFirst) << windows.join(' ').toStdString();
+            if (c.mainFirst)
+                EXPECT_LT(windows.indexOf(QStringLiteral("shown Main")),
+                          windows.indexOf(QStringLiteral("shown Picker")));
         } else {
             EXPECT_FALSE(mUser.Windows().contains(QStringLiteral("shown Picker")));
             EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
@@ -243,6 +250,21 @@ TEST_F(TesselProcessTest, QuitRequestAndSigtermSaveThePreferences)
         EXPECT_TRUE(mUser.Preference(QStringLiteral("MainWindowTop")).isValid());
         EXPECT_EQ(mUser.Preference(QStringLiteral("ConnectInfoAddress")).toString(), mPrinter->Address());
     }
+}
+
+// The main window is drawn before the saved printer is asked: a printer
+// that takes the link and never answers does not keep it off the screen.
+TEST_F(TesselProcessTest, TheMainWindowShowsBeforeTheSavedPrinterAnswers)
+{
+    SimulatorProcess silent(SimulatorProcess::kAutoAddress, {QStringLiteral("--silent")});
+    ASSERT_TRUE(silent.Start().isEmpty());
+    mUser.WritePreferences(SavedPrinter(silent.Address()));
+    QFile::remove(mUser.LogPath());
+    TesselProcess tessel(mUser, {});
+    // Well inside the printer's 20-second silence.
+    EXPECT_TRUE(WaitForLog(mUser, QStringLiteral("shown Main"), 5000)) << mUser.Windows().join(' ').toStdString();
+    tessel.Terminate();
+    tessel.WaitForExit(5000);
 }
 
 // SIGTERM ends the program whatever it is doing: at once after the launch,
