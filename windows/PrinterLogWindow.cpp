@@ -46,9 +46,13 @@ void PrinterLogRecord::LogLine(const QString& line)
 
 void PrinterLogRecord::Keep(const QString& line)
 {
-    if (mLines.size() >= kLineLimit)
-        mLines.removeFirst();
     mLines.append(line);
+    mCharacters += line.size();
+    // The oldest lines go first; the newest always stays.
+    while (mLines.size() > 1 && (mLines.size() > kLineLimit || mCharacters > kCharacterLimit)) {
+        mCharacters -= mLines.constFirst().size();
+        mLines.removeFirst();
+    }
     if (mListener)
         mListener(line);
 }

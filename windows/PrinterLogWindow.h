@@ -23,6 +23,9 @@ class Bundle;
 class PrinterLogRecord final : public ProtocolLogSink {
 public:
     static constexpr qsizetype kLineLimit = 100000;
+    // The record runs for the whole session, shown or not: without a
+    // bound on its text every exchange would stay in memory for good.
+    static constexpr qsizetype kCharacterLimit = 512 * 1024;
 
     // Installs itself as the protocol log's sink; the destructor removes it.
     PrinterLogRecord();
@@ -34,7 +37,11 @@ public:
     void LogLine(const QString& line) override;
 
     const QStringList& Lines() const { return mLines; }
-    void Clear() { mLines.clear(); }
+    void Clear()
+    {
+        mLines.clear();
+        mCharacters = 0;
+    }
     // Called in the main thread for each new line; null for none.
     void SetListener(std::function<void(const QString&)> listener) { mListener = std::move(listener); }
 
@@ -42,6 +49,7 @@ private:
     void Keep(const QString& line);
 
     QStringList mLines;
+    qsizetype mCharacters = 0; // of mLines together
     std::function<void(const QString&)> mListener;
     // Tells queued lines whether the record still exists.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

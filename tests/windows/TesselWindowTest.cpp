@@ -888,6 +888,26 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
     EXPECT_EQ(Rows(), 0) << "the list shows what the printer holds now";
 }
 
+// The record lives as long as the program and takes every exchange, shown
+// or not: its text is bounded, the oldest lines going first.
+TEST(PrinterLogRecordTest, KeepsTheNewestLinesWithinItsBound)
+{
+    PrinterLogRecord record;
+    const qsizetype lineLength = 1000;
+    const int lines = int(2 * PrinterLogRecord::kCharacterLimit / lineLength);
+    for (int i = 0; i < lines; ++i)
+        record.LogLine(QString::number(i).leftJustified(lineLength, QLatin1Char('.')));
+    qsizetype characters = 0;
+    for (const QString& line : record.Lines())
+        characters += line.size();
+    EXPECT_LE(characters, PrinterLogRecord::kCharacterLimit);
+    EXPECT_GT(characters, PrinterLogRecord::kCharacterLimit - lineLength);
+    EXPECT_TRUE(record.Lines().constLast().startsWith(QString::number(lines - 1) + QLatin1Char('.')));
+    // One line longer than the bound is still the newest line.
+    record.LogLine(QString(PrinterLogRecord::kCharacterLimit + 1, QLatin1Char('x')));
+    EXPECT_EQ(record.Lines().size(), 1);
+}
+
 TEST_F(TesselWindowTest, PrinterLogShowsTheExchangesLiveAndSavesThem)
 {
     Open();
