@@ -47,27 +47,42 @@ const char* QtOption(const char* argument, bool* takesValue)
     return nullptr;
 }
 
+// tessel's own options: what the parser takes and what --help lists.
+const struct {
+    QStringList names;
+    const char* description;
+} kLaunchOptions[] = {
+    {{QStringLiteral("open")}, "treat the launch as opening documents, even with no file"},
+    {{QStringLiteral("quit")}, "ask the running Tessel to quit (it saves its settings)"},
+    {{QStringLiteral("h"), QStringLiteral("help")}, "show this text"},
+    {{QStringLiteral("version")}, "show the version"},
+};
+
 } // namespace
 
 QString LaunchUsage()
 {
-    return QStringLiteral("Usage: tessel [--open] [FILE...]\n"
-                          "  or:  tessel --quit | --help | --version\n"
-                          "\n"
-                          "Manages the ICC colour profiles stored on a colour printer.\n"
-                          "\n"
-                          "With no file, opens the main window on the last printer (or the printer\n"
-                          "chooser). With files, adds each ICC profile to the printer without showing\n"
-                          "the main window, one after another, then quits. While Tessel runs, a second\n"
-                          "tessel hands its files to the running program, which adds them and keeps\n"
-                          "running.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --open      treat the launch as opening documents, even with no file\n"
-                          "  --quit      ask the running Tessel to quit (it saves its settings)\n"
-                          "  -h, --help  show this text\n"
-                          "  --version   show the version\n"
-                          "  --          every argument after this one is a file\n");
+    QString text = QStringLiteral("Usage: tessel [--open] [FILE...]\n"
+                                  "  or:  tessel --quit | --help | --version\n"
+                                  "\n"
+                                  "Manages the ICC colour profiles stored on a colour printer.\n"
+                                  "\n"
+                                  "With no file, opens the main window on the last printer (or the printer\n"
+                                  "chooser). With files, adds each ICC profile to the printer without showing\n"
+                                  "the main window, one after another, then quits. While Tessel runs, a second\n"
+                                  "tessel hands its files to the running program, which adds them and keeps\n"
+                                  "running.\n"
+                                  "\n"
+                                  "Options:\n");
+    for (const auto& option : kLaunchOptions) {
+        QStringList names;
+        for (const QString& name : option.names)
+            names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(names.join(QStringLiteral(", ")), -10)
+                    .arg(QLatin1String(option.description));
+    }
+    return text + QStringLiteral("  %1  every argument after this one is a file\n").arg(QStringLiteral("--"), -10);
 }
 
 LaunchOptions ParseLaunchOptions(int argc, char** argv)
@@ -81,11 +96,8 @@ LaunchOptions ParseLaunchOptions(int argc, char** argv)
     QCommandLineParser parser;
     // Qt's own options are single-dash words ("-platform"), not letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption quit(QStringLiteral("quit"));
-    const QCommandLineOption open(QStringLiteral("open"));
-    parser.addOptions({help, version, quit, open});
+    for (const auto& option : kLaunchOptions)
+        parser.addOption(QCommandLineOption(option.names));
     for (const auto& option : kQtOptions) {
         QCommandLineOption qt(QString::fromLatin1(option.name + 1));
         if (option.takesValue)
@@ -114,8 +126,8 @@ LaunchOptions ParseLaunchOptions(int argc, char** argv)
                        parser.unknownOptionNames().first());
         return launch;
     }
-    launch.quit = parser.isSet(quit);
-    launch.openDocuments = parser.isSet(open);
+    launch.quit = parser.isSet(QStringLiteral("quit"));
+    launch.openDocuments = parser.isSet(QStringLiteral("open"));
     for (const QString& file : parser.positionalArguments()) {
         // Made whole here: a running program that gets them has its own
         // working folder.
