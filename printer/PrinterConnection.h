@@ -2,6 +2,7 @@
 
 #include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
+#include "printer/ops/PrinterFiles.h"
 #include "printer/ops/PrinterProbes.h"
 #include "printer/pjl/PJLSession.h"
 #include "printer/transport/PrinterTransport.h"
@@ -23,23 +24,6 @@ enum class ProfileIDUse : uint8_t {
     kFree,
     kUsed,
     kUnknown,
-};
-
-// The outcome of UploadProfile: which file failed, with its status.
-struct UploadResult {
-    enum Step : uint8_t {
-        kNone, // both files went out
-        kProfile, // the profile file failed; its info file was not sent
-        kInfo, // the profile went out, its info file failed; the profile
-               // file was removed again
-        kRemoval, // as kInfo, but removing the profile file failed too: it
-                  // may still be on the printer, in no catalogue
-    };
-    Step failedStep = kNone;
-    PrinterStatus status = kPrinterOK; // of the step that failed first
-    PrinterStatus removalStatus = kPrinterOK; // of the removal, for kRemoval
-
-    bool ok() const { return failedStep == kNone; }
 };
 
 // What callers hold of one printer: a PJL session over a transport (TCP, the
@@ -73,12 +57,7 @@ public:
     // The most a binary body read asks for.
     static constexpr uint32_t kReadBufferSize = 1024;
     static constexpr uint32_t kTextReadSize = PJLSession::kTextReadSize;
-    // A download goes out in blocks of this size through one reused buffer
-    // (a whole copy of a large profile would cost as much as sending it).
-    // Small enough that a block read from the file, exchanged and sent stays
-    // in the processor's cache: 1 MiB blocks sent a 32 MiB profile about a
-    // tenth slower on two cores, 128 KiB ones slower again.
-    static constexpr qsizetype kDownloadBlockSize = 256 << 10;
+    static constexpr qsizetype kDownloadBlockSize = PrinterFiles::kDownloadBlockSize;
     static constexpr uint32_t kAnswerBodyLimit = PJLSession::kAnswerBodyLimit;
     static constexpr uint32_t kAnswerTextLimit = PJLSession::kAnswerTextLimit;
     static constexpr uint32_t kAnswerDeadlineTicks = PJLSession::kAnswerDeadlineTicks;
@@ -134,17 +113,17 @@ public:
     // listing asks the printer again.
     void Refresh();
 
-    // Uploads. name is the printer-side file name. SendProfile sends the
-    // bytes with every pair of adjacent bytes exchanged (an odd last byte goes
-    // unchanged); SendInfo sends the text as UTF-16 big-endian, and nothing at
-    // all for an empty text. Callers uploading a profile use UploadProfile.
-    PrinterStatus SendProfile(const QByteArray& name, const ProfileData& bytes);
-    PrinterStatus SendInfo(const QByteArray& name, const QString& text);
+    // The file operations (printer/ops/PrinterFiles.h).
+    PrinterStatus SendProfile(const QByteArray& name, const ProfileData& bytes)
+    {
+        return mFiles.SendProfile(name, bytes);
+    }
+    PrinterStatus SendInfo(const QByteArray& name, const QString& text) { return mFiles.SendInfo(name, text); }
     // The parent and the four kind directories, once per connection.
-    PrinterStatus CreateProfileDirectories();
+    PrinterStatus CreateProfileDirectories() { return mFiles.CreateProfileDirectories(); }
     // Deletes both files of that number in the kind's directory;
     // kPrinterBadKind for a kind outside the four, with nothing sent.
-    PrinterStatus DeleteProfile(ZanType kind, int32_t profileID);
+    PrinterStatus DeleteProfile(ZanType kind, int32_t profileID) { return mFiles.DeleteProfile(kind, profileID); }
 
     // Printer enumeration, supplied by the TCP (SNMP) and USB connections;
     // none here. Indexes are those of the last GetPrinterCount.
@@ -167,10 +146,11 @@ public:
     int32_t Write(const char* buffer, uint32_t length) { return mSession.Write(buffer, length); }
     void DiscardWaiting() { mSession.DiscardWaiting(); }
 
-    // PJL file operations. Names and patterns must not hold a double quote or
-    // a control character (kPrinterBadArgument, nothing sent).
-    PrinterStatus PJLDownload(const QByteArray& name, const QByteArray& bytes);
-    PrinterStatus PJLDownload(const QByteArray& name, const QString& text);
+    PrinterStatus PJLDownload(const QByteArray& name, const QByteArray& bytes)
+    {
+        return mFiles.PJLDownload(name, bytes);
+    }
+    PrinterStatus PJLDownload(const QByteArray& name, const QString& text) { return mFiles.PJLDownload(name, text); }
     PrinterStatus PJLPrinterAvailable();
     // Whether the printer has a file system / handles profiles, without
     // reporting progress.
@@ -178,10 +158,13 @@ public:
     ProbeAnswer PJLPrinterSupportsProfiles();
     PrinterStatus PJLPrinterModelName();
     PrinterStatus PJLPrinterSupportICCProfile();
-    PrinterStatus PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply);
-    PrinterStatus PJLCreateDirectory(const QByteArray& directory);
-    PrinterStatus PJLDeleteFile(const QByteArray& name);
-    PrinterStatus PJLDeleteFiles(const QByteArray& pattern);
+    PrinterStatus PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
+    {
+        return mFiles.PJLGetDirectoryListing(directory, reply);
+    }
+    PrinterStatus PJLCreateDirectory(const QByteArray& directory) { return mFiles.PJLCreateDirectory(directory); }
+    PrinterStatus PJLDeleteFile(const QByteArray& name) { return mFiles.PJLDeleteFile(name); }
+    PrinterStatus PJLDeleteFiles(const QByteArray& pattern) { return mFiles.PJLDeleteFiles(pattern); }
 
     // The localised name of the transport ("TCP", "USB").
     QString CopyTransportName() { return mSession.Transport().CopyTransportName(); }
@@ -208,13 +191,11 @@ public:
     // could not be read.
     ProfileIDUse IsProfileIDUsed(ZanType kind, int32_t profileID, PrinterStatus* status = nullptr);
 
-    // Sends the profile file, then its info file only when the profile went
-    // out: a failed profile never leaves a catalogue entry behind. When the
-    // info file fails, the profile file is deleted again (with its number's
-    // wildcard, on a fresh link), since a profile file the catalogue does not
-    // show could be neither seen nor deleted.
     UploadResult UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
-                               const QByteArray& infoName, const QString& infoText);
+                               const QByteArray& infoName, const QString& infoText)
+    {
+        return mFiles.UploadProfile(profileName, profileBytes, infoName, infoText);
+    }
 
     // Cancel and the time-out are the session's: see PJLSession. A
     // cancelled upload is cleaned up as a failed one: see ProfileWorkflow.
@@ -247,10 +228,10 @@ protected:
 
     PrinterConnectInfo mConnectInfo;
     PJLSession mSession;
+    PrinterFiles mFiles {mSession};
     QString mModelName;
     uint32_t mVersionMin = kDefaultVersionMin;
     uint32_t mVersionMax = kDefaultVersionMax;
-    bool mDirectoriesCreated = false;
     std::shared_ptr<ProfileList> mProfileList;
 
     // The answer cache; empty means not asked yet.
@@ -261,14 +242,8 @@ protected:
     QByteArray mICCSupportReply;
     // The catalogue answer decoded; null until a listing succeeded.
     QString mProfileListText;
-    // The first bytes of the download about to go out, for the protocol log.
-    QByteArray mLogHead;
 
 private:
-    // Puts the body bytes [at, at + count) of a download at out.
-    using BodyFill = std::function<bool(qsizetype at, qsizetype count, char* out)>;
-    // FSDOWNLOAD of size bytes under name, their bytes taken from fill.
-    PrinterStatus DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill);
     // Runs a cached probe's exchange when its cache is empty.
     PrinterStatus AskCached(const QByteArray& command, QByteArray& cache, PJLEcho echo);
 };

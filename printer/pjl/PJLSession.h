@@ -69,6 +69,8 @@ public:
     PJLSession& operator=(const PJLSession&) = delete;
 
     PrinterTransport& Transport() { return *mTransport; }
+    // The peer's name in the protocol log.
+    const QByteArray& GetAddress() const { return mAddress; }
     const PrinterTransport& Transport() const { return *mTransport; }
 
     // Open: when no link is up, establish one (the transport's OpenLink); on

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads and the PJL file operations (download, directories, deletion).
 
-#include "printer/PrinterConnection.h"
+#include "printer/ops/PrinterFiles.h"
 
 #include "printer/Progress.h"
 #include "printer/pjl/PJLCommands.h"
@@ -42,7 +43,9 @@ void SwapPairs(const char* in, char* out, qsizetype count)
 
 } // namespace
 
-PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const ProfileData& bytes)
+PrinterFiles::PrinterFiles(PJLSession& session) : mSession(session) {}
+
+PrinterStatus PrinterFiles::SendProfile(const QByteArray& name, const ProfileData& bytes)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfile"));
     // Bytes in memory are exchanged where they lie; a file is read a block
@@ -68,14 +71,14 @@ PrinterStatus PrinterConnection::SendProfile(const QByteArray& name, const Profi
     return DownloadBlock(name, bytes.size(), fill);
 }
 
-PrinterStatus PrinterConnection::SendInfo(const QByteArray& name, const QString& text)
+PrinterStatus PrinterFiles::SendInfo(const QByteArray& name, const QString& text)
 {
     ProgressDialogStatus(QStringLiteral("ProgressUploadingProfileInfo"));
     return PJLDownload(name, text);
 }
 
-UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
-                                              const QByteArray& infoName, const QString& infoText)
+UploadResult PrinterFiles::UploadProfile(const QByteArray& profileName, const ProfileData& profileBytes,
+                                         const QByteArray& infoName, const QString& infoText)
 {
     PrinterStatus status = SendProfile(profileName, profileBytes);
     if (status != kPrinterOK)
@@ -86,7 +89,7 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
     // The failure may have been the link's, so the removal goes out on a
     // fresh one; both files of the number go, in case part of the info file
     // arrived.
-    DropLink();
+    mSession.DropLink();
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePatternForName(profileName);
     const PrinterStatus removal = pattern.isEmpty() ? PJLDeleteFile(profileName) : PJLDeleteFiles(pattern);
@@ -95,7 +98,7 @@ UploadResult PrinterConnection::UploadProfile(const QByteArray& profileName, con
     return {UploadResult::kInfo, status};
 }
 
-PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QByteArray& bytes)
+PrinterStatus PrinterFiles::PJLDownload(const QByteArray& name, const QByteArray& bytes)
 {
     if (ProtocolLogEnabled())
         mLogHead = bytes.left(ProtocolLog::kHeadBytes);
@@ -105,19 +108,19 @@ PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QByte
     });
 }
 
-PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill)
+PrinterStatus PrinterFiles::DownloadBlock(const QByteArray& name, qsizetype size, const BodyFill& fill)
 {
     const QByteArray head = std::exchange(mLogHead, QByteArray());
     if (!IsSafePJLName(name) || size > std::numeric_limits<int32_t>::max()) {
-        ProtocolLog::Failure(mConnectInfo.address, "@PJL FSDOWNLOAD NAME=" + name, kPrinterBadArgument);
+        ProtocolLog::Failure(mSession.GetAddress(), "@PJL FSDOWNLOAD NAME=" + name, kPrinterBadArgument);
         return kPrinterBadArgument;
     }
     const QByteArray command = PJLDownloadCommand(uint32_t(size), name);
-    ProtocolLog::Download(mConnectInfo.address, command, size, head);
+    ProtocolLog::Download(mSession.GetAddress(), command, size, head);
 
-    PrinterStatus status = Open();
+    PrinterStatus status = mSession.Open();
     if (status != kPrinterOK) {
-        ProtocolLog::Failure(mConnectInfo.address, command, status);
+        ProtocolLog::Failure(mSession.GetAddress(), command, status);
         return status;
     }
     // The UEL and the command line ride on the first block of data, the
@@ -132,7 +135,7 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
     do {
         // A send the kernel takes at once never waits, so a cancel is
         // looked for between blocks too.
-        if (IsCancelled()) {
+        if (mSession.IsCancelled()) {
             status = kPrinterCancelled;
             break;
         }
@@ -140,7 +143,7 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
         if (!fill(at, count, buffer.get() + used)) {
             // The printer waits for the rest of the announced body and would
             // take the next command as part of it: only a new link ends it.
-            DropLink();
+            mSession.DropLink();
             status = kPrinterProfileUnreadable;
             break;
         }
@@ -150,19 +153,19 @@ PrinterStatus PrinterConnection::DownloadBlock(const QByteArray& name, qsizetype
             std::memcpy(buffer.get() + used, kPJLUniversalExit, size_t(uel));
             used += uel;
         }
-        status = PrinterStatusFromCount(Write(buffer.get(), uint32_t(used)));
+        status = PrinterStatusFromCount(mSession.Write(buffer.get(), uint32_t(used)));
         used = 0;
     } while (status == kPrinterOK && at < size);
     // The printer still waits for the rest of the body.
     if (status == kPrinterCancelled)
-        DropLink();
-    Close();
+        mSession.DropLink();
+    mSession.Close();
     if (status != kPrinterOK)
-        ProtocolLog::Failure(mConnectInfo.address, command, status);
+        ProtocolLog::Failure(mSession.GetAddress(), command, status);
     return status;
 }
 
-PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QString& text)
+PrinterStatus PrinterFiles::PJLDownload(const QByteArray& name, const QString& text)
 {
     // An empty text makes no file and sends nothing.
     if (text.isEmpty())
@@ -178,7 +181,7 @@ PrinterStatus PrinterConnection::PJLDownload(const QByteArray& name, const QStri
     return PJLDownload(name, encoded);
 }
 
-PrinterStatus PrinterConnection::CreateProfileDirectories()
+PrinterStatus PrinterFiles::CreateProfileDirectories()
 {
     if (mDirectoriesCreated)
         return kPrinterOK;
@@ -194,7 +197,7 @@ PrinterStatus PrinterConnection::CreateProfileDirectories()
     return kPrinterOK;
 }
 
-PrinterStatus PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
+PrinterStatus PrinterFiles::DeleteProfile(ZanType kind, int32_t profileID)
 {
     ProgressDialogStatus(QStringLiteral("ProgressDeletingProfile"));
     const QByteArray pattern = ProfileDeletePattern(kind, profileID);
@@ -203,30 +206,30 @@ PrinterStatus PrinterConnection::DeleteProfile(ZanType kind, int32_t profileID)
     return PJLDeleteFiles(pattern);
 }
 
-PrinterStatus PrinterConnection::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
+PrinterStatus PrinterFiles::PJLGetDirectoryListing(const QByteArray& directory, QByteArray& reply)
 {
     if (!IsSafePJLName(directory))
         return kPrinterBadArgument;
-    return DoPJLCommand(PJLDirectoryListCommand(directory), &reply, PJLAnswer::kText, PJLEcho::kSkipLine);
+    return mSession.DoPJLCommand(PJLDirectoryListCommand(directory), &reply, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-PrinterStatus PrinterConnection::PJLCreateDirectory(const QByteArray& directory)
+PrinterStatus PrinterFiles::PJLCreateDirectory(const QByteArray& directory)
 {
     if (!IsSafePJLName(directory))
         return kPrinterBadArgument;
-    return DoPJLCommand(PJLMakeDirectoryCommand(directory), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+    return mSession.DoPJLCommand(PJLMakeDirectoryCommand(directory), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-PrinterStatus PrinterConnection::PJLDeleteFile(const QByteArray& name)
+PrinterStatus PrinterFiles::PJLDeleteFile(const QByteArray& name)
 {
     if (!IsSafePJLName(name))
         return kPrinterBadArgument;
-    return DoPJLCommand(PJLDeleteCommand(name), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+    return mSession.DoPJLCommand(PJLDeleteCommand(name), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
 
-PrinterStatus PrinterConnection::PJLDeleteFiles(const QByteArray& pattern)
+PrinterStatus PrinterFiles::PJLDeleteFiles(const QByteArray& pattern)
 {
     if (!IsSafePJLName(pattern))
         return kPrinterBadArgument;
-    return DoPJLCommand(PJLWildDeleteCommand(pattern), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
+    return mSession.DoPJLCommand(PJLWildDeleteCommand(pattern), nullptr, PJLAnswer::kText, PJLEcho::kSkipLine);
 }
