@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -177,7 +178,9 @@ TEST_F(SnmpAgentDiscoveryTest, TesselctlDiscover)
     const lab::CommandResult wrong = command({"--community", "nope", "--json"});
     EXPECT_EQ(wrong.status, 0) << wrong.err;
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(wrong.out)).object().value("printers"), QJsonArray());
-    EXPECT_EQ(wrong.err, "No printers found.\n") << "on standard error, and the community is never echoed";
+    // "No printers found." in the user's language, on standard error alone.
+    EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+    EXPECT_EQ(wrong.err.find("nope"), std::string::npos) << "the community is never echoed";
 
     const struct {
         const char* name;
