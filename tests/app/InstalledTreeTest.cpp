@@ -142,7 +142,7 @@ TEST_F(InstalledTreeTest, EveryPlaceCarriesTheOneVersion)
     const qsizetype newest = text.indexOf("<release ");
     EXPECT_EQ(text.mid(newest, text.indexOf('>', newest) - newest),
               QByteArray("<release version=\"" TESSEL_VERSION "\" date=\"" TESSEL_RELEASE_DATE "\""));
-    for (const char* program : {"tessel"}) {
+    for (const char* program : {"tessel", "tesselctl", "tessel-printer-sim"}) {
         SCOPED_TRACE(program);
         const Finished version = RunProgram(Path("bin/") + QLatin1String(program), {QStringLiteral("--version")});
         EXPECT_EQ(version.exitCode, 0);
