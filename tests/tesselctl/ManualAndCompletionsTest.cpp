@@ -103,7 +103,10 @@ TEST(ManualAndCompletionsTest, EveryOptionOfTheOtherProgramsIsInTheirPages)
         const QString path = kBin + "/" + program;
         if (!QFile::exists(path))
             continue; // a build without the window has no tessel
-        const QString page = Read(kShare + "/man/man1/" + program + ".1");
+        const QString pagePath = kShare + "/man/man1/" + program + ".1";
+        if (!QFile::exists(pagePath))
+            GTEST_SKIP() << "no " << pagePath.toStdString() << ": help2man was not found when the build was set up";
+        const QString page = Read(pagePath);
         const QStringList options = HelpOptions(Output(path, {"--help"}));
         EXPECT_GE(options.size(), 3);
         for (const QString& option : options)
