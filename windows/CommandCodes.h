@@ -17,6 +17,7 @@ inline constexpr uint32_t kCommandEditComment = FourCharCode("edcm");
 inline constexpr uint32_t kCommandExportProfile = FourCharCode("expp");
 inline constexpr uint32_t kCommandBackUpPrinter = FourCharCode("bkup");
 inline constexpr uint32_t kCommandRestoreBackup = FourCharCode("rstr");
+inline constexpr uint32_t kCommandSyncWithFolder = FourCharCode("sync");
 // The main window's refresh button, also in the View menu.
 inline constexpr uint32_t kCommandRefresh = FourCharCode("refp");
 inline constexpr uint32_t kCommandPrinterLog = FourCharCode("plog");

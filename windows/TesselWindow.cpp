@@ -17,6 +17,7 @@
 #include "windows/flows/DeleteFlow.h"
 #include "windows/flows/ExportFlow.h"
 #include "windows/flows/RestoreFlow.h"
+#include "windows/flows/SyncFlow.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -140,6 +141,7 @@ bool TesselWindow::UpdateCommandStatus(uint32_t command, QAction& item)
         return true;
     case kCommandBackUpPrinter:
     case kCommandRestoreBackup:
+    case kCommandSyncWithFolder:
         // Only a printer whose catalogue was read has answered.
         item.setEnabled(mConnection && mProfileList && !Busy() && !mShowHideLocked);
         return true;
@@ -184,6 +186,10 @@ bool TesselWindow::HandleCommand(uint32_t command)
     case kCommandRestoreBackup:
         if (!Busy() && !mShowHideLocked)
             DoRestoreBackup();
+        return true;
+    case kCommandSyncWithFolder:
+        if (!Busy() && !mShowHideLocked)
+            DoSyncWithFolder();
         return true;
     default: return CarbonBaseWindow::HandleCommand(command);
     }
@@ -507,3 +513,5 @@ bool TesselWindow::DoExportProfile() { return ExportFlow(*this).Run(); }
 bool TesselWindow::DoBackUpPrinter() { return BackupFlow(*this).Run(); }
 
 bool TesselWindow::DoRestoreBackup() { return RestoreFlow(*this).Run(); }
+
+bool TesselWindow::DoSyncWithFolder() { return SyncFlow(*this).Run(); }

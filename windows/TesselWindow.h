@@ -120,6 +120,9 @@ public:
     // is skipped. The list is read again, then a summary says what was
     // restored, skipped and failed. False when nothing was restored.
     bool DoRestoreBackup();
+    // "Sync with Folder…" ('sync'): the printer made to hold what a folder
+    // says, the plan shown first. False when nothing was changed.
+    bool DoSyncWithFolder();
 
     // The chooser the menu's add flow uses: the profile file chooser
     // (ProfileNavigation) unless a test installs another; null restores it.

@@ -68,6 +68,10 @@
         <translation>バックアップから復元(&amp;R)…</translation>
     </message>
     <message>
+        <source>S&amp;ync with Folder…</source>
+        <translation>フォルダと同期(&amp;Y)…</translation>
+    </message>
+    <message>
         <location filename="../Menus.ui" line="83"/>
         <source>Choose &amp;Printer…</source>
         <translation>プリンタを選択(&amp;P)…</translation>

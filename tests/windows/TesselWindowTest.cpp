@@ -1355,4 +1355,44 @@ TEST_F(TesselWindowTest, JapaneseWindowsSpeakJapanese)
     InstallTranslations(Bundle(Bundle::Main().ResourceDir(), {QStringLiteral("en")}));
 }
 
+TEST_F(TesselWindowTestBackup, SyncWithFolderShowsThePlanThenCarriesItOut)
+{
+    Open();
+    const QString office = mFiles.Rgb(QStringLiteral("office.icc"), "Office");
+    Store(office, kZanTypeRGB, 1, QStringLiteral("Old words"));
+    Store(mFiles.Rgb(QStringLiteral("extra.icc"), "Extra"), kZanTypeRGB, 2, QStringLiteral("Not in the folder"));
+    ASSERT_TRUE(mWindow->Refresh());
+    // A hand-written folder: the same profile with a new comment, and no 2.
+    const QString folder = mOut.filePath(QStringLiteral("room2"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteAll(folder + QStringLiteral("/office.icc"), ReadAll(office));
+    WriteAll(folder + QStringLiteral("/manifest.json"),
+             R"({"profiles": [{"kind": "rgb", "id": 1, "file": "office.icc", "comment": "New words"}]})");
+    mWindow->SetFolderChooser([&](QWidget*, bool) { return folder; });
+    const StoreSnapshot before = Snapshot(mSim->StoreDir());
+
+    {
+        AlertAnswers alerts({2}); // the plan: Cancel
+        EXPECT_TRUE(mWindow->HandleCommand(FourCharCode("sync")));
+        ASSERT_EQ(alerts.Messages(), QStringList {Text("SyncPlanTitle")});
+        const QString plan = alerts.Explanations().first();
+        // One line per change, nothing for what stays.
+        EXPECT_EQ(plan.count(QLatin1Char('\n')), 1) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("office.icc")) && plan.contains(QStringLiteral("extra.icc")))
+            << plan.toStdString();
+        EXPECT_EQ(Snapshot(mSim->StoreDir()), before) << "the plan changes nothing";
+    }
+    AlertAnswers alerts({1}); // Sync, the extra deleted
+    EXPECT_TRUE(mWindow->DoSyncWithFolder());
+    EXPECT_EQ(alerts.Messages(), (QStringList {Text("SyncPlanTitle"), Text("SyncDoneTitle")}));
+    EXPECT_EQ(Catalogue(mWindow->GetProfileList()), QStringList {QStringLiteral("0 1 office.icc New words")});
+    EXPECT_TRUE(alerts.Explanations().last().contains(Text("SummarySynced").arg(2)))
+        << alerts.Explanations().last().toStdString();
+
+    // Once more: nothing to change.
+    AlertAnswers again;
+    EXPECT_FALSE(mWindow->DoSyncWithFolder());
+    EXPECT_EQ(again.Messages(), QStringList {Text("SyncNothingTitle")});
+}
+
 } // namespace
