@@ -1,7 +1,7 @@
 #include "printer/ConnectionChoice.h"
 
-#include "printer/transport/PrinterConnectionTCP.h"
-#include "printer/transport/PrinterConnectionUSB.h"
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionUSB.h"
 
 std::unique_ptr<PrinterConnection> CreatePrinterConnection(ConnectionChoice& chooser)
 {

@@ -5,9 +5,9 @@
 #include "printer/PrinterConnection.h"
 
 #include "base/Bundle.h"
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionUSB.h"
 #include "printer/Progress.h"
-#include "printer/transport/PrinterConnectionTCP.h"
-#include "printer/transport/PrinterConnectionUSB.h"
 
 PrinterConnection::PrinterConnection(std::unique_ptr<PrinterTransport> transport, const PrinterConnectInfo& info)
     : mConnectInfo(info), mSession(std::move(transport), info.address)

@@ -54,8 +54,7 @@ public:
     // The session's limits (printer/pjl/PJLSession.h), under their old names.
     static constexpr uint32_t kDeathTicks = PJLSession::kDeathTicks;
     static constexpr uint32_t kMaxTimeoutTicks = PJLSession::kMaxTimeoutTicks;
-    // The most a binary body read asks for.
-    static constexpr uint32_t kReadBufferSize = 1024;
+    static constexpr uint32_t kReadBufferSize = PJLSession::kReadBufferSize;
     static constexpr uint32_t kTextReadSize = PJLSession::kTextReadSize;
     static constexpr qsizetype kDownloadBlockSize = PrinterFiles::kDownloadBlockSize;
     static constexpr uint32_t kAnswerBodyLimit = PJLSession::kAnswerBodyLimit;

@@ -6,7 +6,7 @@
 
 #include "BenchReport.h"
 
-#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionTCP.h"
 
 #include <arpa/inet.h>
 #include <atomic>

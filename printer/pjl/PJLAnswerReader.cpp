@@ -54,8 +54,8 @@ PJLAnswerReader::PJLAnswerReader(QByteArray& reply, PJLAnswer answer, const QByt
 
 PJLAnswerReader::ReadRequest PJLAnswerReader::NextRead() const
 {
-    const uint32_t bufferSize = PrinterConnection::kReadBufferSize;
-    const uint32_t textSize = PrinterConnection::kTextReadSize;
+    const uint32_t bufferSize = PJLSession::kReadBufferSize;
+    const uint32_t textSize = PJLSession::kTextReadSize;
     switch (mState) {
     case State::kSkipLine: return {textSize, true, kLineFeed};
     case State::kMatchEcho:
@@ -157,7 +157,7 @@ void PJLAnswerReader::Feed(const char* bytes, uint32_t count)
             mLength = (mLength << 8) | uint8_t(*p++);
             if (--mWanted == 0) {
                 // A length no real answer reaches is not waited for.
-                if (mLength > PrinterConnection::kAnswerBodyLimit) {
+                if (mLength > PJLSession::kAnswerBodyLimit) {
                     Fail(kPrinterAnswerTooLong);
                     break;
                 }
@@ -178,7 +178,7 @@ void PJLAnswerReader::Feed(const char* bytes, uint32_t count)
         case State::kText: {
             const auto* ff = static_cast<const char*>(std::memchr(p, kFormFeed, size_t(end - p)));
             // Not a byte of text past the limit is kept.
-            if (mOutsideBody + uint64_t((ff ? ff : end) - p) > PrinterConnection::kAnswerTextLimit) {
+            if (mOutsideBody + uint64_t((ff ? ff : end) - p) > PJLSession::kAnswerTextLimit) {
                 Fail(kPrinterAnswerTooLong);
                 break;
             }
@@ -199,7 +199,7 @@ void PJLAnswerReader::Feed(const char* bytes, uint32_t count)
         // it was read in.
         if (!inBody) {
             mOutsideBody += uint64_t(p - start);
-            if (mOutsideBody > PrinterConnection::kAnswerTextLimit && !Done())
+            if (mOutsideBody > PJLSession::kAnswerTextLimit && !Done())
                 Fail(kPrinterAnswerTooLong);
         }
     }

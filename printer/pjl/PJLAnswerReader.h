@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printer/PrinterConnection.h"
+#include "printer/pjl/PJLSession.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -22,9 +22,9 @@
 // printer's.
 //
 // Every answer is bounded: a body may announce at most
-// PrinterConnection::kAnswerBodyLimit bytes, and the bytes outside the body
+// PJLSession::kAnswerBodyLimit bytes, and the bytes outside the body
 // (echo, status blocks, stale bytes, text) may come to at most
-// PrinterConnection::kAnswerTextLimit; past either the answer fails
+// PJLSession::kAnswerTextLimit; past either the answer fails
 // (kPrinterAnswerTooLong) without waiting for the rest.
 //
 // The reader knows nothing of transports or time: the caller asks NextRead

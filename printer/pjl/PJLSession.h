@@ -46,6 +46,8 @@ public:
     // The longest time-out SetTimeoutTicks takes (a day): far inside the
     // range the wrapping tick difference can tell.
     static constexpr uint32_t kMaxTimeoutTicks = 24 * 3600 * kTicksPerSecond;
+    // The most a binary body read asks for.
+    static constexpr uint32_t kReadBufferSize = 1024;
     // The most a delimited read (echo line, text up to the form feed) asks
     // for: a buffering transport hands long text answers over in large runs.
     static constexpr uint32_t kTextReadSize = 64 * 1024;

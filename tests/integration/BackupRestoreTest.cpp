@@ -6,7 +6,7 @@
 
 #include "base/Bundle.h"
 #include "base/Sha256.h"
-#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/workflow/PrinterBackup.h"
 
 #include <QDir>

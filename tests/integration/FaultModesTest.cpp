@@ -3,8 +3,8 @@
 
 #include "IntegrationSupport.h"
 
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/Progress.h"
-#include "printer/transport/PrinterConnectionTCP.h"
 #include "profile/ProfileList.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/FakeTickClock.h"

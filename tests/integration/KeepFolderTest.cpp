@@ -5,7 +5,7 @@
 
 #include "IntegrationSupport.h"
 
-#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/workflow/KeepFolder.h"
 #include "profile/ProfileList.h"
 

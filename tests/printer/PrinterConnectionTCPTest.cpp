@@ -6,8 +6,8 @@
 #include "ScriptedTransport.h"
 
 #include "base/Bundle.h"
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/transport/NameLookup.h"
-#include "printer/transport/PrinterConnectionTCP.h"
 #include "support/ClockAdvancingSink.h"
 #include "support/LoopbackPeer.h"
 

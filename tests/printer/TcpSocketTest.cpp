@@ -2,8 +2,8 @@
 // listener on ::1.
 
 #include "printer/transport/TcpSocket.h"
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/PrinterStatus.h"
-#include "printer/transport/PrinterConnectionTCP.h"
 #include "support/LoopbackPeer.h"
 
 #include <arpa/inet.h>

@@ -2,7 +2,7 @@
 // copied into a scratch resource folder of each test, so every test starts
 // with a fresh plug-in of its own.
 
-#include "printer/transport/PrinterConnectionUSB.h"
+#include "printer/PrinterConnectionUSB.h"
 #include "support/TestBundle.h"
 #include "usb/testing/FakeUSBCommControl.h"
 

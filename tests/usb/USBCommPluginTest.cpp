@@ -2,7 +2,7 @@
 // sandbox): every call must end in a clean status, never a crash.
 
 #include "base/Bundle.h"
-#include "printer/transport/PrinterConnectionUSB.h"
+#include "printer/PrinterConnectionUSB.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // (usb/testing/ForwardUSBComm.cpp) carries the printer link's bytes to the
 // printer simulator on a free loopback address.
 
-#include "printer/transport/PrinterConnectionUSB.h"
+#include "printer/PrinterConnectionUSB.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
 #include "support/SimulatorProcess.h"

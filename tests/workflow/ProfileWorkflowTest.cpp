@@ -6,10 +6,10 @@
 #include "printer/ScriptedTransport.h"
 
 #include "base/TesselInfo.h"
+#include "printer/PrinterConnectionTCP.h"
 #include "printer/Progress.h"
 #include "printer/ops/ProfileReadback.h"
 #include "printer/pjl/PJLCommands.h"
-#include "printer/transport/PrinterConnectionTCP.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"

@@ -8,10 +8,10 @@
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
+#include "printer/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionUSB.h"
 #include "printer/Progress.h"
 #include "printer/pjl/ProtocolLog.h"
-#include "printer/transport/PrinterConnectionTCP.h"
-#include "printer/transport/PrinterConnectionUSB.h"
 #include "profile/ProfileList.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "printer/transport/PrinterConnectionTCP.h"
+#include "printer/PrinterConnectionTCP.h"
 
 #include "printer/snmp/SNMPPrinterList.h"
 
