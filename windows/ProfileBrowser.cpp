@@ -63,6 +63,9 @@ void FitFileNames(QTreeView* view, int nameColumn, int commentColumn)
     if (!view || nameColumn < 0 || commentColumn < 0 || !view->model() || view->model()->rowCount() == 0)
         return;
     QHeaderView* header = view->header();
+    // The rows on screen are what a person sees cut; measuring every row
+    // of a full printer cost three times the list's own fill.
+    header->setResizeContentsPrecision(0);
     // Public there, protected in the tree view.
     const QAbstractItemView* cells = view;
     const int current = header->sectionSize(nameColumn);

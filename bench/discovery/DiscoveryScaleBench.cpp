@@ -125,7 +125,8 @@ int main(int argc, char** argv)
     }
 
     std::map<std::string, int> seen;
-    for (const auto& entry : QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).array())
+    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object();
+    for (const auto& entry : document.value(QStringLiteral("printers")).toArray())
         ++seen[entry.toObject().value(QStringLiteral("address")).toString().toStdString()];
     int listed = 0;
     int twice = 0;
