@@ -2,6 +2,7 @@
 // "broadcast" address setting aims the request at one agent; nothing is
 // sent beyond 127.0.0.0/8.
 
+#include "base/Bundle.h"
 #include "lab/DiscoveryLab.h"
 #include "printer/PrinterConnection.h"
 #include "printer/PrinterStatus.h"
@@ -178,8 +179,10 @@ TEST_F(SnmpAgentDiscoveryTest, TesselctlDiscover)
     const lab::CommandResult wrong = command({"--community", "nope", "--json"});
     EXPECT_EQ(wrong.status, 0) << wrong.err;
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(wrong.out)).object().value("printers"), QJsonArray());
-    // "No printers found." in the user's language, on standard error alone.
-    EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+    // "No printers found." on standard error alone, in the language of the
+    // locale tesselctl inherits from this process.
+    EXPECT_EQ(QString::fromStdString(wrong.err),
+              Bundle::Main().CopyLocalizedString(QStringLiteral("CtlNoPrintersFound")) + QLatin1Char('\n'));
     EXPECT_EQ(wrong.err.find("nope"), std::string::npos) << "the community is never echoed";
 
     const struct {
