@@ -31,7 +31,11 @@ QString XSession::MissingTool()
     const struct {
         const char* program;
         const char* package;
-    } kTools[] = {{"Xvfb", "xvfb"}, {"openbox", "openbox"}, {"xdotool", "xdotool"}, {"import", "imagemagick"}};
+    } kTools[] = {{"Xvfb", "xvfb"},
+                  {"openbox", "openbox"},
+                  {"xdotool", "xdotool"},
+                  {"xmodmap", "x11-xserver-utils"},
+                  {"import", "imagemagick"}};
     for (const auto& tool : kTools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
             return QStringLiteral("needs %1 (package %2) to try the windows as a person would")
@@ -66,27 +70,46 @@ QString XSession::Start()
         return QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(mServer.readAllStandardError());
     mDisplay = QStringLiteral(":") + number;
 
-    mWindowManager.setProcessEnvironment(Environment());
-    mWindowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!mWindowManager.waitForStarted(5000))
-        return QStringLiteral("openbox did not start");
-    // The window manager is up once it has taken the root window; until then
-    // a window would be mapped without a frame and focus of its own.
-    timer.restart();
-    while (timer.elapsed() < 10000) {
+    // A window manager that finds the new display not yet open to it ends
+    // at once; it is started again, a few times at most.
+    QString ended;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        mWindowManager.setProcessEnvironment(Environment());
+        mWindowManager.setProcessChannelMode(QProcess::MergedChannels);
+        mWindowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!mWindowManager.waitForStarted(5000))
+            return QStringLiteral("openbox did not start");
+        if (AwaitWindowManager())
+            return {};
+        if (mWindowManager.state() == QProcess::Running)
+            return QStringLiteral("openbox did not take the display");
+        ended = QString::fromUtf8(mWindowManager.readAll()).trimmed();
+        QThread::msleep(500);
+    }
+    return QStringLiteral("openbox ended: ") + ended;
+}
+
+// The window manager is up once it has taken the root window; until then a
+// window would be mapped without a frame and focus of its own. False when
+// it ended first, or never took it.
+bool XSession::AwaitWindowManager()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && mWindowManager.state() == QProcess::Running) {
         QProcess props;
         props.setProcessEnvironment(Environment());
         props.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         if (props.waitForFinished(5000) && props.readAll().contains("window id"))
-            return {};
+            return true;
         if (props.error() == QProcess::FailedToStart) {
             // No xprop: give openbox the moment it takes.
             QThread::msleep(700);
-            return {};
+            return mWindowManager.state() == QProcess::Running;
         }
-        QThread::msleep(100);
+        mWindowManager.waitForFinished(100);
     }
-    return QStringLiteral("openbox did not take the display");
+    return false;
 }
 
 bool XSession::Xdotool(const QStringList& arguments)
@@ -111,7 +134,47 @@ bool XSession::Key(const QString& keys)
 
 bool XSession::Type(const QString& text)
 {
-    return Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    return BindKeys(text) && Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+// xdotool types a character the keyboard map lacks by binding it to a spare
+// key for that one key press and unbinding it at once; a program that reads
+// the changed map only after the unbinding hears nothing, and under load the
+// character is lost. Bound here for the session's life instead, each on a key
+// of its own, so that the map a program reads always holds every character.
+bool XSession::BindKeys(const QString& text)
+{
+    if (!mKeycodesRead) {
+        mKeycodesRead = true;
+        QProcess xmodmap;
+        xmodmap.setProcessEnvironment(Environment());
+        xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+        if (!xmodmap.waitForFinished(15000) || xmodmap.exitCode() != 0)
+            return false;
+        // "keycode  93 =" with nothing after it is a key without symbols.
+        for (const QByteArray& line : xmodmap.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() == 3 && words[0] == "keycode" && words[2] == "=")
+                mFreeKeycodes.append(words[1].toInt());
+        }
+    }
+    QStringList expressions;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || mBound.contains(c))
+            continue;
+        if (mFreeKeycodes.isEmpty())
+            return false;
+        expressions
+            << QStringLiteral("-e")
+            << QStringLiteral("keycode %1 = U%2").arg(mFreeKeycodes.takeFirst()).arg(uint(c), 4, 16, QLatin1Char('0'));
+        mBound.insert(c);
+    }
+    if (expressions.isEmpty())
+        return true;
+    QProcess xmodmap;
+    xmodmap.setProcessEnvironment(Environment());
+    xmodmap.start(QStringLiteral("xmodmap"), expressions);
+    return xmodmap.waitForFinished(15000) && xmodmap.exitStatus() == QProcess::NormalExit && xmodmap.exitCode() == 0;
 }
 
 bool XSession::Screenshot(const QString& path)

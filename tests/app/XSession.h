@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +46,14 @@ public:
 private:
     QProcessEnvironment Environment() const;
 
+    bool AwaitWindowManager();
+    bool BindKeys(const QString& text);
+
     QProcess mServer;
     QProcess mWindowManager;
     QString mDisplay;
+    // Characters the keyboard map gained, and the key codes still free.
+    QSet<char32_t> mBound;
+    QList<int> mFreeKeycodes;
+    bool mKeycodesRead = false;
 };
