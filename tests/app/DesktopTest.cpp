@@ -55,6 +55,25 @@ protected:
     {
         return WaitUntil([&] { return Count(QStringLiteral("placed ") + window) >= n; }, ms);
     }
+    // Waits until, since the n-th showing of window, the keyboard focus last
+    // went to one of its line edits: keys typed before then go elsewhere or
+    // nowhere, however long the window has been on the screen.
+    bool AwaitTypingFocus(const QString& window, int n, int ms = 20000)
+    {
+        const QString shown = QStringLiteral("shown ") + window;
+        return WaitUntil(
+            [&] {
+                int showings = 0;
+                QString focus;
+                for (const QString& line : mUser.Log()) {
+                    showings += line == shown ? 1 : 0;
+                    if (showings >= n && line.startsWith(QLatin1String("focus ")))
+                        focus = line;
+                }
+                return focus.startsWith(QStringLiteral("focus %1 edit:").arg(window));
+            },
+            ms);
+    }
     // Where the driver last saw key of window; (-1, -1) when it never did.
     QPoint Place(const QString& window, const QString& key) const
     {
@@ -124,6 +143,7 @@ TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(mX.Click(row, 2));
         ASSERT_TRUE(AwaitPlaced(QStringLiteral("EditComment"), ++opened)) << mUser.Log().join('\n').toStdString();
+        ASSERT_TRUE(AwaitTypingFocus(QStringLiteral("EditComment"), opened)) << mUser.Log().join('\n').toStdString();
         // The comment is selected, ready to be typed over.
         ASSERT_TRUE(mX.Type(typed[i]));
         if (i == 0)

@@ -23,7 +23,10 @@
 //                          line edit ("edit:" and its control signature or
 //                          name) and the first rows of a list ("row:N"); and
 //                          "painted NAME" when a shown window repaints, at
-//                          most every 100 ms.
+//                          most every 100 ms; and "focus NAME KEY" (or
+//                          "focus none") whenever the keyboard focus moves,
+//                          which under X follows the window manager's
+//                          activation: keys typed from outside go there.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -69,6 +72,8 @@ public:
         for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             mSteps.append(step);
         qApp->installEventFilter(this);
+        if (mPlaces)
+            connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { NoteFocus(now); });
     }
 
 protected:
@@ -121,6 +126,22 @@ private:
             return;
         last.start();
         Log(QStringLiteral("painted %1").arg(WindowName(window)));
+    }
+
+    void NoteFocus(QWidget* now)
+    {
+        if (!now) {
+            Log(QStringLiteral("focus none"));
+            return;
+        }
+        QString key = now->objectName();
+        if (auto* edit = qobject_cast<QLineEdit*>(now)) {
+            const QString signature = edit->property("controlSignature").toString();
+            key = QStringLiteral("edit:") + (signature.isEmpty() ? edit->objectName() : signature);
+        } else if (key.isEmpty()) {
+            key = QString::fromLatin1(now->metaObject()->className());
+        }
+        Log(QStringLiteral("focus %1 %2").arg(WindowName(now->window()), key));
     }
 
     void LogPlaces(QWidget* window)
