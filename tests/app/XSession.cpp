@@ -122,9 +122,14 @@ bool XSession::Xdotool(const QStringList& arguments)
 
 bool XSession::Click(QPoint at, int count)
 {
-    return Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("--repeat"),
-                    QString::number(count), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    // The pointer comes onto the place, as a hand brings it: a double-click
+    // made where the pointer already rests since the last one, with no
+    // motion in between, lost its second press under load.
+    return Xdotool({QStringLiteral("mousemove"), QString::number(at.x() - 7), QString::number(at.y() - 3),
+                    QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"),
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
 bool XSession::Key(const QString& keys)
