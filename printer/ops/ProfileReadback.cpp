@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,17 +65,26 @@ int32_t ReadSome(PrinterConnection& connection, SilenceTimer& timer, char* buffe
     }
 }
 
-// Exactly count bytes appended to into.
+// Exactly count bytes appended to into, read straight into it: a profile's
+// body is not copied through a small buffer on its way. Room is made as the
+// bytes come, not for what a printer claims it will send.
 int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArray& into, qsizetype count)
 {
-    char buffer[PrinterConnection::kReadBufferSize];
+    constexpr qsizetype kReadChunk = 64 * 1024;
+    constexpr qsizetype kRoomAtOnce = 16 * 1024 * 1024;
+    qsizetype at = into.size();
+    into.reserve(at + std::min(count, kRoomAtOnce));
     while (count > 0) {
-        const int32_t got =
-            ReadSome(connection, timer, buffer, uint32_t(std::min<qsizetype>(count, sizeof buffer)), false);
-        if (got < 0)
+        const qsizetype want = std::min(count, kReadChunk);
+        into.resize(at + want);
+        const int32_t got = ReadSome(connection, timer, into.data() + at, uint32_t(want), false);
+        if (got < 0) {
+            into.resize(at);
             return got;
-        into.append(buffer, got);
+        }
+        at += got;
         count -= got;
+        into.resize(at);
     }
     return kPrinterOK;
 }
@@ -212,6 +222,16 @@ std::optional<uint64_t> ListedFileSize(const QByteArray& listing, const QByteArr
     return std::nullopt;
 }
 
+namespace {
+
+void ExchangeInPlace(char* bytes, qsizetype size)
+{
+    for (qsizetype i = 0; i + 1 < size; i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+}
+
+} // namespace
+
 QByteArray ExchangeBytePairs(const QByteArray& bytes)
 {
     QByteArray out(bytes.size(), Qt::Uninitialized);
@@ -341,7 +361,9 @@ StoredProfile ProfileReadback::Read(ZanType kind, uint32_t profileID)
         result.printerSaid = PlainPrinterText(reply.refusal);
         return result;
     }
-    const QByteArray bytes = ExchangeBytePairs(reply.data);
+    // In place: the reply's array becomes the profile's.
+    QByteArray bytes = std::move(reply.data);
+    ExchangeInPlace(bytes.data(), bytes.size());
     result.outcome = StoredProfile::kNotAProfile;
     if (uint64_t(bytes.size()) != *listed) {
         result.problem = QStringLiteral("%1 bytes of the %2 listed").arg(bytes.size()).arg(*listed);
@@ -358,6 +380,6 @@ StoredProfile ProfileReadback::Read(ZanType kind, uint32_t profileID)
         return result;
     }
     result.outcome = StoredProfile::kRead;
-    result.bytes = bytes;
+    result.bytes = std::move(bytes);
     return result;
 }

@@ -212,6 +212,125 @@ private:
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
+// The folder's file of a profile: "rgb-5.icc".
+QString BackupFileName(ZanType kind, uint32_t id)
+{
+    return QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+}
+
+// Hashes and writes each profile on threads of their own while the link
+// reads the next one back: the printer never waits on the disk or the
+// digest, nor the one on the other. At most kAhead profiles wait in memory;
+// the first write that fails ends it.
+class BackupWriter {
+public:
+    explicit BackupWriter(StagedFolder& staged)
+        : mStaged(staged), mHasher([this] { Run(&BackupWriter::Hash); }), mWriter([this] { Run(&BackupWriter::Write); })
+    {
+    }
+    ~BackupWriter() { Finish(); }
+    BackupWriter(const BackupWriter&) = delete;
+    BackupWriter& operator=(const BackupWriter&) = delete;
+
+    // Queued, or false when a write has failed already (Finish says which).
+    bool Add(BackedUpProfile entry, QByteArray bytes)
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [&] { return mJobs.size() < kAhead || !mError.isEmpty(); });
+        if (!mError.isEmpty())
+            return false;
+        mJobs.push_back({std::move(entry), std::move(bytes)});
+        ++mAdded;
+        mChanged.notify_all();
+        return true;
+    }
+
+    // Waits for every queued profile; empty, or the error of the first
+    // write that failed (failedPath names its file).
+    QString Finish(QString* failedPath = nullptr)
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mClosing = true;
+            mChanged.notify_all();
+        }
+        if (mHasher.joinable())
+            mHasher.join();
+        if (mWriter.joinable())
+            mWriter.join();
+        if (failedPath)
+            *failedPath = mFailedPath;
+        return mError;
+    }
+
+    // The profiles written, in the order they were added.
+    std::vector<BackedUpProfile>& Written() { return mWritten; }
+
+private:
+    static constexpr size_t kAhead = 2;
+
+    struct Job {
+        BackedUpProfile entry;
+        QByteArray bytes;
+        bool hashed = false;
+        bool written = false;
+    };
+
+    // Called without the lock; a job stays put until both are done with it.
+    QString Hash(Job& job)
+    {
+        job.entry.sha256 = Sha256::HexOf(job.bytes);
+        return {};
+    }
+    QString Write(Job& job) { return mStaged.Write(job.entry.file, job.bytes); }
+
+    // Takes the jobs in order, one step each (hashing or writing).
+    void Run(QString (BackupWriter::*step)(Job&))
+    {
+        const bool hashing = step == &BackupWriter::Hash;
+        size_t next = 0; // counted over every job added
+        for (;;) {
+            Job* job = nullptr;
+            {
+                std::unique_lock lock(mMutex);
+                mChanged.wait(lock, [&] { return next < mAdded || mClosing || !mError.isEmpty(); });
+                if (!mError.isEmpty() || next >= mAdded)
+                    return;
+                job = &mJobs[next - mDone];
+            }
+            const QString error = (this->*step)(*job);
+            std::lock_guard lock(mMutex);
+            ++next;
+            if (!error.isEmpty()) {
+                mError = error;
+                mFailedPath = mStaged.FinalPath(job->entry.file);
+                mChanged.notify_all();
+                return;
+            }
+            (hashing ? job->hashed : job->written) = true;
+            while (!mJobs.empty() && mJobs.front().hashed && mJobs.front().written) {
+                mWritten.push_back(std::move(mJobs.front().entry));
+                mJobs.pop_front();
+                ++mDone;
+            }
+            mChanged.notify_all();
+        }
+    }
+
+    StagedFolder& mStaged;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Job> mJobs; // from the oldest not yet hashed and written
+    size_t mAdded = 0;
+    size_t mDone = 0; // jobs hashed, written and gone from mJobs
+    bool mClosing = false;
+    QString mError;
+    QString mFailedPath;
+    std::vector<BackedUpProfile> mWritten;
+    std::thread mHasher; // last: they start once the rest is built
+    std::thread mWriter;
+};
+
 } // namespace
 
 QByteArray BackupManifestText(const QString& printer, const std::vector<BackedUpProfile>& profiles)
@@ -244,7 +363,7 @@ BackedUpProfile BackedUpEntry(ZanType kind, uint32_t id, const QString& fileName
     entry.comment = comment;
     entry.size = bytes.size();
     entry.sha256 = Sha256::HexOf(bytes);
-    entry.file = QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+    entry.file = BackupFileName(kind, id);
     return entry;
 }
 
@@ -376,6 +495,17 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
     if (const QString error = staged.Open(); !error.isEmpty())
         return writeFailed(folder, error);
     ProfileReadback readback(connection);
+    BackupWriter writer(staged);
+    const auto written = [&] {
+        QString failedPath;
+        const QString error = writer.Finish(&failedPath);
+        report.profiles = std::move(writer.Written());
+        if (!error.isEmpty()) {
+            report.failedPath = failedPath;
+            report.writeError = error;
+        }
+        return error.isEmpty();
+    };
     report.outcome = BackupReport::kWritten;
     for (size_t i = 0; i < records.size(); ++i) {
         const ColorProfile* record = records[i];
@@ -390,16 +520,29 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
             const bool gone = stored.outcome == StoredProfile::kNoAnswer;
             report.failures.push_back({kind, id, record->GetFileName(), std::move(stored)});
             if (gone) {
-                report.outcome = BackupReport::kPrinterGone;
+                if (!written())
+                    report.outcome = BackupReport::kWriteFailed;
+                else
+                    report.outcome = BackupReport::kPrinterGone;
                 return report;
             }
             report.outcome = BackupReport::kNotAllRead;
             continue;
         }
-        BackedUpProfile entry = BackedUpEntry(kind, id, record->GetFileName(), record->GetComments(), stored.bytes);
-        if (const QString error = staged.Write(entry.file, stored.bytes); !error.isEmpty())
-            return writeFailed(staged.FinalPath(entry.file), error);
-        report.profiles.push_back(std::move(entry));
+        // The digest is taken on the writer's thread.
+        BackedUpProfile entry;
+        entry.kind = kind;
+        entry.id = id;
+        entry.fileName = record->GetFileName();
+        entry.comment = record->GetComments();
+        entry.size = stored.bytes.size();
+        entry.file = BackupFileName(kind, id);
+        if (!writer.Add(std::move(entry), std::move(stored.bytes)))
+            break;
+    }
+    if (!written()) {
+        report.outcome = BackupReport::kWriteFailed;
+        return report;
     }
     if (report.outcome != BackupReport::kWritten)
         return report;
