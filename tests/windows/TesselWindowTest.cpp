@@ -890,7 +890,7 @@ TEST_F(TesselWindowTest, DoubleClickEditsTheCommentInPlace)
 
 // The record lives as long as the program and takes every exchange, shown
 // or not: its text is bounded, the oldest lines going first.
-TEST(PrinterLogRecordTest, KeepsTheNewestLinesWithinItsBound)
+TEST(TesselWindowTestPrinterLogRecord, KeepsTheNewestLinesWithinItsBound)
 {
     PrinterLogRecord record;
     const qsizetype lineLength = 1000;
