@@ -34,8 +34,11 @@ class KeyboardTest(unittest.TestCase):
                 session.write_preferences(printer=False)
                 session.start_tessel()
                 chooser = session.await_window("Tessel")
-                wait_until(lambda: session.active_window_name() != "", what="an active window")
-                self.assertEqual(session.active_window_name(), session.window_name(chooser))
+                # Another window may be active for a moment before the chooser.
+                wait_until(
+                    lambda: session.active_window_name() == session.window_name(chooser),
+                    what="the chooser active",
+                )
                 # The chooser asks the network first; a person reads the window meanwhile.
                 time.sleep(1.5)
                 # No click: the keys go to the address field of the active chooser.

@@ -289,7 +289,9 @@ class ScreenReaderTest(unittest.TestCase):
         chooser = self.window(("dialog",), self.texts["chooser"])
         self.assert_focusable_controls_named(chooser, "printer chooser")
         address = self.find(chooser, "text", predicate=lambda a: has(a, pyatspi.STATE_EDITABLE))
-        self.assertTrue(has(address, pyatspi.STATE_FOCUSED), "the address field has the keyboard")
+        # The field is found as soon as the dialog is on the bus; the window
+        # manager hands it the keyboard a moment later.
+        wait_until(lambda: has(address, pyatspi.STATE_FOCUSED), what="the address field to have the keyboard")
         press(self.find(chooser, "push button", self.texts["cancel"]))
         wait_until(lambda: not has(chooser, pyatspi.STATE_SHOWING), what="the chooser closed")
 
