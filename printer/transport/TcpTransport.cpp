@@ -193,6 +193,10 @@ int32_t TcpTransport::Read(char* buffer, uint32_t maximum)
         return kPrinterNotConnected;
     if (maximum == 0)
         return 0;
+    // A large read with nothing buffered (a profile's body) is received
+    // straight into the caller's buffer, saving a copy of every byte.
+    if (mReceiveStart == mReceiveEnd && maximum >= kReceiveBufferSize)
+        return ReceiveWaiting(buffer, maximum);
     if (mReceiveStart == mReceiveEnd) {
         const int32_t filled = FillReceiveBuffer();
         if (filled <= 0)
