@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -93,6 +94,32 @@ void SyncFolder(const QString& dir)
 }
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Removes dir and what it holds, its files on a few threads at once:
+// freeing a large backup's blocks is most of what the end of a backup
+// waits for. Links are removed, never followed.
+void RemoveFolder(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    std::vector<QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.push_back(path + '/' + QFile::encodeName(name));
+    constexpr size_t kFilesEach = 32;
+    const size_t threads = std::clamp<size_t>(files.size() / kFilesEach, 1, 4);
+    std::atomic<size_t> next {0};
+    const auto remove = [&] {
+        for (size_t i = next++; i < files.size(); i = next++)
+            ::unlink(files[i].constData());
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(remove);
+    remove();
+    for (std::thread& helper : helpers)
+        helper.join();
+    // What is left: folders, and anything the unlinks did not take.
+    QDir(dir).removeRecursively();
+}
 
 // Whether name is one a backup writes: the manifest, a profile file or a
 // hidden temporary of one.
@@ -199,7 +226,7 @@ public:
             return ErrnoText(error);
         }
         // The stage's name now holds the earlier backup.
-        QDir(mStage).removeRecursively();
+        RemoveFolder(mStage);
         mStage.clear();
         SyncFolder(QFileInfo(mFolder).absolutePath());
         return {};
