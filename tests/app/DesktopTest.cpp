@@ -102,7 +102,7 @@ protected:
     void Quit(TesselProcess& tessel)
     {
         EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
-        EXPECT_EQ(tessel.WaitForExit(10000), 0);
+        EXPECT_EQ(tessel.WaitForExit(10000), 0) << tessel.StandardError().toStdString();
     }
 
     XSession mX;

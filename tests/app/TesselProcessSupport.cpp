@@ -64,6 +64,17 @@ QProcessEnvironment UserFolders::Environment(const QString& script) const
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), mDisplay);
         environment.insert(QStringLiteral("TESSEL_DRIVER_PLACES"), QStringLiteral("1"));
+        // On a real display Qt reaches the session bus through libdbus, which
+        // keeps allocations to the end; in a sanitizer build the leak check
+        // passes over it and fontconfig, as the widget tests' own does.
+        const QString suppressions = mConfig.path() + QStringLiteral("/leaks.supp");
+        QFile file(suppressions);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("leak:libdbus-1.so\nleak:libfontconfig.so\n");
+        const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           (options.isEmpty() ? QString() : options + QLatin1Char(':'))
+                               + QStringLiteral("suppressions=") + suppressions);
     }
     if (!mLocale.isEmpty()) {
         environment.insert(QStringLiteral("LANG"), mLocale);
