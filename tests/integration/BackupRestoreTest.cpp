@@ -509,6 +509,10 @@ TEST(BackupRestoreTest, AFullDiskLeavesTheEarlierBackupRestorable)
         "large.icc",
         IccBuilder().DeviceClass("mntr").ColorSpace("RGB ").Tag("desc", DescElement(QByteArray(200000, 'd'))).Build());
 
+    // Another profile after the one that cannot fit: the backup must stop
+    // on the failed write while the next is still being read.
+    const QString after = files.Rgb("after.icc", "After");
+
     // Within the namespace: an earlier backup, a larger printer, a backup
     // that cannot fit, then the earlier one restored onto an empty printer.
     SimulatorProcess empty(SimulatorProcess::kAutoAddress);
@@ -517,14 +521,14 @@ TEST(BackupRestoreTest, AFullDiskLeavesTheEarlierBackupRestorable)
     const QString script =
         QStringLiteral("set -u; mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 90; b=\"$1/backup\"; "
                        "\"$0\" -p \"$2\" backup \"$b\" >/dev/null || exit 91; "
-                       "\"$0\" -p \"$2\" add \"$3\" >/dev/null || exit 92; "
+                       "\"$0\" -p \"$2\" add \"$3\" \"$5\" >/dev/null || exit 92; "
                        "\"$0\" -p \"$2\" backup \"$b\"; echo \"second=$?\"; "
                        "ls -A \"$1\"; \"$0\" -p \"$4\" restore \"$b\"; echo \"restore=$?\"");
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "en_US.UTF-8");
     run.setProcessEnvironment(environment);
-    run.start("unshare", {"-m", "sh", "-c", script, ctl, mountPoint.path(), address, large, empty.Address()});
+    run.start("unshare", {"-m", "sh", "-c", script, ctl, mountPoint.path(), address, large, empty.Address(), after});
     ASSERT_TRUE(run.waitForFinished(30000));
     const QByteArray out = run.readAllStandardOutput();
     const QByteArray err = run.readAllStandardError();
