@@ -2,12 +2,49 @@
 
 #include "base/Bundle.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QStyle>
 #include <QUiLoader>
 #include <QWidget>
+
+namespace {
+
+// The style makes a new icon for every standard button, and the pixmap cache
+// keys each drawn icon by its instance: a dialog opened again and again would
+// add entries until the cache's limit. One icon per kind of button keeps the
+// key, and so the entry, the same.
+void ShareStandardButtonIcons(QWidget* window)
+{
+    static QHash<int, QIcon> sIcons;
+    // Those of another style, or of one since deleted, are not this style's.
+    static QPointer<QStyle> sStyle;
+    if (sStyle != window->style()) {
+        sIcons.clear();
+        sStyle = window->style();
+    }
+    for (QDialogButtonBox* box : window->findChildren<QDialogButtonBox*>()) {
+        for (QAbstractButton* button : box->buttons()) {
+            const int kind = box->standardButton(button);
+            if (kind == QDialogButtonBox::NoButton || button->icon().isNull())
+                continue;
+            const auto shared = sIcons.constFind(kind);
+            if (shared == sIcons.constEnd())
+                sIcons.insert(kind, button->icon());
+            else
+                button->setIcon(*shared);
+        }
+    }
+}
+
+} // namespace
 
 Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowName)
 {
@@ -33,6 +70,7 @@ Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowNa
         delete widget;
         return Failure {QStringLiteral("nib: %1 holds window \"%2\", not \"%3\"").arg(path, found, windowName)};
     }
+    ShareStandardButtonIcons(widget);
     return widget;
 }
 

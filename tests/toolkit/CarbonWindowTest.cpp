@@ -12,7 +12,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -475,3 +478,37 @@ TEST_F(CarbonWindowTest, AttachedMenusSendTheirCommands)
 }
 
 } // namespace
+
+// The pixmap cache keys a drawn icon by its instance: a standard button with
+// a new icon in every dialog adds an entry each time it is opened.
+TEST_F(CarbonWindowTest, StandardButtonsOfEveryLoadShareOneIconPerKind)
+{
+    // The offscreen platform's theme gives its buttons no icons; a desktop's does.
+    class ButtonIconsStyle final : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override
+        {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+    const QString previousStyle = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconsStyle(QStyleFactory::create(previousStyle)));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(previousStyle); });
+
+    CarbonWindow first(TestUiBundle(), QStringLiteral("ButtonBoxDialog"), QStringLiteral("ButtonBoxDialog"));
+    CarbonWindow second(TestUiBundle(), QStringLiteral("ButtonBoxDialog"), QStringLiteral("ButtonBoxDialog"));
+    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
+    auto* firstBox = first.GetWindowRef()->findChild<QDialogButtonBox*>();
+    auto* secondBox = second.GetWindowRef()->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(firstBox && secondBox);
+    for (const QDialogButtonBox::StandardButton kind : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        SCOPED_TRACE(int(kind));
+        ASSERT_TRUE(firstBox->button(kind) && secondBox->button(kind));
+        ASSERT_FALSE(firstBox->button(kind)->icon().isNull());
+        EXPECT_EQ(firstBox->button(kind)->icon().cacheKey(), secondBox->button(kind)->icon().cacheKey());
+    }
+}
