@@ -47,6 +47,9 @@ void PrinterLogRecord::LogLine(const QString& line)
 void PrinterLogRecord::Keep(const QString& line)
 {
     mLines.append(line);
+    // A line built by appending has room to grow; kept, it would hold that
+    // room until it leaves, and the bound on characters would not bound memory.
+    mLines.last().squeeze();
     mCharacters += line.size();
     // The oldest lines go first; the newest always stays.
     while (mLines.size() > 1 && (mLines.size() > kLineLimit || mCharacters > kCharacterLimit)) {
