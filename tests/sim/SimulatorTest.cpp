@@ -4,6 +4,7 @@
 #include "SimulatorProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -59,6 +60,19 @@ QByteArray NumberCheck(const char* word, int number)
 
 class SimulatorTest : public ::testing::Test {
 protected:
+    // What the link brings once size bytes came (or ten seconds passed),
+    // and 300 ms more for bytes that should not come. A window sized to the
+    // bytes alone cut slow answers short under load.
+    QByteArray ReadAtLeast(qsizetype size)
+    {
+        QByteArray read;
+        QElapsedTimer timer;
+        timer.start();
+        while (read.size() < size && !timer.hasExpired(10000))
+            read += mLink.ReadFor(50);
+        return read + mLink.ReadFor(300);
+    }
+
     // On a free loopback address the simulator picks itself.
     void Start(const QStringList& options = {})
     {
@@ -271,7 +285,7 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
         Start(c.options);
         mLink.Send(kUEL + echo);
         // Long enough for every byte the mode sends; silence is the point of some cases.
-        EXPECT_EQ(mLink.ReadFor(c.expected.size() * 2 + 300), c.expected);
+        EXPECT_EQ(ReadAtLeast(c.expected.size()), c.expected);
         if (c.closes) {
             EXPECT_TRUE(mLink.WaitClosed());
         }
@@ -279,7 +293,7 @@ TEST_F(SimulatorTest, FaultModesShapeTheAnswerBytes)
         mLink.Close();
         ASSERT_TRUE(mLink.Connect(mSim->Address()));
         mLink.Send(kUEL + echo);
-        EXPECT_EQ(mLink.ReadFor(c.expected.size() * 2 + 300), c.expected);
+        EXPECT_EQ(ReadAtLeast(c.expected.size()), c.expected);
         mLink.Close();
         EXPECT_EQ(mSim->Stop(), 0) << "SIGTERM ends it cleanly, also while a link is held";
     }
