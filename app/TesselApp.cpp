@@ -443,6 +443,10 @@ void TesselApp::Run()
 
 void TesselApp::QuitApplicationEventLoop()
 {
+    // Work under way stops as its Cancel would, so that quitting never
+    // waits for an upload: the menu, tessel --quit and SIGTERM all come here.
+    if (mMainWindow)
+        mMainWindow->CancelWork();
     mQuitting = true;
     if (!mQuitTimer) {
         mQuitTimer = new QTimer(this);

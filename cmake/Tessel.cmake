@@ -16,11 +16,13 @@ elseif(TESSEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tessel_add_test(Name SOURCES a.cpp b.cpp DEPENDS lib1 lib2 [LABELS label] [TIMEOUT seconds])
+# tessel_add_test(Name SOURCES a.cpp b.cpp DEPENDS lib1 lib2 [LABELS label] [TIMEOUT seconds] [SERIAL])
+# SERIAL: the cases run alone, for suites that time a person's keys and
+# clicks on a real X server.
 # One label per suite: gtest_discover_tests would split a list of them.
 # Builds one GoogleTest executable and registers its cases with CTest.
 function(tessel_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_DEPENDS} tessel_warnings GTest::gtest GTest::gtest_main)
     add_dependencies(${name} tessel_resources)
@@ -34,6 +36,9 @@ function(tessel_add_test name)
         "QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/testing/state")
     if(T_LABELS)
         list(APPEND properties LABELS "${T_LABELS}")
+    endif()
+    if(T_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

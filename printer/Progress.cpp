@@ -26,3 +26,15 @@ void ProgressDialogReset()
     if (gSink)
         gSink->Reset();
 }
+
+void ProgressDialogAmount(qint64 done, qint64 total)
+{
+    if (gSink)
+        gSink->Amount(done, total);
+}
+
+void ProgressDialogSilent()
+{
+    if (gSink)
+        gSink->Silent();
+}

@@ -12,12 +12,20 @@
 // Busy(): called on every poll while the link waits for the printer, so it
 //   must be cheap when there is nothing to do.
 // Reset(): an operation or flow ends or begins afresh.
+// Amount(done, total): so many bytes of a transfer of total have gone.
+// Silent(): the link is up and the printer has said nothing for a while.
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
     virtual void Status(const QString& key) = 0;
     virtual void Busy() = 0;
     virtual void Reset() = 0;
+    virtual void Amount(qint64 done, qint64 total)
+    {
+        (void)done;
+        (void)total;
+    }
+    virtual void Silent() {}
 };
 
 // The sink stays owned by the caller, which must uninstall it (null) before
@@ -29,3 +37,5 @@ ProgressSink* GetProgressSink();
 void ProgressDialogStatus(const QString& key);
 void ProgressDialogBusy();
 void ProgressDialogReset();
+void ProgressDialogAmount(qint64 done, qint64 total);
+void ProgressDialogSilent();

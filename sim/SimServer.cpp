@@ -217,7 +217,8 @@ void SimServer::Serve(int client, LinkEntry& self, int stopFd)
 
     // A slow printer takes the data of a download in small blocks too, so a
     // client has time to do something while its upload is under way.
-    const size_t block = mFaults.slowMilliseconds > 0 ? 64 * 1024 : 256 * 1024;
+    const int pause = mFaults.slowMilliseconds;
+    const size_t block = pause > 0 || mFaults.slowDataMilliseconds > 0 ? 64 * 1024 : 256 * 1024;
     std::vector<char> buffer(block);
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastHeard = Clock::now();
@@ -234,7 +235,7 @@ void SimServer::Serve(int client, LinkEntry& self, int stopFd)
             return;
         if (ready <= 0)
             continue;
-        if (mFaults.slowMilliseconds > 0 && !Pause(stopFd, mFaults.slowMilliseconds))
+        if (pause > 0 && !Pause(stopFd, pause))
             return;
         if (!WaitForEarlierLinks(self.order, stopFd))
             return;
@@ -254,6 +255,11 @@ void SimServer::Serve(int client, LinkEntry& self, int stopFd)
             // A hung printer swallows everything; a refused download ends
             // the job with the link.
             if (!link.hung && !session.Feed(buffer.data(), static_cast<size_t>(got)))
+                goOn = false;
+            // A slow link for data only: a full block is a download's body,
+            // commands come in short reads and are taken at full speed.
+            if (goOn && mFaults.slowDataMilliseconds > 0 && size_t(got) == block
+                && !Pause(stopFd, mFaults.slowDataMilliseconds))
                 goOn = false;
         }
         {

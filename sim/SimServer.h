@@ -18,6 +18,7 @@ struct SimFaults {
     std::optional<uint64_t> stopAfter; // sends this many answer bytes, then falls silent
     std::optional<uint64_t> closeAfter; // sends this many answer bytes, then closes the link
     int slowMilliseconds = 0; // pause before every answer byte and every block of data read
+    int slowDataMilliseconds = 0; // pause before every block of data read only: a slow link for uploads
     QByteArray stale; // sent before every answer, as if left from an earlier one
     bool unsolicitedStatus = false; // a USTATUS block when the link opens and before every answer
     bool endlessText = false; // every answer: its echo line, then text without end

@@ -111,6 +111,10 @@ int main(int argc, char** argv)
         {QStringLiteral("slow-bytes"),
          QStringLiteral("Pause MS milliseconds before every answer byte and every 64 KiB of data read."),
          QStringLiteral("MS")},
+        {QStringLiteral("slow-data"),
+         QStringLiteral(
+             "Pause MS milliseconds after every full 64 KiB of data read; commands and answers at full speed."),
+         QStringLiteral("MS")},
         {QStringLiteral("idle-timeout"),
          QStringLiteral("Close a link on which nothing arrived for SECONDS (default 90; fractions allowed)."),
          QStringLiteral("SECONDS")},
@@ -175,6 +179,12 @@ int main(int argc, char** argv)
     if (!ReadCount(parser, QStringLiteral("stop-after"), faults.stopAfter)
         || !ReadCount(parser, QStringLiteral("close-after"), faults.closeAfter))
         return Fail(QStringLiteral("--stop-after and --close-after take a byte count"));
+    if (parser.isSet(QStringLiteral("slow-data"))) {
+        bool ok = false;
+        faults.slowDataMilliseconds = parser.value(QStringLiteral("slow-data")).toInt(&ok);
+        if (!ok || faults.slowDataMilliseconds < 0)
+            return Fail(QStringLiteral("--slow-data takes milliseconds"));
+    }
     if (parser.isSet(QStringLiteral("slow-bytes"))) {
         bool ok = false;
         faults.slowMilliseconds = parser.value(QStringLiteral("slow-bytes")).toInt(&ok);

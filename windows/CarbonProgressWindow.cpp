@@ -11,7 +11,7 @@ CarbonProgressWindow::CarbonProgressWindow(const Bundle& bundle, const QString& 
       mProgressBar(this, FourCharCode("Prog"), 0)
 {
     if (QWidget* window = GetWindowRef()) {
-        // No close box: the window is not the user's to close.
+        // No close box until there is work to cancel.
         window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         window->setWindowModality(Qt::ApplicationModal);
     }
@@ -20,13 +20,47 @@ CarbonProgressWindow::CarbonProgressWindow(const Bundle& bundle, const QString& 
 
 CarbonProgressWindow::~CarbonProgressWindow() { SavePreferences(); }
 
-void CarbonProgressWindow::Close() {}
+void CarbonProgressWindow::Close()
+{
+    if (CancelShown())
+        DoCancel();
+}
 
 OSStatus CarbonProgressWindow::HandleItemHit(QWidget*, ControlID id, int16_t)
 {
     if (id.signature == FourCharCode("Canc"))
-        mCancelled = true;
+        DoCancel();
     return kNoErr;
+}
+
+bool CarbonProgressWindow::HandleCommand(uint32_t command)
+{
+    if (command == kHICommandCancel && CancelShown()) {
+        DoCancel();
+        return true;
+    }
+    return CarbonBaseWindow::HandleCommand(command);
+}
+
+void CarbonProgressWindow::SetCancelAction(std::function<void()> action)
+{
+    mCancelAction = std::move(action);
+    mCancelled = false;
+}
+
+bool CarbonProgressWindow::CancelShown() const
+{
+    const QWidget* button = mCancelButton.GetControlRef();
+    return button && !button->isHidden();
+}
+
+void CarbonProgressWindow::DoCancel()
+{
+    if (mCancelled)
+        return;
+    mCancelled = true;
+    if (mCancelAction)
+        mCancelAction();
 }
 
 void CarbonProgressWindow::LoadPreferences()
@@ -59,6 +93,14 @@ void CarbonProgressWindow::SetProgressMax(int16_t maximum, bool showCancel)
         mCancelButton.Show();
     else
         mCancelButton.Hide();
+    // The close box comes and goes with Cancel; new flags hide a shown window.
+    if (QWidget* window = GetWindowRef();
+        window && window->windowFlags().testFlag(Qt::WindowCloseButtonHint) != showCancel) {
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowCloseButtonHint, showCancel);
+        if (shown)
+            window->show();
+    }
 }
 
 void CarbonProgressWindow::SetProgressValue(int16_t value) { mProgressBar.SetValue(value); }

@@ -4,22 +4,28 @@
 #include "toolkit/CarbonControl.h"
 #include "toolkit/CarbonControlPreferences.h"
 
+#include <functional>
+
 class Bundle;
 
 // The one progress window of the application: a status text, a progress bar
-// and a Cancel button that nothing shows. It is application-modal while
-// shown, so that a person cannot start a second printer exchange from
-// another window while one waits; painting goes on. Its position is kept in
+// and a Cancel button, shown while the work can be stopped. It is
+// application-modal while shown, so that a person cannot start a second
+// printer exchange from another window while one waits; painting goes on.
+// Cancel, Escape and the close box (there only while Cancel is) stop the
+// work through the action set with SetCancelAction. Its position is kept in
 // "ProgressWindowTop" / "ProgressWindowLeft".
 class CarbonProgressWindow final : public CarbonBaseWindow, public CarbonControlPreferences {
 public:
     CarbonProgressWindow(const Bundle& bundle, const QString& nibName, const QString& windowName);
     ~CarbonProgressWindow() override;
 
-    // Only a reset of progress reporting takes the window away; its owner
-    // destroys it.
+    // The close box cancels while Cancel is shown; only a reset of progress
+    // reporting takes the window away, and its owner destroys it.
     void Close() override;
     OSStatus HandleItemHit(QWidget* control, ControlID id, int16_t part) override;
+    // Escape is Cancel.
+    bool HandleCommand(uint32_t command) override;
     void LoadPreferences() override;
     bool SavePreferences() override;
 
@@ -31,12 +37,20 @@ public:
     // Dispatches the events already pending, without waiting for more.
     void GetEvents();
 
+    // What Cancel does (stops the exchange under way); runs once per
+    // SetCancelAction, from the event handling a wait dispatches.
+    void SetCancelAction(std::function<void()> action);
+    // Cancel was chosen since the action was set.
     bool Cancelled() const { return mCancelled; }
     QString GetDescription() { return mDescription.CopyText(); }
 
 private:
+    void DoCancel();
+    bool CancelShown() const;
+
     const Bundle& mBundle;
     bool mCancelled = false;
+    std::function<void()> mCancelAction;
     CarbonControl mDescription;
     CarbonControl mCancelButton;
     CarbonControl mProgressBar;

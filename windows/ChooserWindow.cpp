@@ -6,6 +6,7 @@
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/ToolkitRegistry.h"
 #include "windows/DiscoveryBrowserStorage.h"
+#include "windows/ProgressWindowSink.h"
 #include "windows/StatusAlerts.h"
 
 #include <QAbstractButton>
@@ -163,14 +164,20 @@ bool ChooserWindow::CanCloseOK()
     ProgressDialogReset();
     std::unique_ptr<PrinterConnection> connection = CreatePrinterConnection(*this);
     WorkflowResult checked;
+    bool cancelled = false;
     if (connection) {
+        CancellableWork work(connection.get());
         // A link that does not open is tried once more by the echo.
         connection->Connect();
         checked = CheckReadiness(*connection, kAskAvailable | kAskTakesProfiles).result;
         connection->Disconnect();
+        cancelled = work.Cancelled();
     }
     ProgressDialogReset();
     mExchanging = false;
+    // Stopped by the user: the chooser stays, as it was.
+    if (cancelled)
+        return false;
 
     if (!connection) {
         CarbonAlert::ErrorDialog(QStringLiteral("GeneralFailure"), QStringLiteral("GeneralFailureSuggestion"),
@@ -248,11 +255,16 @@ void ChooserWindow::PopulateBrowser(ConnectionType type, CarbonTextBrowser& list
 {
     std::unique_ptr<PrinterConnection> discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(type);
     if (discovery) {
+        PrinterConnection* searching = discovery.get();
         list.SetStorage(new DiscoveryBrowserStorage(std::move(discovery)), true);
         mExchanging = true;
         ProgressDialogReset();
-        ProgressDialogStatus(QStringLiteral("ProgressSearching"));
-        list.Refresh();
+        {
+            // Cancel ends the search with the printers found so far.
+            CancellableWork work(searching);
+            ProgressDialogStatus(QStringLiteral("ProgressSearching"));
+            list.Refresh();
+        }
         ProgressDialogReset();
         mExchanging = false;
         list.Invalidate();

@@ -2,7 +2,9 @@
 
 #include "base/Bundle.h"
 #include "base/TickClock.h"
+#include "printer/PrinterConnection.h"
 #include "windows/CarbonProgressWindow.h"
+#include "windows/TesselWindow.h"
 
 #include <QCoreApplication>
 
@@ -43,6 +45,68 @@ CarbonProgressWindow* ProgressWindowSink::GetProgressDialog()
     return mWindow.get();
 }
 
+void ProgressWindowSink::SetCancelHandler(std::function<void()> handler)
+{
+    mCancelHandler = std::move(handler);
+    CarbonProgressWindow* window = GetProgressDialog();
+    if (mCancelHandler) {
+        window->SetCancelAction([this] {
+            mStatus = mBundle.CopyLocalizedString(QStringLiteral("ProgressCancelling"));
+            mAmountLine.clear();
+            mSilentLine.clear();
+            ShowDescription();
+            // The handler may go with the exchange it stops.
+            const std::function<void()> handler = mCancelHandler;
+            if (handler)
+                handler();
+        });
+    } else {
+        window->SetCancelAction({});
+    }
+    ApplyBar();
+}
+
+void ProgressWindowSink::ApplyBar()
+{
+    CarbonProgressWindow* window = GetProgressDialog();
+    const bool cancel = bool(mCancelHandler);
+    if (InBatch()) {
+        window->SetProgressMax(int16_t(std::min(mBatchCount, 32767)), cancel);
+    } else if (mPermille >= 0) {
+        window->SetProgressMax(1000, cancel);
+        window->SetProgressValue(int16_t(mPermille));
+    } else {
+        window->SetProgressMax(-1, cancel);
+    }
+}
+
+void ProgressWindowSink::Amount(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return;
+    // Called for every block: only a visible change costs anything.
+    const int permille = int(std::clamp<qint64>(done * 1000 / total, 0, 1000));
+    if (permille == mPermille)
+        return;
+    const bool first = mPermille < 0;
+    mPermille = permille;
+    mAmountLine = mBundle.CopyLocalizedString(QStringLiteral("ProgressAmount"))
+                      .arg(TesselWindow::FormatAvailableSpace(uint64_t(done), mBundle),
+                           TesselWindow::FormatAvailableSpace(uint64_t(total), mBundle));
+    mSilentLine.clear();
+    if (first || !InBatch())
+        ApplyBar();
+    ShowDescription();
+    if (mVisible)
+        mWindow->GetEvents();
+}
+
+void ProgressWindowSink::Silent()
+{
+    mSilentLine = mBundle.CopyLocalizedString(QStringLiteral("ProgressWaitingForAnswer"));
+    ShowDescription();
+}
+
 void ProgressWindowSink::Reset()
 {
     // A batch's steps are printer flows of their own, each ending in a reset.
@@ -53,6 +117,12 @@ void ProgressWindowSink::Reset()
         mVisible = false;
     }
     mTime = TickCount() + kGraceTicks;
+    mSilentLine.clear();
+    if (mPermille >= 0) {
+        mPermille = -1;
+        mAmountLine.clear();
+        ApplyBar();
+    }
 }
 
 void ProgressWindowSink::Busy()
@@ -74,6 +144,14 @@ void ProgressWindowSink::Busy()
 void ProgressWindowSink::Status(const QString& key)
 {
     mStatus = mBundle.CopyLocalizedString(key);
+    // A new step: the last one's amount and silence are over.
+    mSilentLine.clear();
+    if (mPermille >= 0) {
+        mPermille = -1;
+        mAmountLine.clear();
+        if (!InBatch())
+            ApplyBar();
+    }
     ShowDescription();
     if (mVisible)
         mWindow->GetEvents();
@@ -81,10 +159,12 @@ void ProgressWindowSink::Status(const QString& key)
 
 void ProgressWindowSink::ShowDescription()
 {
-    QString text = mStatus;
-    if (InBatch() && !mBatchLine.isEmpty())
-        text = mStatus.isEmpty() ? mBatchLine : mBatchLine + QLatin1Char('\n') + mStatus;
-    GetProgressDialog()->SetDescription(text);
+    QStringList lines;
+    for (const QString& line : {InBatch() ? mBatchLine : QString(), mStatus, mAmountLine, mSilentLine}) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    GetProgressDialog()->SetDescription(lines.join(QLatin1Char('\n')));
 }
 
 void ProgressWindowSink::BeginBatch(int count)
@@ -92,7 +172,7 @@ void ProgressWindowSink::BeginBatch(int count)
     mBatchCount = count > 0 ? count : 1;
     mBatchLine.clear();
     CarbonProgressWindow* window = GetProgressDialog();
-    window->SetProgressMax(int16_t(std::min(mBatchCount, 32767)), false);
+    ApplyBar();
     window->SetProgressValue(0);
     ShowDescription();
     // Long work shows at once, not after the first wait.
@@ -124,7 +204,9 @@ void ProgressWindowSink::EndBatch()
     mStatus.clear();
     CarbonProgressWindow* window = GetProgressDialog();
     window->SetProgressValue(0);
-    window->SetProgressMax(-1, false);
+    mPermille = -1;
+    mAmountLine.clear();
+    ApplyBar();
     ShowDescription();
     Reset();
 }
@@ -150,6 +232,50 @@ void ProgressBatch::Step(int index, const QString& text)
     if (mSink && GetProgressSink() == mSink)
         mSink->BatchStep(index, text);
 }
+
+namespace {
+CancellableWork* gInnermostWork = nullptr;
+bool gQuitting = false;
+} // namespace
+
+CancellableWork::CancellableWork(PrinterConnection* connection) : mConnection(connection), mOuter(gInnermostWork)
+{
+    gInnermostWork = this;
+    if (auto* sink = dynamic_cast<ProgressWindowSink*>(GetProgressSink())) {
+        mOuterHandler = sink->GetCancelHandler();
+        sink->SetCancelHandler([this] { Cancel(); });
+    }
+    if (gQuitting)
+        Cancel();
+}
+
+CancellableWork::~CancellableWork()
+{
+    if (auto* sink = dynamic_cast<ProgressWindowSink*>(GetProgressSink()))
+        sink->SetCancelHandler(mOuterHandler);
+    gInnermostWork = mOuter;
+    // The work the user stopped is over; the link takes the next one.
+    if (mCancelled && !mOuter && !gQuitting && mConnection)
+        mConnection->ResetCancel();
+}
+
+void CancellableWork::Cancel()
+{
+    for (CancellableWork* work = this; work; work = work->mOuter) {
+        work->mCancelled = true;
+        if (work->mConnection)
+            work->mConnection->Cancel();
+    }
+}
+
+void CancellableWork::CancelAll()
+{
+    gQuitting = true;
+    if (gInnermostWork)
+        gInnermostWork->Cancel();
+}
+
+bool CancellableWork::Quitting() { return gQuitting; }
 
 void InstallProgressWindow()
 {

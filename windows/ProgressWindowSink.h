@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Bundle;
 class CarbonProgressWindow;
+class PrinterConnection;
 
 // Progress reporting in the GUI: the printer link's ProgressDialogStatus,
 // ProgressDialogBusy and ProgressDialogReset land here once the application
@@ -15,7 +17,10 @@ class CarbonProgressWindow;
 //
 // The window appears only when a wait lasts half a second (30 ticks) after
 // the last reset, and stays until the next reset. While it is shown, every
-// busy call and status change dispatches pending events.
+// busy call and status change dispatches pending events. A transfer shows
+// its amount ("1.50 MB of 30.00 MB") on a determinate bar, and a printer
+// that took the link but says nothing is named as such. While a cancel
+// handler is set the window offers Cancel.
 class ProgressWindowSink final : public ProgressSink {
 public:
     explicit ProgressWindowSink(const Bundle& bundle);
@@ -24,11 +29,17 @@ public:
     // Made hidden on first use, with an indeterminate bar and no Cancel
     // button; never null.
     CarbonProgressWindow* GetProgressDialog();
+    // What Cancel (the button, Escape, the close box) does; null takes
+    // Cancel away. The window then says "Cancelling…" until the next reset.
+    void SetCancelHandler(std::function<void()> handler);
+    const std::function<void()>& GetCancelHandler() const { return mCancelHandler; }
     bool IsVisible() const { return mVisible; }
 
     void Status(const QString& key) override;
     void Busy() override;
     void Reset() override;
+    void Amount(qint64 done, qint64 total) override;
+    void Silent() override;
 
     // See ProgressBatch.
     void BeginBatch(int count);
@@ -38,6 +49,9 @@ public:
 
 private:
     void ShowDescription();
+    // The bar as the batch, the amount or neither wants it, with Cancel
+    // while a handler is set.
+    void ApplyBar();
 
     const Bundle& mBundle;
     std::unique_ptr<CarbonProgressWindow> mWindow;
@@ -49,6 +63,11 @@ private:
     // While a batch runs: its steps, and the line that names the current one.
     int mBatchCount = 0;
     QString mBatchLine;
+    // The transfer under way: per mille done (-1: none) and its line.
+    int mPermille = -1;
+    QString mAmountLine;
+    QString mSilentLine;
+    std::function<void()> mCancelHandler;
 };
 
 // Long work of many steps (a backup, a restore) in the application's progress
@@ -68,6 +87,31 @@ public:
 
 private:
     ProgressWindowSink* mSink = nullptr;
+};
+
+// Printer work the user may stop: while it lives, the progress window offers
+// Cancel (the button, Escape, the close box), which stops the exchange under
+// way on connection at once (PrinterConnection::Cancel). Work nests; a cancel
+// stops every level of it. CancelAll stops all that live and all made from
+// then on: the application is quitting.
+class CancellableWork {
+public:
+    explicit CancellableWork(PrinterConnection* connection);
+    ~CancellableWork();
+    CancellableWork(const CancellableWork&) = delete;
+    CancellableWork& operator=(const CancellableWork&) = delete;
+
+    bool Cancelled() const { return mCancelled; }
+    void Cancel();
+
+    static void CancelAll();
+    static bool Quitting();
+
+private:
+    PrinterConnection* mConnection;
+    CancellableWork* mOuter;
+    std::function<void()> mOuterHandler;
+    bool mCancelled = false;
 };
 
 // Makes the application's progress window the printer link's progress sink.

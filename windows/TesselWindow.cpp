@@ -11,6 +11,7 @@
 #include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
 #include "windows/ProfileNavigation.h"
+#include "windows/ProgressWindowSink.h"
 #include "windows/flows/AddFlow.h"
 #include "windows/flows/BackupFlow.h"
 #include "windows/flows/CommentFlow.h"
@@ -377,6 +378,7 @@ void TesselWindow::UpdateEmptyText()
 bool TesselWindow::Refresh()
 {
     WindowExchange exchange(*this);
+    mRefreshCancelled = false;
     bool result = true;
     mProfileBrowser.Clear();
     if (!mConnection) {
@@ -417,6 +419,7 @@ bool TesselWindow::Refresh()
         mEditDialog->UpdateProfileIDList();
         mEditDialog->UpdateProfileIDButtons();
     }
+    mRefreshCancelled = exchange.Cancelled();
     return result;
 }
 
@@ -424,7 +427,8 @@ void TesselWindow::RefreshWithAlert()
 {
     if (Busy())
         return;
-    if (!Refresh()) {
+    // A list the user stopped reading is no printer gone.
+    if (!Refresh() && !mRefreshCancelled) {
         ProgressScope progress;
         CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),
                                  &mBundle);
@@ -465,6 +469,12 @@ bool TesselWindow::DoAddProfile() { return AddFlow(*this).ChooseAndRun(); }
 bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelection)
 {
     return AddFlow(*this).Run(filePath, allowPrinterSelection);
+}
+
+void TesselWindow::CancelWork()
+{
+    mStopping = true;
+    CancellableWork::CancelAll();
 }
 
 void TesselWindow::ShowPrinterLog()

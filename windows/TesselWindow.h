@@ -100,6 +100,12 @@ public:
     // dialog for the selected profile; OK rewrites its info file on the
     // printer, then the list is read again. Nothing without a selection.
     void DoEditComment();
+    // Stops the printer work under way at once, as its Cancel does, and all
+    // after it, also outside this window (the chooser): the application is
+    // quitting. A cancelled upload's clean-up still runs; the flows show no
+    // alert from then on.
+    void CancelWork();
+    bool IsBusy() const { return Busy(); }
     // "Printer Log" ('plog', Window menu): the protocol log of this run,
     // kept since the window was made, in a window of its own.
     void ShowPrinterLog();
@@ -188,6 +194,9 @@ private:
     ExportChooser mExportChooser;
     FolderChooser mFolderChooser;
     int mExchanges = 0;
+    bool mStopping = false;
+    // The last Refresh was cancelled before it could read the list.
+    bool mRefreshCancelled = false;
     std::unique_ptr<PrinterLogRecord> mLogRecord;
     std::unique_ptr<PrinterLogWindow> mLogWindow;
 };

@@ -155,6 +155,7 @@ PrinterStatus PrinterFiles::DownloadBlock(const QByteArray& name, qsizetype size
         }
         status = PrinterStatusFromCount(mSession.Write(buffer.get(), uint32_t(used)));
         used = 0;
+        ProgressDialogAmount(at, size);
     } while (status == kPrinterOK && at < size);
     // The printer still waits for the rest of the body.
     if (status == kPrinterCancelled)

@@ -67,8 +67,10 @@ int32_t ReadSome(PrinterConnection& connection, SilenceTimer& timer, char* buffe
 
 // Exactly count bytes appended to into, read straight into it: a profile's
 // body is not copied through a small buffer on its way. Room is made as the
-// bytes come, not for what a printer claims it will send.
-int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArray& into, qsizetype count)
+// bytes come, not for what a printer claims it will send. With total, the
+// amount read so far goes to the progress sink.
+int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArray& into, qsizetype count,
+                    qsizetype total = 0)
 {
     constexpr qsizetype kReadChunk = 64 * 1024;
     constexpr qsizetype kRoomAtOnce = 16 * 1024 * 1024;
@@ -85,6 +87,8 @@ int32_t ReadExactly(PrinterConnection& connection, SilenceTimer& timer, QByteArr
         at += got;
         count -= got;
         into.resize(at);
+        if (total > 0)
+            ProgressDialogAmount(into.size(), total);
     }
     return kPrinterOK;
 }
@@ -194,7 +198,7 @@ int32_t ReadUploadAnswer(PrinterConnection& connection, uint32_t size, PJLUpload
         reply.refusal = reply.refusal.trimmed();
         return kPrinterOK;
     }
-    return ReadExactly(connection, timer, reply.data, wanted - head);
+    return ReadExactly(connection, timer, reply.data, wanted - head, wanted);
 }
 
 } // namespace

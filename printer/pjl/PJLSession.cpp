@@ -193,6 +193,7 @@ void PJLSession::resetDeathTimer()
 {
     mDeathTime = TickCount() + mTimeoutTicks;
     mDeathTimerArmed = true;
+    mSilenceSaid = false;
 }
 
 void PJLSession::cancelDeathTimer() { mDeathTimerArmed = false; }
@@ -200,6 +201,14 @@ void PJLSession::cancelDeathTimer() { mDeathTimerArmed = false; }
 bool PJLSession::checkForDeath()
 {
     ProgressDialogBusy();
+    // A printer that took the link and then says nothing is not one that
+    // cannot be reached: the user is told once the silence lasts.
+    constexpr int32_t kSilenceTicks = 2 * kTicksPerSecond;
+    if (mLinkUp && mDeathTimerArmed && !mSilenceSaid
+        && TicksSince(mDeathTime - mTimeoutTicks, TickCount()) >= kSilenceTicks) {
+        mSilenceSaid = true;
+        ProgressDialogSilent();
+    }
     // The busy call may have run the Cancel button's handler.
     if (IsCancelled())
         mDeathTimerArmed = false;

@@ -153,6 +153,8 @@ private:
     bool mLinkUp = false;
     uint32_t mDeathTime = 0;
     bool mDeathTimerArmed = false;
+    // Whether this silence of an open link has been reported (ProgressDialogSilent).
+    bool mSilenceSaid = false;
     uint32_t mTimeoutTicks = GetDefaultTimeoutTicks();
     std::atomic<bool> mCancelled {false};
     qsizetype mAnswerBodySize = 0;

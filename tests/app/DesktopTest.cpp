@@ -9,11 +9,13 @@
 #include "XSession.h"
 #include "integration/IntegrationSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
+#include <QThread>
 
 namespace {
 
@@ -51,7 +53,7 @@ protected:
         return count;
     }
     // Waits until the n-th showing of window has its places logged.
-    bool AwaitPlaced(const QString& window, int n = 1, int ms = 20000)
+    bool AwaitPlaced(const QString& window, int n = 1, int ms = 30000)
     {
         return WaitUntil([&] { return Count(QStringLiteral("placed ") + window) >= n; }, ms);
     }
@@ -87,6 +89,26 @@ protected:
         }
         return at;
     }
+    // A file handed to the running program, as a file manager does: its
+    // edit dialog comes up over the main window.
+    void HandOver(const QString& file)
+    {
+        ASSERT_TRUE(AwaitPlaced(QStringLiteral("Main"))) << mUser.Log().join('\n').toStdString();
+        ASSERT_EQ(RunTessel(mUser, {file}, {}, 10000), 0);
+        ASSERT_TRUE(AwaitPlaced(QStringLiteral("Horizontal"))) << mUser.Log().join('\n').toStdString();
+    }
+    // Well into an upload: the progress window has shown its amount twice.
+    bool AwaitUploading()
+    {
+        return WaitUntil(
+            [&] {
+                return mUser.Log().filter(QStringLiteral("label ProgressDialog")).filter(QStringLiteral(" MB")).size()
+                    >= 2;
+            },
+            20000);
+    }
+    // The profile files of a kind the printer holds, whole or in part.
+    QStringList Stored(const QString& kind) const { return QDir(mPrinter->KindDir(kind)).entryList(QDir::Files); }
     // The printer's list as tesselctl prints it.
     QString Listing() const
     {
@@ -164,6 +186,103 @@ TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
         EXPECT_FALSE(Listing().contains(typed[2]));
     }
     Shot(QStringLiteral("main-after-comment"));
+    Quit(tessel);
+}
+
+// A profile large enough that the slow printer takes seconds to read it.
+QString BigProfile(ProfileFiles& files)
+{
+    return files.Write(QStringLiteral("big.icc"),
+                       IccBuilder()
+                           .DeviceClass("mntr")
+                           .ColorSpace("RGB ")
+                           .Tag("desc", DescElement("Big"))
+                           .Tag("cprt", TextElement(QByteArray(4 << 20, 'a')))
+                           .Build());
+}
+
+TEST_P(DesktopTest, ASlowUploadIsCancelledAtOnceAndLeavesNothingStored)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter({QStringLiteral("--slow-data"), QStringLiteral("50")}));
+    const QString file = BigProfile(mFiles);
+    const char* const kWays[] = {"the Cancel button", "Escape", "the close box"};
+    for (const char* way : kWays) {
+        SCOPED_TRACE(way);
+        QFile::remove(mUser.LogPath());
+        TesselProcess tessel(mUser, {});
+        ASSERT_NO_FATAL_FAILURE(HandOver(file));
+        ASSERT_TRUE(mX.Click(Place(QStringLiteral("Horizontal"), QStringLiteral("ok"))));
+        ASSERT_TRUE(AwaitPlaced(QStringLiteral("ProgressDialog")));
+        ASSERT_TRUE(AwaitUploading()) << mUser.Log().join('\n').toStdString();
+        if (QLatin1String(way) == QLatin1String("the Cancel button")) {
+            Shot(QStringLiteral("progress-upload"));
+            ASSERT_TRUE(mX.Click(Place(QStringLiteral("ProgressDialog"), QStringLiteral("cancel"))));
+        } else {
+            ASSERT_TRUE(mX.Key(QLatin1String(way) == QLatin1String("Escape") ? QStringLiteral("Escape")
+                                                                             : QStringLiteral("alt+F4")));
+        }
+        QElapsedTimer stopped;
+        stopped.start();
+        ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown alert"), 10000));
+        EXPECT_LT(stopped.elapsed(), 3000) << "the exchange stops at once, the clean-up is short";
+        EXPECT_EQ(mUser.Log().filter(QStringLiteral("text ")),
+                  QStringList {QStringLiteral("text ")
+                               + (Japanese() ? QStringLiteral("キャンセルしました") : QStringLiteral("Cancelled"))});
+        if (QLatin1String(way) == QLatin1String("the Cancel button"))
+            Shot(QStringLiteral("cancelled"));
+        EXPECT_TRUE(Stored(QStringLiteral("rgb")).isEmpty()) << Stored(QStringLiteral("rgb")).join(' ').toStdString();
+        ASSERT_TRUE(mX.Key(QStringLiteral("Return")));
+        Quit(tessel);
+    }
+}
+
+TEST_P(DesktopTest, QuittingDuringAnUploadStopsItAndLeavesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter({QStringLiteral("--slow-data"), QStringLiteral("50")}));
+    TesselProcess tessel(mUser, {});
+    ASSERT_NO_FATAL_FAILURE(HandOver(BigProfile(mFiles)));
+    ASSERT_TRUE(mX.Click(Place(QStringLiteral("Horizontal"), QStringLiteral("ok"))));
+    ASSERT_TRUE(AwaitUploading()) << mUser.Log().join('\n').toStdString();
+    EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
+    QElapsedTimer quitting;
+    quitting.start();
+    EXPECT_EQ(tessel.WaitForExit(10000), 0);
+    EXPECT_LT(quitting.elapsed(), 3000) << "the upload stops at once";
+    EXPECT_FALSE(mUser.Log().contains(QStringLiteral("shown alert"))) << "a quit asks nothing";
+    EXPECT_TRUE(Stored(QStringLiteral("rgb")).isEmpty()) << Stored(QStringLiteral("rgb")).join(' ').toStdString();
+}
+
+TEST_P(DesktopTest, APrinterThatTakesTheLinkButNeverAnswersKeepsTheWindowAliveAndCancellable)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    TesselProcess tessel(mUser, {});
+    ASSERT_TRUE(AwaitPlaced(QStringLiteral("Main"))) << mUser.Log().join('\n').toStdString();
+    // The printer falls silent: one on its address that takes links and
+    // never answers.
+    const QString address = mPrinter->Address();
+    mPrinter->Stop();
+    SimulatorProcess silent(address, {QStringLiteral("--silent")});
+    ASSERT_EQ(silent.Start(), QString());
+    ASSERT_TRUE(mX.Click(Place(QStringLiteral("Main"), QStringLiteral("refresh"))));
+    ASSERT_TRUE(AwaitPlaced(QStringLiteral("ProgressDialog"))) << mUser.Log().join('\n').toStdString();
+    const QString waiting = QStringLiteral("label ProgressDialog ");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return mUser.Log().filter(waiting).join('\n').contains(
+                Japanese() ? QStringLiteral("応答を待っています")
+                           : QStringLiteral("waiting for the printer to answer"));
+        },
+        10000))
+        << mUser.Log().filter(waiting).join('\n').toStdString();
+    Shot(QStringLiteral("progress-silent"));
+    // The busy bar goes on painting: the program is not frozen.
+    const int before = Count(QStringLiteral("painted ProgressDialog"));
+    QThread::msleep(1000);
+    EXPECT_GE(Count(QStringLiteral("painted ProgressDialog")) - before, 3);
+    ASSERT_TRUE(mX.Key(QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitForLog(mUser, QStringLiteral("hidden ProgressDialog"), 2000))
+        << "Cancel ends the wait: " << mUser.Log().join('\n').toStdString();
+    EXPECT_FALSE(WaitForLog(mUser, QStringLiteral("shown alert"), 500)) << "a cancel is no failure";
     Quit(tessel);
 }
 

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 void AddFlow::ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome)
 {
     const KeptProfile* kept = workflow.LastKept();
@@ -47,10 +49,12 @@ void AddFlow::ShowKept(const ProfileWorkflow& workflow, WorkflowOutcome outcome)
     }
 }
 
-ICCVersionRange AddFlow::ChooserVersions()
+std::optional<ICCVersionRange> AddFlow::ChooserVersions()
 {
     WindowExchange exchange(*this);
     const Readiness ready = CheckReadiness(*Connection(), kAskVersions);
+    if (exchange.Cancelled())
+        return std::nullopt;
     return ready.ready() ? ready.versions : ICCVersionRange {0, UINT32_MAX};
 }
 
@@ -59,8 +63,10 @@ bool AddFlow::ChooseAndRun()
     if (!Connection())
         return true;
     ProgressScope progress;
-    const ICCVersionRange versions = ChooserVersions();
-    const QString path = ChooseFile(versions.min, versions.max);
+    const std::optional<ICCVersionRange> versions = ChooserVersions();
+    if (!versions)
+        return true;
+    const QString path = ChooseFile(versions->min, versions->max);
     if (path.isEmpty())
         return true;
     return Run(path, false);
@@ -71,8 +77,10 @@ bool AddFlow::ChooseSeveralAndRun()
     if (!Connection())
         return true;
     ProgressScope progress;
-    const ICCVersionRange versions = ChooserVersions();
-    const QStringList paths = ChooseFiles(versions.min, versions.max);
+    const std::optional<ICCVersionRange> versions = ChooserVersions();
+    if (!versions)
+        return true;
+    const QStringList paths = ChooseFiles(versions->min, versions->max);
     return RunInTurn(paths, false);
 }
 
@@ -82,6 +90,8 @@ bool AddFlow::RunInTurn(const QStringList& paths, bool allowPrinterSelection)
     // proposes the number after the one just taken.
     bool result = true;
     for (const QString& path : paths) {
+        if (Stopping())
+            break;
         if (!Run(path, allowPrinterSelection)) {
             ShowFileAlert(mBundle, WorkflowOutcome::kListUnavailable, path);
             result = false;
@@ -111,6 +121,9 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
     if (check.done()) {
         WindowExchange exchange(*this);
         check = ProfileWorkflow(*Connection()).CheckVersion(profile);
+        // Stopped before anything was asked of the user.
+        if (exchange.Cancelled())
+            return true;
     }
     if (!check.done()) {
         ShowFileAlert(mBundle, check, filePath);
@@ -171,6 +184,17 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
                 progress.Pause();
                 return button == 1;
             });
+        if (exchange.Cancelled() && outcome != WorkflowOutcome::kDone && outcome != WorkflowOutcome::kReplaceLost) {
+            dialog->Hide();
+            if (Stopping())
+                break;
+            if (!workflow.CatalogueReread())
+                Refresh();
+            // Sent whole before the cancel came, it is stored.
+            if (outcome != WorkflowOutcome::kListUnavailable)
+                ShowCancelled("CancelledAddDesc");
+            break;
+        }
         switch (outcome.what) {
         case WorkflowOutcome::kPrinterUnavailable:
             // The dialog comes back with the user's entries.

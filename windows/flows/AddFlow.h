@@ -5,6 +5,8 @@
 #include "printer/workflow/ProfileWorkflow.h"
 #include "windows/flows/WindowFlow.h"
 
+#include <optional>
+
 // Adding profiles: the file chooser, the checks of the file, the edit dialog
 // (again after a collision or an unanswering printer, with the user's
 // entries), the upload and the list read again.
@@ -31,6 +33,6 @@ private:
     QString ReplaceText(ZanType kind, uint32_t profileID) const;
     // The ICC versions the file chooser offers: the printer's range, or
     // every version when it does not answer (Run asks again, and tells an
-    // unavailable printer from a refused version).
-    ICCVersionRange ChooserVersions();
+    // unavailable printer from a refused version); none when cancelled.
+    std::optional<ICCVersionRange> ChooserVersions();
 };

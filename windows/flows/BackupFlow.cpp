@@ -37,6 +37,7 @@ bool BackupFlow::Run()
     }
 
     BackupReport report;
+    bool cancelled = false;
     {
         WindowExchange exchange(*this);
         std::optional<ProgressBatch> batch;
@@ -53,6 +54,12 @@ bool BackupFlow::Run()
         if (Connection()->Connect() == kPrinterOK)
             report = BackUpProfiles(*Connection(), folder, told);
         Connection()->Disconnect();
+        cancelled = exchange.Cancelled();
+    }
+    // All or nothing: a stopped backup wrote nothing.
+    if (cancelled && report.outcome != BackupReport::kWritten) {
+        ShowCancelled("CancelledBackupDesc");
+        return false;
     }
 
     QStringList done;

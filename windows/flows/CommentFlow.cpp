@@ -35,6 +35,12 @@ void CommentFlow::Run()
     const WorkflowResult outcome = workflow.EditComment(*record, comment);
     if (outcome.done())
         return;
+    if (exchange.Cancelled()) {
+        if (!Stopping() && !workflow.CatalogueReread())
+            Refresh();
+        ShowCancelled("CancelledChangeDesc");
+        return;
+    }
     if (!workflow.CatalogueReread())
         Refresh();
     ShowOutcomeAlert(outcome, &mBundle);

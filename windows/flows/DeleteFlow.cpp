@@ -36,6 +36,12 @@ void DeleteFlow::Run()
     const WorkflowResult outcome = workflow.Delete(kind, profileID);
     if (outcome.done())
         return;
+    if (exchange.Cancelled()) {
+        if (!Stopping() && !workflow.CatalogueReread())
+            Refresh();
+        ShowCancelled("CancelledChangeDesc");
+        return;
+    }
     if (!workflow.CatalogueReread())
         Refresh();
     ShowOutcomeAlert(outcome, &mBundle);

@@ -47,6 +47,10 @@ bool ExportFlow::Run()
         if (Connection()->Connect() == kPrinterOK)
             stored = ProfileReadback(*Connection()).Read(kind, profileID);
         Connection()->Disconnect();
+        if (exchange.Cancelled()) {
+            ShowCancelled("CancelledExportDesc");
+            return false;
+        }
     }
     if (stored.outcome == StoredProfile::kNoAnswer) {
         ShowOutcomeAlert(WorkflowOutcome::kPrinterUnavailable, &mBundle);

@@ -58,6 +58,7 @@ bool RestoreFlow::Run()
     }
 
     std::vector<RestoreResult> results;
+    bool cancelled = false;
     {
         WindowExchange exchange(*this);
         ProgressBatch batch(int(entries.size()));
@@ -72,7 +73,10 @@ bool RestoreFlow::Run()
         // A used number is skipped: the summary says which, and the user
         // decides there whether to replace them one by one.
         results = RestoreProfiles(*Connection(), entries, false, told);
+        cancelled = exchange.Cancelled();
     }
+    if (Stopping())
+        return false;
     const bool listed = Refresh();
 
     QStringList done, skipped, failed, unconfirmed, untried;
@@ -97,7 +101,9 @@ bool RestoreFlow::Run()
     }
 
     QString text;
-    if (entries.empty())
+    if (cancelled)
+        text = mBundle.CopyLocalizedString(QStringLiteral("CancelledRestoreDesc"));
+    else if (entries.empty())
         text = mBundle.CopyLocalizedString(QStringLiteral("RestoreEmptyDesc"));
     AddSummaryGroup(text, mBundle, "SummaryRestored", done);
     AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
@@ -108,7 +114,9 @@ bool RestoreFlow::Run()
         text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
     }
     const bool whole = done.size() == qsizetype(entries.size());
-    ShowSummary(mBundle, whole ? CarbonAlert::kAlertNoteAlert : CarbonAlert::kAlertCautionAlert,
-                whole ? QStringLiteral("RestoreDoneTitle") : QStringLiteral("RestorePartTitle"), text);
+    const QString title = cancelled ? QStringLiteral("CancelledTitle")
+        : whole                     ? QStringLiteral("RestoreDoneTitle")
+                                    : QStringLiteral("RestorePartTitle");
+    ShowSummary(mBundle, whole ? CarbonAlert::kAlertNoteAlert : CarbonAlert::kAlertCautionAlert, title, text);
     return !done.isEmpty();
 }

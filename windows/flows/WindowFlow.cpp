@@ -3,12 +3,14 @@
 
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
+#include "printer/PrinterConnection.h"
 #include "printer/Progress.h"
 #include "printer/ops/ProfileReadback.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/PrinterText.h"
 #include "profile/ProfileList.h"
 #include "toolkit/CarbonAlert.h"
+#include "windows/ProgressWindowSink.h"
 #include "windows/StatusAlerts.h"
 #include "windows/TesselWindow.h"
 
@@ -92,11 +94,24 @@ ProgressScope::~ProgressScope() { ProgressDialogReset(); }
 
 void ProgressScope::Pause() { ProgressDialogReset(); }
 
-WindowExchange::WindowExchange(TesselWindow& window) : mCount(window.mExchanges) { ++mCount; }
+bool WindowFlow::Stopping() const { return mWindow.mStopping; }
+
+void WindowFlow::ShowCancelled(const char* descriptionKey) const
+{
+    if (Stopping())
+        return;
+    ShowSummary(mBundle, CarbonAlert::kAlertNoteAlert, QStringLiteral("CancelledTitle"),
+                mBundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)));
+}
+
+WindowExchange::WindowExchange(TesselWindow& window) : mWindow(window), mWork(window.mConnection)
+{
+    ++mWindow.mExchanges;
+}
 
 WindowExchange::~WindowExchange()
 {
-    --mCount;
+    --mWindow.mExchanges;
     ProgressDialogReset();
 }
 

@@ -12,10 +12,12 @@
 
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ZanType.h"
+#include "windows/ProgressWindowSink.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Bundle;
@@ -64,6 +66,12 @@ protected:
     void LockForDialog(EditProfileWindow* editDialog, EditCommentWindow* commentDialog);
     void Unlock();
 
+    // The application is quitting: what is left of the flow is cut short
+    // and tells nobody.
+    bool Stopping() const;
+    // "Cancelled", with what became of the work, unless quitting.
+    void ShowCancelled(const char* descriptionKey) const;
+
     TesselWindow& mWindow;
     const Bundle& mBundle;
 
@@ -84,9 +92,11 @@ public:
 };
 
 // A printer exchange of the window or one of its flows. While it lives the
-// window's other printer commands are held back: the waits dispatch events,
-// and a second exchange must not start inside them. When it ends the
-// progress window goes.
+// window's other printer commands are held back (the waits dispatch events,
+// and a second exchange must not start inside them) and the progress window
+// offers Cancel, which stops the exchange on the link at once; so does the
+// window's CancelWork (a quit). Exchanges nest: a cancel stops the
+// outermost. When it ends the progress window goes.
 class WindowExchange {
 public:
     explicit WindowExchange(TesselWindow& window);
@@ -95,8 +105,12 @@ public:
     WindowExchange(const WindowExchange&) = delete;
     WindowExchange& operator=(const WindowExchange&) = delete;
 
+    // Cancel was chosen (or the application is quitting) while it lived.
+    bool Cancelled() const { return mWork.Cancelled(); }
+
 private:
-    int& mCount;
+    TesselWindow& mWindow;
+    CancellableWork mWork;
 };
 
 // Printer-supplied text on one line of an alert: a control character would

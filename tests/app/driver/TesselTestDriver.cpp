@@ -16,17 +16,20 @@
 //     N                    (for "alert") click the alert's button number N
 //     then:ACTION          a moment later, ACTION on the modal dialog then in front
 // TESSEL_DRIVER_PLACES=1   for tests that click and type through a real X
-//                          server: half a second after a window shows, one
+//                          server: once the window manager has activated a
+//                          window that showed (at most 2 s after), one
 //                          "place NAME KEY X Y" line (screen coordinates) for
 //                          each visible button (KEY: its command, "ok" or
 //                          "cancel" in a button box, else its object name),
 //                          line edit ("edit:" and its control signature or
 //                          name) and the first rows of a list ("row:N"); and
 //                          "painted NAME" when a shown window repaints, at
-//                          most every 100 ms; and "focus NAME KEY" (or
-//                          "focus none") whenever the keyboard focus moves,
-//                          which under X follows the window manager's
-//                          activation: keys typed from outside go there.
+//                          most every 100 ms; "label NAME TEXT" when a label
+//                          paints a new text (line breaks as "|"); and
+//                          "focus NAME KEY" (or "focus none") whenever the
+//                          keyboard focus moves, which under X follows the
+//                          window manager's activation: keys typed from
+//                          outside go there.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -35,10 +38,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -82,6 +87,16 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Paint && mPlaces)
             NotePaint(watched);
+        if (type == QEvent::WindowActivate && mPlaces) {
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window && window->isWindow() && mUnplaced.contains(window)) {
+                QPointer<QWidget> target(window);
+                QTimer::singleShot(200, this, [this, target] {
+                    if (target && target->isVisible() && mUnplaced.remove(target.data()))
+                        LogPlaces(target);
+                });
+            }
+        }
         if (type != QEvent::Show && type != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -97,9 +112,12 @@ protected:
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && shown)
             Log(QStringLiteral("text %1").arg(box->text()));
         if (shown && mPlaces) {
+            // Placed by the window manager and given the focus: activation
+            // comes after both, the fallback for a window that never gets it.
+            mUnplaced.insert(widget);
             QPointer<QWidget> target(widget);
-            QTimer::singleShot(500, this, [this, target] {
-                if (target && target->isVisible())
+            QTimer::singleShot(2000, this, [this, target] {
+                if (target && target->isVisible() && mUnplaced.remove(target.data()))
                     LogPlaces(target);
             });
         }
@@ -121,6 +139,12 @@ private:
         if (!widget || !widget->isVisible())
             return;
         QWidget* window = widget->window();
+        // A label that paints new text says so once.
+        if (auto* label = qobject_cast<QLabel*>(widget); label && mLabels.value(label) != label->text()) {
+            mLabels[label] = label->text();
+            Log(QStringLiteral("label %1 %2")
+                    .arg(WindowName(window), label->text().replace(QLatin1Char('\n'), QLatin1Char('|'))));
+        }
         QElapsedTimer& last = mPainted[window];
         if (last.isValid() && last.elapsed() < 100)
             return;
@@ -256,6 +280,8 @@ private:
     QString mLogPath;
     bool mPlaces = false;
     QHash<QWidget*, QElapsedTimer> mPainted;
+    QSet<QWidget*> mUnplaced;
+    QHash<QLabel*, QString> mLabels;
     QStringList mSteps;
     QHash<QWidget*, bool> mShown;
 };
