@@ -29,18 +29,19 @@ function(tessel_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    # Widgets draw on Qt's offscreen platform; no test needs a display.
-    # Profiles a test replaces are kept in the build tree, never in the
-    # user's own state folder.
-    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/testing/state")
+    # Widgets draw on Qt's offscreen platform; no test needs a display. The
+    # environment holds one variable only: gtest_discover_tests splits a
+    # list value into names of properties, which ate the ones after it.
+    # (Profiles a test replaces are kept under the build tree: scripts/dev
+    # sets XDG_STATE_HOME for the run.)
+    set(properties TIMEOUT ${T_TIMEOUT})
     if(T_LABELS)
         list(APPEND properties LABELS "${T_LABELS}")
     endif()
     if(T_SERIAL)
-        # First: the environment's list, split on its way, eats what follows it.
-        list(PREPEND properties RUN_SERIAL TRUE)
+        list(APPEND properties RUN_SERIAL TRUE)
     endif()
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
