@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three events the program takes: open application, open documents and
 // quit. On this platform they come from the launch arguments, from later
 // launches through the hand-off socket, from SIGTERM and SIGINT, and from

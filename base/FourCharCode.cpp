@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/FourCharCode.h"
 
 uint32_t GetOSTypeFromString(const QString& text)

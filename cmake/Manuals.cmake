@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages and shell completions, made at build time from the programs
 # themselves, so that no page can drift from the options a parser knows.
 # They land under share/ of the build tree, the shape of an installed tree.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack -G DEB in a build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/dev package does both). CPack packs the
 # same install rules the tree is tested with, so the package cannot drift from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Project-wide helpers: warnings, the sanitizer build and the test function.
 
 add_library(tessel_warnings INTERFACE)

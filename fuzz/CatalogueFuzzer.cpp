@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any catalogue answer: decoding the UTF-16, parsing it into a profile list,
 // and the number check's decision, also through a whole exchange.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a local profile file: opening, every getter, the kind
 // derivation, the checks, the display texts, the names and the info text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the printer, in any pieces, as the answer to one command:
 // text and binary answers, with and without the echo to wait for or the
 // request whose echo starts the answer.

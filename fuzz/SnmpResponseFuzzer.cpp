@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any datagram as an SNMP answer: every binding index with small and large
 // out-buffers, and the diagnostic formatter on the same bytes.
 

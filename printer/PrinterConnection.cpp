@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PrinterConnection: construction, the factories and naming. The session
 // (the exchange) is printer/pjl/PJLSession.cpp; the probes, the catalogue
 // and the files are PrinterConnection<Concern>.cpp under printer/ops/.

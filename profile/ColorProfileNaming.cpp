@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer-side names of a profile's two files, its info text, and the
 // display texts of its kind and number.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What ends a line in the texts a printer keeps for us: the catalogue it

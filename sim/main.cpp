@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel-printer-sim: a colour printer that speaks PJL on a TCP port, storing
 // its files in a folder, for the tests and for trying Tessel without a printer.
 //

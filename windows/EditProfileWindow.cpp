@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/EditProfileWindow.h"
 
 #include "base/Bundle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Printer Log window (Window menu, 'plog'): the protocol log of this run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The preview pane of the profile file chooser (windows/ProfileNavigation.h):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded by StartupBench into both programs it times (QT_QPA_GENERIC_PLUGINS=
 // tesselpaintprobe): at the first paint of the top-level window named
 // TESSEL_PAINT_PROBE it prints "painted" on stdout and ends the program's

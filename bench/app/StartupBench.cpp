@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel from its launch to its first painted window, against a minimal Qt
 // Widgets program that shows a main window with a tree view (what tessel's
 // main window is made of), measured in the same run on the offscreen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time of one discovery's answer window, against the same window spent
 // in a poll() loop that never sleeps. The target: at most 5% of one core.
 // Everything goes to loopback: an address where nothing answers, and, when

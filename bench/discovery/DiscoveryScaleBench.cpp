@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many agents answering one broadcast: a namespace lab with as many snmpd
 // agents as the machine allows (100 unless told otherwise), and one
 // tesselctl discover in a client namespace. Every agent must be listed, none

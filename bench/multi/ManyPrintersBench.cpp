@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long "tesselctl add" of one profile to 50 printers takes in one
 // process, against what a shell loop with "&" does: 50 single-printer
 // tesselctl processes started at once, all waited for. The user waits for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long "tesselctl list --timeout 2" takes against a printer that takes
 // the link but never answers, against a plain client that connects, sends
 // the echo request and waits 2 seconds for any answer. The user waits for

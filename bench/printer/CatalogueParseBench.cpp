@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding and parsing a full catalogue (every number of all four kinds),
 // against a baseline that only decodes the UTF-16 and splits the lines into
 // views of the text. Bar: at most 2x the baseline; goal: 1.5x.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a 1 MiB text answer through GetPJLResponse over loopback TCP,
 // against a plain recv loop reading the same bytes from the same sender and
 // keeping them, as the reader must to hand the answer over: the same job.

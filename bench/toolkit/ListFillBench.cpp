@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling the main window's profile list with a full printer's catalogue
 // (1,004 records: every number of all four kinds): a ProfileBrowser over a
 // ProfileBrowserStorage, against a plain Qt list given the same texts in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload benchmark's baseline: a plain program that does the job of
 // "tesselctl add" on the wire and nothing else. It replays a conversation
 // recorded from tesselctl (the same PJL bytes, link by link), reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "tesselctl add" of a 32 MiB profile, the whole process as a user waits for
 // it, against a plain program doing the same job on the wire.
 //

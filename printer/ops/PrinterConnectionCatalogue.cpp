@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue request and the single-number check that shares its cache.
 
 #include "printer/PrinterConnection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Get-Request builder. A message is written back to front: each item's
 // content first, then its length, then its tag, every multi-byte field with
 // its bytes reversed. An item's length is then just the distance between two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Get-Response reader. Every item is read inside the bounds of the item
 // that holds it, so neither a lying length nor trailing bytes after the
 // message can move the reader outside the message.

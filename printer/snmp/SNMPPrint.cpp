@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostic formatter: one line per item, indented two blanks per open
 // constructed item. It walks whatever it is given: a constructed item cut
 // short shows what arrived of it, any other item cut short is dumped as hex.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmake --install into a temporary prefix gives a tree a desktop can use:
 // the programs, the resource folder, the desktop entry, the icon and the
 // AppStream metadata, and a tessel that runs from there.

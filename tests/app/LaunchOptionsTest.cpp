@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel's command line: what each line asks for, and that Qt's own
 // options reach QApplication untouched.
 

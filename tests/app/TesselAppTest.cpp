@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object in this process: its menus and command table, the
 // About box, a failed preferences write and the help pages per language.
 // Start-up and the events run against real processes (TesselProcessTest).

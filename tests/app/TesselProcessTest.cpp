@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel as users run it: real processes on the offscreen platform, each with
 // its own preferences and runtime folder, against the simulator on loopback.
 // The test driver plugin watches their windows and answers them.

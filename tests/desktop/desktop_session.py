@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tessel tried as a person would: a real X server (Xvfb), a window manager
 (openbox), the simulator on a free loopback address and the real program,
 driven with xdotool key and mouse events. With accessibility, a session bus

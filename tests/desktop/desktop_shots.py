@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Screenshots of the windows, in English and Japanese, for people to look
 at: tests/desktop/desktop_shots.py BINDIR OUTDIR."""
 

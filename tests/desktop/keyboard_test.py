@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keys go where a person types: real key events through an X server with a
 window manager, in English and Japanese.
 

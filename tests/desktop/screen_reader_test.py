@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader hears: the accessible tree of the real program read
 through the AT-SPI registry on a session bus of our own, and an add carried
 out through accessibility actions alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery by broadcast, on a bridge between network namespaces that the
 // test creates: the real request to 255.255.255.255, real agents answering.
 // Needs root; skips elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery against real net-snmp agents on loopback addresses. The
 // "broadcast" address setting aims the request at one agent; nothing is
 // sent beyond 127.0.0.0/8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl backup, restore and clone against simulators on loopback: the
 // backup holds the uploaded files byte for byte, a restore reproduces the
 // printer, and nothing half-done is ever left under a final name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl's contract against simulators on loopback, where a usage test
 // cannot reach: lists on standard input, and a failing add that speaks the
 // user's language in every line while its codes stay English.

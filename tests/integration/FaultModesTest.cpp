@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printers that misbehave: every fault ends in the documented exit status,
 // in time, and leaves what the printer stored as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every example of docs/json.md run against simulators on loopback: the
 // document tesselctl prints must be the one the page shows, member for
 // member, once the page's placeholders (PRINTER, PRINTER2, PORT) stand for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl on many printers at once, against simulators on loopback: one
 // result per printer in the order named, the worst status as the exit status,
 // and a printer that does not answer holds up no other.

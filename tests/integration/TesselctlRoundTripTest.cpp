@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl against the simulator on loopback: what a user's scripts see,
 // and what ends up in the printer's store. Each simulator takes a free
 // loopback address of its own, since the port is always 9100.

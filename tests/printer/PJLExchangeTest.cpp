@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PJL exchange: framing, the answer reader and the death timer, against
 // a scripted transport and a fake clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile catalogue and the number check: the wire, the UTF-16 text and
 // the records it makes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TCP transport against real sockets on 127.0.0.1. Waits are cut into
 // poll() slices; a progress sink moves the fake clock on every slice, so the
 // 20-second limits pass in a fraction of a second. The test waits on the

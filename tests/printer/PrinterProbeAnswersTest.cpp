@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The probe answer parsers on their own: what each answer means, and why an
 // answer that states nothing is refused.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capability probes and their answer cache, byte for byte on a scripted wire.
 
 #include "ScriptedTransport.h"

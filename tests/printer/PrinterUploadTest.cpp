@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads, deletion and the file-system requests, byte for byte on the wire.
 
 #include "ScriptedTransport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a stored profile back: the directory listing, the FSUPLOAD exchange
 // on the wire, and what may come of it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Name lookup for IPv4 and IPv6 printers, and a real link to an IPv6
 // listener on ::1.
 

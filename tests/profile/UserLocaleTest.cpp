@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's language and country as the profile model reads them from the
 // system locale.
 

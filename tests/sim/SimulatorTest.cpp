@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator on its own, spoken to with raw bytes: what it answers must be
 // exactly what a printer sends, since the client's tests lean on it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeTickClock.h"
 
 FakeTickClock::FakeTickClock(uint32_t start) : mNow(start) { SetTickClock(this); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl's command line as people and scripts meet it: help and version
 // on standard output, one-line hints for usage errors, "--opt=value", "--",
 // "-" for a list on standard input and repeated options. None of these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages and completions the build writes, against the options
 // the programs' parsers know as their --help shows them: every option is in
 // the page and in each shell's completion, and bash completes

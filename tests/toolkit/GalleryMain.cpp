@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel-gallery: every toolkit control in one window, for people to look at.
 //   tessel-gallery                      shows the window
 //   tessel-gallery --screenshot FILE    writes a PNG of it and quits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB transport against the fake plug-in (usb/testing/FakeUSBComm.cpp),
 // copied into a scratch resource folder of each test, so every test starts
 // with a fresh plug-in of its own.

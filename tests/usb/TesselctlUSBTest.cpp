@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl over USB, end to end. The program only ever loads the plug-in of
 // its own resource folder, so the test lays out a program tree of its own
 // (bin/tesselctl beside share/tessel/) whose USBComm.so is the forwarding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped plug-in on a machine that may have no USB at all (no usbfs, a
 // sandbox): every call must end in a clean status, never a crash.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole USB exchange without a USB printer: the forwarding plug-in
 // (usb/testing/ForwardUSBComm.cpp) carries the printer link's bytes to the
 // printer simulator on a free loopback address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel-chooser-shots: shows the printer chooser or the profile file chooser
 // with real peers (an snmpd agent and a simulator on 127.0.0.165, the fake
 // USB plug-in of the chooser's program tree) and saves a picture of it, for

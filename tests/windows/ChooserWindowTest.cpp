@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer chooser on the offscreen platform, against real peers: snmpd
 // agents and printer simulators on loopback (simulators on free addresses
 // they pick; agents and the silent address on 127.0.0.160 to .169 of this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit dialog's numbering and kinds, on a dialog loaded from the shipped
 // interface file with a configured maximum of the test's choosing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file chooser on the offscreen platform: Qt's file dialog with
 // our entry filter, Choose rule and preview, over files the test writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel-progress-modality-probe: the other half of ProgressModalityTest, run
 // on a real X server (QT_QPA_PLATFORM=xcb). It shows a window with a button,
 // then does what a printer exchange does while it waits: calls

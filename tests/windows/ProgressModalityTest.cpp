@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window's modality shown with real clicks through an X server:
 // a probe program runs on its own Xvfb, and xdotool clicks a button of
 // another window while a printer wait shows the progress window, then after

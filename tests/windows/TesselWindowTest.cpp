@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's flows, run by the real client against the simulator on
 // loopback (on a free address it picks, or 127.0.5.1 and up where a test
 // needs the address fixed), with alerts answered by the test and the edit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessel-window-shots: the main window and the edit dialog on a simulated
 // printer, for looking at them (and for screenshots under Xvfb).
 //

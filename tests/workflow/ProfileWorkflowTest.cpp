@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The add and delete sequences that the window and tesselctl share, run by
 // the real client against the simulator: what each outcome leaves stored.
 

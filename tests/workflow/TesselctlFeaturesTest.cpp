@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl's verified upload, several files at once, the comment command and
 // the protocol trace, against a simulator of each test's own on loopback.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl add -p HOST FILE... [--kind K] [--id N] [--comment TEXT] [--replace
 // [--keep DIR | --no-keep]] [--json]: the window's add flow without the
 // window, once per file, in order. A replaced profile is kept first.

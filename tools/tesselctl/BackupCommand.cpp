@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl backup -p HOST DIR: every profile the printer stores, read back
 // into DIR as .icc files with a manifest.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl clone -p SOURCE --to TARGET [--replace]: every profile of one
 // printer onto another, streamed: read back, checked and uploaded one by
 // one, the next read while the current one goes out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl comment -p HOST --kind K --id N TEXT: changes a stored profile's
 // comment in place, as the window's Edit Comment dialog does. The profile
 // file stays as it is; only its info file is written again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl delete -p HOST --kind K --id N: removes one stored profile.
 
 #include "Command.h"

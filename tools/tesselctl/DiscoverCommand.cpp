@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl discover: the printers that answer on the network, or on USB.
 
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl-docs: the manual page and the shell completions of tesselctl,
 // written from the option tables its parser reads, so that neither can
 // drift from the program. Run at build time, never installed:

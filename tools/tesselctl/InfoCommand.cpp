@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl info -p HOST [--json]: what the printer says about itself.
 
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl inspect FILE... [--json]: what the ICC reader finds in each file.
 
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl list -p HOST [--json]: the profiles the printer stores.
 
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every command prints goes through here, so that a run on many
 // printers can collect each printer's output on its own thread.
 

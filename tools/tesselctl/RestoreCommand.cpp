@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl restore -p HOST DIR [--replace]: every profile of a backup made by
 // tesselctl backup, uploaded under its kind, number and comment.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tesselctl: the command-line face of Tessel, for scripts and for many printers.
 
 #include "Command.h"

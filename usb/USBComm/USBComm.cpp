@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped USB plug-in: printer-class interfaces through libusb 1.0.
 //
 // Statuses are libusb's own negative error codes. Everything runs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted USBComm plug-in for the printer link's contract tests.
 
 #define USBCOMM_PLUGIN

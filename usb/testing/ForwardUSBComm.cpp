@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USBComm plug-in whose "printers" are printer simulators reached over TCP
 // on loopback, so that a whole USB exchange runs without a USB printer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt generic plugin that the tests load into a real tessel process
 // (QT_PLUGIN_PATH=<folder holding generic/>, QT_QPA_GENERIC_PLUGINS=tesseltestdriver),
 // so that they can watch and answer its windows without a hook in the program.
