@@ -418,11 +418,6 @@ TEST(BackupRestoreTest, InterruptedBackupLeavesNoHalfFile)
         SCOPED_TRACE("the user kills the backup while the large profile is read");
         SimulatorProcess slow(address, {"--slow-bytes", "1"}, store.path());
         ASSERT_EQ(slow.Start(), QString());
-        QTemporaryDir scratch;
-        QElapsedTimer whole;
-        whole.start();
-        ASSERT_EQ(RunCtl({"backup", "-p", address, scratch.path()}, 60000).exitCode, 0);
-        const qint64 fullRun = whole.elapsed();
 
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -430,9 +425,23 @@ TEST(BackupRestoreTest, InterruptedBackupLeavesNoHalfFile)
         run.setProcessEnvironment(environment);
         run.start(ExecutableDir() + QStringLiteral("/tesselctl"), {"backup", "-p", address, dir.path()});
         ASSERT_TRUE(run.waitForStarted(10000));
-        // The large profile's data is the last three quarters of what the
-        // printer sends: a little before halfway, it is on its way.
-        EXPECT_FALSE(run.waitForFinished(int(fullRun * 45 / 100))) << "the backup ended before it could be interrupted";
+        // Killed once the small profile stands in the new backup's hidden
+        // folder: the large one, a byte a millisecond, is then on its way.
+        const QFileInfo folder(dir.path());
+        const QString stagePattern = QStringLiteral(".") + folder.fileName() + QStringLiteral(".new-*");
+        auto smallOneWritten = [&] {
+            const QStringList stages = QDir(folder.absolutePath()).entryList({stagePattern}, QDir::Dirs | QDir::Hidden);
+            for (const QString& stage : stages) {
+                if (QFileInfo::exists(folder.absolutePath() + QLatin1Char('/') + stage + QStringLiteral("/rgb-1.icc")))
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!smallOneWritten() && run.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+            run.waitForFinished(5);
+        EXPECT_EQ(run.state(), QProcess::Running) << "the backup ended before it could be interrupted";
         run.kill();
         ASSERT_TRUE(run.waitForFinished(5000));
         EXPECT_EQ(VisibleFiles(dir.path()), earlier) << "nothing new under a final name";
