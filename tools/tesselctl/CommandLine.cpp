@@ -197,12 +197,12 @@ private:
 
 } // namespace
 
-CommandRegistration::CommandRegistration(CommandSpec spec)
+CommandRegistration::CommandRegistration(CommandSpec definition)
 {
     auto& commands = Registry();
-    const auto at = std::lower_bound(commands.begin(), commands.end(), spec.name,
+    const auto at = std::lower_bound(commands.begin(), commands.end(), definition.name,
                                      [](const CommandSpec& c, const QString& name) { return c.name < name; });
-    commands.insert(at, std::move(spec));
+    commands.insert(at, std::move(definition));
 }
 
 const std::vector<CommandSpec>& Commands() { return Registry(); }
@@ -403,22 +403,24 @@ int Dispatch(const QStringList& given, bool& printed)
     }
     SetJsonOutput(parsed.IsSet(QStringLiteral("json")));
 
-    const ArgumentSpec& spec = command->arguments;
+    const ArgumentSpec& definition = command->arguments;
     bool readInput = false;
     for (const QString& argument : parser.positionalArguments()) {
         // "-" stands for a list on standard input where a command takes
         // several files.
-        if (argument == QLatin1String("-") && spec.hint == ValueHint::kFile && spec.most != 1 && !readInput) {
+        if (argument == QLatin1String("-") && definition.hint == ValueHint::kFile && definition.most != 1
+            && !readInput) {
             parsed.positional += ReadInputList();
             readInput = true;
         } else {
             parsed.positional.append(argument);
         }
     }
-    if (parsed.positional.size() < spec.least)
-        return UsageError(name, readInput ? Text("CtlNoFilesOnInput") : Text("CtlMissingArgument").arg(spec.name));
-    if (spec.most >= 0 && parsed.positional.size() > spec.most)
-        return UsageError(name, Text("CtlUnexpectedArgument").arg(PlainText(parsed.positional.value(spec.most))));
+    if (parsed.positional.size() < definition.least)
+        return UsageError(name,
+                          readInput ? Text("CtlNoFilesOnInput") : Text("CtlMissingArgument").arg(definition.name));
+    if (definition.most >= 0 && parsed.positional.size() > definition.most)
+        return UsageError(name, Text("CtlUnexpectedArgument").arg(PlainText(parsed.positional.value(definition.most))));
 
     TraceFile trace;
     if (parsed.IsSet(QStringLiteral("trace")) && !trace.Open(parsed.Value(QStringLiteral("trace"))))

@@ -59,7 +59,7 @@ struct CommandSpec {
 // A command registers itself with a static CommandRegistration, so that
 // adding a command touches no other file.
 struct CommandRegistration {
-    explicit CommandRegistration(CommandSpec spec);
+    explicit CommandRegistration(CommandSpec definition);
 };
 
 // Every command, by name.

@@ -185,7 +185,7 @@ QString BashCompletion()
     return text;
 }
 
-// Text inside a zsh _arguments spec: its brackets and colons quoted.
+// Text inside a zsh _arguments entry: its brackets and colons quoted.
 QString ZshText(QString text)
 {
     return text.replace(QLatin1Char('\''), QStringLiteral("'\\''"))
