@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -475,6 +476,10 @@ bool TesselWindow::DoAddProfile(const QString& filePath, bool allowPrinterSelect
 void TesselWindow::CancelWork()
 {
     mStopping = true;
+    // The clean-up of a stopped upload still goes out; a printer that has
+    // fallen silent must not hold the quit for the whole time-out.
+    if (mConnection)
+        mConnection->SetTimeoutTicks(std::min(mConnection->GetTimeoutTicks(), kQuitTimeoutTicks));
     CancellableWork::CancelAll();
 }
 

@@ -104,8 +104,10 @@ public:
     // Stops the printer work under way at once, as its Cancel does, and all
     // after it, also outside this window (the chooser): the application is
     // quitting. A cancelled upload's clean-up still runs; the flows show no
-    // alert from then on.
+    // alert from then on; each wait of the clean-up lasts at most
+    // kQuitTimeoutTicks.
     void CancelWork();
+    static constexpr uint32_t kQuitTimeoutTicks = 60;
     bool IsBusy() const { return Busy(); }
     // "Printer Log" ('plog', Window menu): the protocol log of this run,
     // kept since the window was made, in a window of its own.

@@ -81,7 +81,10 @@ void PJLSession::DropLink()
     if (!mLinkUp)
         return;
     mLinkUp = false;
-    mTransport->CloseLink();
+    if (IsCancelled())
+        mTransport->AbortLink();
+    else
+        mTransport->CloseLink();
 }
 
 int32_t PJLSession::Read(char* buffer, uint32_t maximum) { return mTransport->Read(buffer, maximum); }

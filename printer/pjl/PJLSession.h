@@ -83,8 +83,9 @@ public:
     PrinterStatus Open();
     PrinterStatus Close();
     // Ends the link at once, whatever the nesting: after an answer that
-    // cannot be trusted nothing more is read from it. The levels stay
-    // counted; the next Open establishes a fresh link.
+    // cannot be trusted nothing more is read from it. A cancelled link is
+    // aborted (PrinterTransport::AbortLink). The levels stay counted; the
+    // next Open establishes a fresh link.
     void DropLink();
     bool IsLinkUp() const { return mLinkUp; }
     // The current nesting depth of Open/Close.

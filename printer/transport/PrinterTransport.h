@@ -62,6 +62,10 @@ public:
     virtual PrinterStatus OpenLink() = 0;
     // Ends the link: the transport's status, kPrinterNotConnected without one.
     virtual PrinterStatus CloseLink() = 0;
+    // Ends the link after a cancel: what the transport still holds for the
+    // printer is thrown away, so that the printer does not go on taking
+    // work the user stopped. CloseLink unless the transport can do better.
+    virtual void AbortLink() { CloseLink(); }
     // At most maximum bytes that have arrived: their number (1 or more), 0
     // when nothing has arrived yet, or a negative status. Must come back
     // within a bounded time or end with kPrinterTimedOut once checkForDeath

@@ -156,6 +156,15 @@ PrinterStatus TcpSocket::ShutdownSending()
     return kPrinterOK;
 }
 
+void TcpSocket::Abort()
+{
+    if (mFd < 0)
+        return;
+    const linger now {1, 0};
+    ::setsockopt(mFd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    Reset();
+}
+
 void TcpSocket::Reset()
 {
     if (mFd >= 0) {

@@ -63,6 +63,9 @@ public:
     PrinterStatus ShutdownSending();
     // Closes the descriptor (no orderly release).
     void Reset();
+    // Closes it with a reset: what is still queued for the peer is thrown
+    // away instead of being delivered after we have gone.
+    void Abort();
 
 private:
     int mFd = -1;

@@ -115,6 +115,14 @@ PrinterStatus TcpTransport::CloseLink()
     return status;
 }
 
+void TcpTransport::AbortLink()
+{
+    // The kernel may still hold megabytes of a stopped upload; a printer
+    // that reads them at its own pace would keep the next job waiting.
+    mEndpoint.Abort();
+    mReceiveStart = mReceiveEnd = 0;
+}
+
 void TcpTransport::DiscardWaiting()
 {
     if (!mEndpoint.IsOpen())

@@ -46,6 +46,8 @@ public:
     // Sends an orderly disconnect (shutdown of our sending side) and releases
     // the socket; kPrinterNotConnected without one.
     PrinterStatus CloseLink() override;
+    // A reset: the unsent rest of a cancelled upload never reaches the printer.
+    void AbortLink() override;
     // kPrinterNotConnected without a link.
     int32_t Read(char* buffer, uint32_t maximum) override;
     int32_t ReadThrough(char* buffer, uint32_t maximum, char delimiter) override;

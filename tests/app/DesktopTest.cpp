@@ -224,7 +224,8 @@ TEST_P(DesktopTest, ASlowUploadIsCancelledAtOnceAndLeavesNothingStored)
         QElapsedTimer stopped;
         stopped.start();
         ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("shown alert"), 10000));
-        EXPECT_LT(stopped.elapsed(), 3000) << "the exchange stops at once, the clean-up is short";
+        EXPECT_LT(stopped.elapsed(), 1000)
+            << "the exchange stops at once, the clean-up is short: " << stopped.elapsed() << " ms";
         EXPECT_EQ(mUser.Log().filter(QStringLiteral("text ")),
                   QStringList {QStringLiteral("text ")
                                + (Japanese() ? QStringLiteral("キャンセルしました") : QStringLiteral("Cancelled"))});
@@ -247,10 +248,9 @@ TEST_P(DesktopTest, QuittingDuringAnUploadStopsItAndLeavesNothing)
     QElapsedTimer quitting;
     quitting.start();
     EXPECT_EQ(tessel.WaitForExit(10000), 0);
-    // Sending stops at once; the exit then waits for the printer to remove
-    // the part it received, and the slow printer first reads what the
-    // socket still holds.
-    EXPECT_LT(quitting.elapsed(), 5000);
+    // The link is reset, so the slow printer is spared what the socket still
+    // held of the upload and takes the clean-up at once.
+    EXPECT_LT(quitting.elapsed(), 1000) << "the quit took " << quitting.elapsed() << " ms";
     EXPECT_FALSE(mUser.Log().contains(QStringLiteral("shown alert"))) << "a quit asks nothing";
     EXPECT_TRUE(Stored(QStringLiteral("rgb")).isEmpty()) << Stored(QStringLiteral("rgb")).join(' ').toStdString();
 }

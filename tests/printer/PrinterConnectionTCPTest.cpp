@@ -393,4 +393,39 @@ TEST(PrinterConnectionTCPTest, APrinterThatStopsTakingBytesEndsTheSend)
     done.Set();
 }
 
+TEST(PrinterConnectionTCPTest, ACancelledUploadResetsTheLinkSoTheRestNeverReachesThePrinter)
+{
+    // The printer reads only after the cancel, as a slow one would; an
+    // orderly close would hand it all the kernel still held of the upload.
+    PeerRelease cancelled;
+    qsizetype received = 0;
+    int ending = 0;
+    LoopbackPeer peer(
+        [&](int fd) {
+            cancelled.Wait();
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                received += n;
+            ending = n < 0 ? errno : 0;
+        },
+        8, &cancelled);
+    FakeTickClock clock;
+    PrinterConnectionTCP connection(Loopback(), peer.Port());
+    struct CancelOnBusy final : ProgressSink {
+        PrinterConnection& connection;
+        explicit CancelOnBusy(PrinterConnection& c) : connection(c) { SetProgressSink(this); }
+        ~CancelOnBusy() override { SetProgressSink(nullptr); }
+        void Status(const QString&) override {}
+        void Busy() override { connection.Cancel(); }
+        void Reset() override {}
+    } sink(connection);
+    const QByteArray profile(64 * 1024 * 1024, 'x');
+    EXPECT_EQ(connection.PJLDownload("0:\\Profiles\\rgb\\5_Pro_icc", profile), kPrinterCancelled);
+    cancelled.Set();
+    ASSERT_TRUE(peer.WaitServed());
+    EXPECT_EQ(ending, ECONNRESET) << "the link ends in a reset, not in order";
+    EXPECT_LT(received, profile.size());
+}
+
 } // namespace
