@@ -286,7 +286,9 @@ void TesselApp::LoadPreferences()
 
 bool TesselApp::RestorePrinter(ConnectionType type, const QByteArray& address)
 {
-    mConnection = PrinterConnection::CreatePrinterConnection(type, PrinterConnectInfo {address});
+    // Cancel and a quit reach the check: a saved printer gone silent must
+    // not hold the start for the whole time-out.
+    mConnection = CreateCancellableConnection(type, PrinterConnectInfo {address});
     if (!mConnection)
         return false;
     mMainWindow->SetConnection(mConnection.get());

@@ -22,19 +22,31 @@ PrinterConnection::CreatePrinterConnection(ConnectionType type, const PrinterCon
 {
     PrinterStatus ignored = kPrinterOK;
     PrinterStatus& status = failure ? *failure : ignored;
-    std::unique_ptr<PrinterConnection> connection;
-    switch (type) {
-    case kConnectionTCP: connection = std::make_unique<PrinterConnectionTCP>(info); break;
-    case kConnectionUSB: connection = std::make_unique<PrinterConnectionUSB>(info); break;
-    default: status = kPrinterBadArgument; return nullptr;
+    std::unique_ptr<PrinterConnection> connection = MakePrinterConnection(type, info);
+    if (!connection) {
+        status = kPrinterBadArgument;
+        return nullptr;
     }
-    // PrinterAvailable, keeping the status: a name that does not resolve and
-    // a refused connection are told apart from a silent printer.
-    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
-    status = connection->PJLPrinterAvailable();
+    status = connection->CheckAvailable();
     if (status != kPrinterOK)
         return nullptr;
     return connection;
+}
+
+std::unique_ptr<PrinterConnection> PrinterConnection::MakePrinterConnection(ConnectionType type,
+                                                                            const PrinterConnectInfo& info)
+{
+    switch (type) {
+    case kConnectionTCP: return std::make_unique<PrinterConnectionTCP>(info);
+    case kConnectionUSB: return std::make_unique<PrinterConnectionUSB>(info);
+    default: return nullptr;
+    }
+}
+
+PrinterStatus PrinterConnection::CheckAvailable()
+{
+    ProgressDialogStatus(QStringLiteral("ProgressConnecting"));
+    return PJLPrinterAvailable();
 }
 
 std::unique_ptr<PrinterConnection> PrinterConnection::CreatePrinterConnectionForDiscovery(ConnectionType type)

@@ -75,6 +75,14 @@ public:
     // kPrinterOK.
     static std::unique_ptr<PrinterConnection>
     CreatePrinterConnection(ConnectionType type, const PrinterConnectInfo& info, PrinterStatus* failure = nullptr);
+    // The same unchecked, null only for an unknown type: the caller runs
+    // CheckAvailable where a cancel can reach the connection.
+    static std::unique_ptr<PrinterConnection> MakePrinterConnection(ConnectionType type,
+                                                                    const PrinterConnectInfo& info);
+    // The echo probe CreatePrinterConnection makes, keeping the status: a
+    // name that does not resolve and a refused connection are told apart
+    // from a silent printer. Reports "ProgressConnecting".
+    PrinterStatus CheckAvailable();
     // A connection with no endpoint, for enumerating printers; null for an
     // unknown type. No check is made.
     static std::unique_ptr<PrinterConnection> CreatePrinterConnectionForDiscovery(ConnectionType type);

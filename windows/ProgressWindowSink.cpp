@@ -278,6 +278,37 @@ void CancellableWork::CancelAll()
 
 bool CancellableWork::Quitting() { return gQuitting; }
 
+std::unique_ptr<PrinterConnection> CreateCancellableConnection(ConnectionType type, const PrinterConnectInfo& info,
+                                                               PrinterStatus* failure)
+{
+    PrinterStatus ignored = kPrinterOK;
+    PrinterStatus& status = failure ? *failure : ignored;
+    std::unique_ptr<PrinterConnection> connection = PrinterConnection::MakePrinterConnection(type, info);
+    if (!connection) {
+        status = kPrinterBadArgument;
+        return nullptr;
+    }
+    status = CheckAvailableCancellably(*connection);
+    if (status != kPrinterOK)
+        return nullptr;
+    return connection;
+}
+
+PrinterStatus CheckAvailableCancellably(PrinterConnection& connection)
+{
+    PrinterStatus status = kPrinterOK;
+    {
+        CancellableWork work(&connection);
+        status = connection.CheckAvailable();
+        if (work.Cancelled())
+            status = kPrinterCancelled;
+    }
+    // "Cancelling…" or a printer gone: what comes next starts afresh.
+    if (status != kPrinterOK)
+        ProgressDialogReset();
+    return status;
+}
+
 void InstallProgressWindow()
 {
     if (!gProgressSink)

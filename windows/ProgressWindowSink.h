@@ -2,6 +2,7 @@
 #pragma once
 
 #include "printer/Progress.h"
+#include "printer/transport/PrinterTransport.h"
 
 #include <QString>
 #include <cstdint>
@@ -114,6 +115,13 @@ private:
     std::function<void()> mOuterHandler;
     bool mCancelled = false;
 };
+
+// CreatePrinterConnection whose availability check Cancel and a quit stop,
+// as they stop CancellableWork: then null, with failure kPrinterCancelled.
+std::unique_ptr<PrinterConnection> CreateCancellableConnection(ConnectionType type, const PrinterConnectInfo& info,
+                                                               PrinterStatus* failure = nullptr);
+// That check on a connection made unchecked: kPrinterCancelled when stopped.
+PrinterStatus CheckAvailableCancellably(PrinterConnection& connection);
 
 // Makes the application's progress window the printer link's progress sink.
 // The sink and its window go with the application object at the latest (its

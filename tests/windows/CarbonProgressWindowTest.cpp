@@ -2,6 +2,7 @@
 #include "ToolkitTestSupport.h"
 
 #include "printer/Progress.h"
+#include "printer/ScriptedTransport.h"
 #include "support/FakeTickClock.h"
 #include "support/TestBundle.h"
 #include "windows/CarbonProgressWindow.h"
@@ -198,6 +199,61 @@ TEST_F(CarbonProgressWindowTest, InstallingMakesTheWindowThePrinterLinksSink)
     EXPECT_NE(GetProgressDialog(), nullptr);
     RemoveProgressWindow();
     EXPECT_EQ(GetProgressSink(), nullptr);
+}
+
+// A printer that takes the link and never answers the echo probe.
+std::unique_ptr<ScriptedPrinter> SilentPrinter(FakeTickClock& clock)
+{
+    using S = ScriptedTransport;
+    const QByteArray echo =
+        QByteArray("@PJL ECHO Morvane ICC Profile Downloader ") + QByteArray::number(clock.Ticks()) + "\r\n";
+    return std::make_unique<ScriptedPrinter>(
+        clock, std::vector<S::Step> {S::ExpectWrite(Uel()), S::ExpectWrite(echo), S::Silence()});
+}
+
+TEST_F(CarbonProgressWindowTest, TheConnectionCheckEndsWithTheTimeOutOrAtCancel)
+{
+    const struct {
+        const char* name;
+        bool pressCancel;
+        PrinterStatus status;
+    } kCases[] = {
+        {"the time-out runs out", false, kPrinterTimedOut},
+        {"the Cancel button", true, kPrinterCancelled},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ProgressDialogReset();
+        const std::unique_ptr<ScriptedPrinter> printer = SilentPrinter(clock);
+        const uint32_t start = clock.Ticks();
+        // Queued now, pressed by the first events the wait hands on.
+        if (c.pressCancel)
+            QTimer::singleShot(0, [this] { Window()->findChild<QPushButton*>()->click(); });
+        EXPECT_EQ(CheckAvailableCancellably(*printer), c.status);
+        EXPECT_EQ(printer->Mismatch(), "");
+        if (c.pressCancel)
+            EXPECT_LT(clock.Ticks() - start, 120u) << "the wait ends at the press, not with the time-out";
+        EXPECT_FALSE(printer->IsCancelled()) << "the next work on the link is not stopped";
+        EXPECT_FALSE(sink->IsVisible());
+    }
+}
+
+// A quit (SIGTERM, tessel --quit) stops every cancellable work for good, so
+// it is tried in a process of its own.
+[[noreturn]] void QuitDuringTheConnectionCheck(FakeTickClock& clock)
+{
+    const std::unique_ptr<ScriptedPrinter> printer = SilentPrinter(clock);
+    const uint32_t start = clock.Ticks();
+    QTimer::singleShot(0, [] { CancellableWork::CancelAll(); });
+    const PrinterStatus status = CheckAvailableCancellably(*printer);
+    // Ended by the quit, not by the time-out.
+    std::exit(status == kPrinterCancelled && clock.Ticks() - start < 120 ? 0 : 3);
+}
+
+TEST_F(CarbonProgressWindowTest, AQuitEndsTheConnectionCheck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitDuringTheConnectionCheck(clock), ::testing::ExitedWithCode(0), "");
 }
 
 // In a fresh process of its own: its own application, preferences in a
