@@ -272,9 +272,10 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
     }
     // Nothing that arrived before the command can be its answer.
     connection.DiscardWaiting();
-    status = connection.SendUEL();
-    if (status >= 0)
-        status = connection.Write(command.constData(), uint32_t(command.size()));
+    // The opening UEL and the command in one write: a printer woken by the
+    // UEL alone would wait again for the rest.
+    const QByteArray request = QByteArray(kPJLUniversalExit) + command;
+    status = connection.Write(request.constData(), uint32_t(request.size()));
     if (status >= 0)
         status = ReadUploadAnswer(connection, size, reply);
     // The closing UEL goes out only after a complete answer.
