@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -167,6 +168,8 @@ public:
     // name written whole and on the disk; empty, or why not.
     QString Write(const QString& name, const QByteArray& bytes)
     {
+        if (Reuse(name, bytes))
+            return {};
         const QByteArray path = QFile::encodeName(mStage + QLatin1Char('/') + name);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
@@ -234,8 +237,61 @@ public:
     }
 
 private:
+    // Takes name over from the earlier backup in the folder when that file
+    // holds these bytes already, as a second link to it: a backup of an
+    // unchanged printer then neither writes its files again nor frees the
+    // old ones. The earlier file is only read, never changed, and only one
+    // of ours (a plain file of this user with a backup file's mode and no
+    // other link) is taken. What counts is what the new name holds, read
+    // back through it after the link; anything else and the file is
+    // written afresh.
+    bool Reuse(const QString& name, const QByteArray& bytes)
+    {
+        const QByteArray earlier = QFile::encodeName(mFolder + QLatin1Char('/') + name);
+        const QByteArray path = QFile::encodeName(mStage + QLatin1Char('/') + name);
+        const auto ours = [&](const struct stat& info, nlink_t links) {
+            return S_ISREG(info.st_mode) && info.st_nlink == links && info.st_uid == ::geteuid()
+                && (info.st_mode & 07777) == (0666 & ~CurrentUmask()) && info.st_size == bytes.size();
+        };
+        struct stat info {};
+        if (::lstat(earlier.constData(), &info) != 0 || !ours(info, 1))
+            return false;
+        if (::link(earlier.constData(), path.constData()) != 0)
+            return false;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const bool same =
+            fd >= 0 && ::fstat(fd, &info) == 0 && ours(info, 2) && HoldsBytes(fd, bytes) && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!same)
+            ::unlink(path.constData());
+        return same;
+    }
+
+    // Whether the file holds exactly bytes, read through the descriptor.
+    bool HoldsBytes(int fd, const QByteArray& bytes)
+    {
+        constexpr size_t kBlock = 256 * 1024;
+        if (!mCompareBuffer)
+            mCompareBuffer = std::make_unique<char[]>(kBlock);
+        qsizetype at = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, mCompareBuffer.get(), kBlock);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || n > bytes.size() - at)
+                return false;
+            if (n == 0)
+                return at == bytes.size();
+            if (std::memcmp(mCompareBuffer.get(), bytes.constData() + at, size_t(n)) != 0)
+                return false;
+            at += n;
+        }
+    }
+
     QString mFolder;
     QString mStage;
+    std::unique_ptr<char[]> mCompareBuffer; // the writer's, for Reuse
 };
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -498,6 +499,54 @@ TEST(BackupRestoreTest, AFailedBackupLeavesTheEarlierOneRestorable)
     EXPECT_EQ(done.exitCode, 0) << done.err.constData();
     EXPECT_EQ(ReadAll(dir.filePath("notes.txt")), "mine") << "the user's file moved with the new backup";
     ExpectRestorable(dir.path(), "rgb\t1\trestored\nprinter\t1\trestored\n");
+}
+
+// A backup into a folder that holds an earlier one takes over the earlier
+// files that hold the bytes just read back, and only those: one changed
+// since and one also linked from elsewhere are written afresh, and what
+// is outside the folder never reaches the backup.
+TEST(BackupRestoreTest, ARepeatedBackupTakesOverOnlyFilesThatHoldWhatWasRead)
+{
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sim.Start(), QString());
+    const QString address = sim.Address();
+    ProfileFiles files;
+    QStringList uploaded;
+    // The same size each: only their bytes tell them apart.
+    for (const char* description : {"Office A", "Office B", "Office C", "Office D"}) {
+        uploaded << files.Rgb(QStringLiteral("%1.icc").arg(QLatin1String(description)), description);
+        ASSERT_EQ(RunCtl({"add", "-p", address, uploaded.last()}).exitCode, 0);
+    }
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(RunCtl({"backup", "-p", address, dir.path()}).exitCode, 0);
+    const auto path = [&](int id) { return dir.filePath(QStringLiteral("rgb-%1.icc").arg(id)); };
+
+    // rgb-1 changed in place, same size.
+    QByteArray changed = ReadAll(path(1));
+    changed[changed.size() - 1] = char(changed.back() ^ 0x5a);
+    {
+        QFile file(path(1));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(changed), changed.size());
+    }
+    // rgb-2 also linked from outside the folder.
+    const QString twin = elsewhere.filePath("twin.icc");
+    ASSERT_EQ(::link(QFile::encodeName(path(2)).constData(), QFile::encodeName(twin).constData()), 0);
+
+    const CtlResult again = RunCtl({"backup", "-p", address, dir.path()});
+    ASSERT_EQ(again.exitCode, 0) << again.err.constData();
+    for (int id = 1; id <= 4; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(ReadAll(path(id)), ReadAll(uploaded[id - 1])) << "what the printer holds";
+    }
+    {
+        QFile out(twin);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        out.write("changed");
+    }
+    EXPECT_EQ(ReadAll(path(2)), ReadAll(uploaded[1])) << "the twin changed, the backup did not";
+    ExpectRestorable(dir.path(), "rgb\t1\trestored\nrgb\t2\trestored\nrgb\t3\trestored\nrgb\t4\trestored\n");
 }
 
 // A full disk, in a small file system of a mount namespace of the test's own.
