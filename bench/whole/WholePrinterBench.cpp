@@ -12,8 +12,9 @@
 // a clone the two printers' conversations are replayed at the same time and
 // the slower counts. The printers are simulators on free loopback addresses;
 // backups go to /dev/shm when there is one, so that neither side waits on a
-// disk the other never touches. Rounds alternate the two; the figure is the
-// median of the rounds' ratios.
+// disk the other never touches. A warm-up round is not counted; then each
+// round runs both, the one that goes first alternating, and the figure is
+// the median of the rounds' ratios, each round's line printed.
 //
 // Figures (bar; the goal is printed beside):
 //   backup  time / plain download                     <= 1.5 (goal 1.1)
@@ -59,7 +60,7 @@ namespace {
 constexpr uint16_t kPort = 9100;
 constexpr int kProfiles = 200;
 constexpr qsizetype kProfileSize = 1024 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 const std::string kJob = WHOLE_PRINTER_JOB;
 
 QByteArray MakeProfile(int index, qsizetype size)
@@ -453,18 +454,30 @@ int main()
 
     Figures figures;
     long long peak = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    // Round 0 warms caches and the printers' stores and is not counted.
+    for (int round = 0; round <= kRounds; ++round) {
         const Command ours = ourCommand(source.Address(), target.Address());
-        const Run a = RunProcess(ours.first, ours.second);
-        const std::vector<Run> b = RunTogether(plainCommands);
+        Run a;
+        std::vector<Run> b;
+        if (round % 2 == 0) {
+            a = RunProcess(ours.first, ours.second);
+            b = RunTogether(plainCommands);
+        } else {
+            b = RunTogether(plainCommands);
+            a = RunProcess(ours.first, ours.second);
+        }
         if (a.status != 0 || !AllOk(b)) {
             report.Failed(figure, "a run failed (tesselctl " + std::to_string(a.status) + ")");
             return report.Finish();
         }
+        peak = std::max(peak, a.peakBytes);
+        if (round == 0)
+            continue;
+        std::printf("round %d: tesselctl %.0f ms, plain %.0f ms, ratio %.2f\n", round, 1000 * a.seconds,
+                    1000 * b[0].seconds, a.seconds / b[0].seconds);
         figures.ours.push_back(a.seconds);
         figures.plain.push_back(b[0].seconds);
         figures.ratios.push_back(a.seconds / b[0].seconds);
-        peak = std::max(peak, a.peakBytes);
     }
     const double bar = kJob == "restore" ? 1.3 : 1.5;
     const double goal = kJob == "clone" ? 1.2 : 1.1;
