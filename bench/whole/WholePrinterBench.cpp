@@ -18,6 +18,7 @@
 //
 // Figures (bar; the goal is printed beside):
 //   backup  time / plain download                     <= 1.5 (goal 1.1)
+//           the same into a new folder                <= 1.5 (goal 1.1)
 //   restore time / plain upload replay                <= 1.3 (goal 1.1)
 //   restore peak resident at 200 MiB and at 800 MiB   <= 64 MiB
 //   clone   time / slower of the two plain replays    <= 1.5 (goal 1.2)
@@ -452,7 +453,10 @@ int main()
         if (QFile::exists(script))
             plainCommands.push_back({sender, {script, none, printer, QString::number(kPort)}});
 
-    Figures figures;
+    // A backup into the folder of the earlier one takes over its unchanged
+    // files; one into a new folder writes them all, and is shown too.
+    const QString freshBackup = work.filePath(QStringLiteral("fresh-backup"));
+    Figures figures, fresh;
     long long peak = 0;
     // Round 0 warms caches and the printers' stores and is not counted.
     for (int round = 0; round <= kRounds; ++round) {
@@ -478,10 +482,25 @@ int main()
         figures.ours.push_back(a.seconds);
         figures.plain.push_back(b[0].seconds);
         figures.ratios.push_back(a.seconds / b[0].seconds);
+        if (kJob == "backup") {
+            QDir(freshBackup).removeRecursively();
+            const Run c = RunProcess(tesselctl, {"-p", source.Address(), "backup", freshBackup});
+            if (c.status != 0) {
+                report.Failed(figure, "a backup into a new folder failed");
+                return report.Finish();
+            }
+            std::printf("round %d: into a new folder %.0f ms, ratio %.2f\n", round, 1000 * c.seconds,
+                        c.seconds / b[0].seconds);
+            fresh.ours.push_back(c.seconds);
+            fresh.plain.push_back(b[0].seconds);
+            fresh.ratios.push_back(c.seconds / b[0].seconds);
+        }
     }
     const double bar = kJob == "restore" ? 1.3 : 1.5;
     const double goal = kJob == "clone" ? 1.2 : 1.1;
     Report(report, figure, figures, bar, goal);
+    if (kJob == "backup")
+        Report(report, "tesselctl backup 200 x 1 MiB into a new folder: time / plain replay", fresh, bar, goal);
 
     if (kJob == "restore") {
         constexpr double kLimit = 64.0 * 1024 * 1024;
