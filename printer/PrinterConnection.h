@@ -210,6 +210,7 @@ public:
     void Cancel() { mSession.Cancel(); }
     bool IsCancelled() const { return mSession.IsCancelled(); }
     void ResetCancel() { mSession.ResetCancel(); }
+    uint32_t GetCancelCount() const { return mSession.GetCancelCount(); }
     void SetTimeoutTicks(uint32_t ticks) { mSession.SetTimeoutTicks(ticks); }
     uint32_t GetTimeoutTicks() const { return mSession.GetTimeoutTicks(); }
     static void SetDefaultTimeoutTicks(uint32_t ticks) { PJLSession::SetDefaultTimeoutTicks(ticks); }

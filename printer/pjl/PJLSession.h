@@ -123,10 +123,17 @@ public:
     // kPrinterCancelled and the link is dropped; every exchange after it fails
     // the same way at once, nothing sent, until the outermost Close ends the
     // sequence or ResetCancel is called.
-    void Cancel() { mCancelled.store(true, std::memory_order_relaxed); }
+    void Cancel()
+    {
+        mCancelled.store(true, std::memory_order_relaxed);
+        mCancels.fetch_add(1, std::memory_order_relaxed);
+    }
     bool IsCancelled() const override { return mCancelled.load(std::memory_order_relaxed); }
     // Lets exchanges run again, for clean-up after a cancel.
     void ResetCancel() { mCancelled.store(false, std::memory_order_relaxed); }
+    // How often Cancel was called: a cancel is let go when its sequence
+    // ends, so work of many sequences tells by this whether it was stopped.
+    uint32_t GetCancelCount() const { return mCancels.load(std::memory_order_relaxed); }
 
     // The silence that ends a wait (connect, name lookup, an answer's gap
     // between bytes), in ticks of 1/60 s: 1 to kMaxTimeoutTicks, clamped.
@@ -158,5 +165,6 @@ private:
     bool mSilenceSaid = false;
     uint32_t mTimeoutTicks = GetDefaultTimeoutTicks();
     std::atomic<bool> mCancelled {false};
+    std::atomic<uint32_t> mCancels {0};
     qsizetype mAnswerBodySize = 0;
 };

@@ -775,6 +775,13 @@ RestoreResult::Status RestoreStatus(WorkflowOutcome outcome, bool replaced)
     }
 }
 
+// A profile a cancel stopped counts as not tried unless part of it, or the
+// loss of the one it was to replace, stayed behind.
+bool LeftBehind(WorkflowOutcome outcome)
+{
+    return outcome == WorkflowOutcome::kUploadFailedFileLeft || outcome == WorkflowOutcome::kReplaceLost;
+}
+
 bool PrinterStopped(WorkflowOutcome outcome)
 {
     return outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable;
@@ -814,6 +821,8 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
     for (const BackupEntry& entry : entries)
         results.push_back(
             {entry.kind, entry.id, entry.fileName, RestoreResult::kNotTried, WorkflowOutcome::kPrinterUnavailable, {}});
+    // The link lets a cancel go once the exchange it stopped has ended.
+    const uint32_t cancels = connection.GetCancelCount();
     for (size_t i = 0; i < entries.size(); ++i) {
         BackupEntry& entry = entries[i];
         if (progress.starting)
@@ -828,9 +837,12 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
         result.outcome = StoreProfile(workflow, *entry.profile, bytes,
                                       {entry.kind, entry.id, entry.fileName, entry.comment}, replace, replaced);
         result.status = RestoreStatus(result.outcome.what, replaced);
+        const bool cancelled = connection.GetCancelCount() != cancels;
+        if (cancelled && result.status == RestoreResult::kFailed && !LeftBehind(result.outcome.what))
+            result.status = RestoreResult::kNotTried;
         if (progress.finished)
             progress.finished(result);
-        if (PrinterStopped(result.outcome.what))
+        if (cancelled || PrinterStopped(result.outcome.what))
             break;
     }
     return results;

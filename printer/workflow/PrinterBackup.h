@@ -181,7 +181,8 @@ struct RestoreResult {
         kSkipped, // its number is used and replacing was not asked for
         kFailed, // not stored (outcome says why)
         kNotConfirmed, // stored whole, but the catalogue read that confirms it failed
-        kNotTried, // the printer had stopped answering before its turn
+        kNotTried, // the printer had stopped answering before its turn, or a cancel came
+                   // first or stopped it with nothing of it left
         kNotRead, // a clone's source did not hand it back whole (readFailure says why)
     };
     ZanType kind = kZanTypeNone;
@@ -207,7 +208,8 @@ struct RestoreProgress {
 // replace, which replaces the stored profile. Each version is checked against
 // the range the printer states (ProfileWorkflow::CheckVersion). Once the printer
 // stops answering every further entry is not tried (each would wait for it
-// again). One result per entry, in the manifest's order.
+// again); so after a cancel (PrinterConnection::Cancel). One result per
+// entry, in the manifest's order.
 // keep: where replaced profiles are kept (null: nowhere); by default a new
 // dated keep folder for the run.
 std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::vector<BackupEntry>& entries,

@@ -20,10 +20,12 @@
 #include "support/FakeTickClock.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/Translations.h"
+#include "windows/CarbonProgressWindow.h"
 #include "windows/EditCommentWindow.h"
 #include "windows/EditProfileWindow.h"
 #include "windows/PrinterLogWindow.h"
 #include "windows/ProfileBrowserStorage.h"
+#include "windows/ProgressWindowSink.h"
 #include "windows/TesselWindow.h"
 
 #include "base/Sha256.h"
@@ -1170,6 +1172,70 @@ TEST_F(TesselWindowTestBackup, BackUpThenRestoreOntoAnEmptyAndOntoAUsedPrinter)
     EXPECT_TRUE(alerts.Explanations().last().contains(QStringLiteral("printer-2.icc")));
     EXPECT_EQ(Snapshot(empty.StoreDir()), before);
     EXPECT_EQ(asked, (std::vector<bool> {false, true, true, true}));
+}
+
+TEST_F(TesselWindowTestBackup, ACancelledRestoreSaysWhatWasRestoredAndWhatWasNotTried)
+{
+    Open();
+    // The middle one is large, so that it is still going out when Cancel comes.
+    const QString big = mFiles.Write(QStringLiteral("big.icc"),
+                                     IccBuilder()
+                                         .DeviceClass("mntr")
+                                         .ColorSpace("RGB ")
+                                         .Tag("desc", DescElement("Big"))
+                                         .Tag("cprt", TextElement(QByteArray(4 << 20, 'a')))
+                                         .Build());
+    Store(mFiles.Rgb(QStringLiteral("first.icc"), "First"), kZanTypeRGB, 1, QStringLiteral("One"));
+    Store(big, kZanTypeRGB, 2, QStringLiteral("Two"));
+    Store(mFiles.Rgb(QStringLiteral("third.icc"), "Third"), kZanTypeRGB, 3, QStringLiteral("Three"));
+    ASSERT_TRUE(mWindow->Refresh());
+    const QString folder = mOut.filePath(QStringLiteral("backup"));
+    mWindow->SetFolderChooser([&](QWidget*, bool) { return folder; });
+    AlertAnswers alerts;
+    ASSERT_TRUE(mWindow->DoBackUpPrinter());
+    const StoreSnapshot backup = Snapshot(folder);
+
+    // A printer that takes uploads slowly, and the progress window with its Cancel.
+    SimulatorProcess slow(SimulatorProcess::kAutoAddress, {QStringLiteral("--slow-data"), QStringLiteral("50")});
+    ASSERT_EQ(slow.Start(), QString());
+    Switch(slow);
+    InstallProgressWindow();
+    const QString second =
+        Text("ProgressRestoring").arg(QStringLiteral("%1 %2").arg(KindName(kZanTypeRGB)).arg(2)).arg(2).arg(3);
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        const QString shown = GetProgressDialog()->GetDescription();
+        if (shown.contains(second) && shown.contains(QStringLiteral(" MB"))) {
+            press.stop();
+            GetProgressDialog()->GetWindowRef()->findChild<QPushButton*>()->click();
+        }
+    });
+    press.start();
+    EXPECT_TRUE(mWindow->DoRestoreBackup()) << "one was restored";
+    RemoveProgressWindow();
+    EXPECT_FALSE(press.isActive()) << "Cancel was pressed during the second upload";
+
+    EXPECT_EQ(alerts.Messages().last(), Text("CancelledTitle"));
+    const QString summary = alerts.Explanations().last();
+    EXPECT_TRUE(summary.startsWith(Text("CancelledRestoreDesc"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(
+        Text("SummaryRestored").arg(1) + QStringLiteral("\n")
+        + Text("SummaryProfile").arg(KindName(kZanTypeRGB) + QStringLiteral(" 1"), QStringLiteral("first.icc"))))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(Text("SummaryNotTriedCancelled").arg(2))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("big.icc")) && summary.contains(QStringLiteral("third.icc")))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains(Text("SummaryFailed").arg(1))) << "a cancel is no failure";
+
+    // Nothing lost: the printer holds the one restored, whole, and nothing of
+    // the others; the backup is as it was.
+    QStringList stored = Snapshot(slow.StoreDir()).keys().filter(QStringLiteral("_Pro_icc"));
+    EXPECT_EQ(stored, QStringList {kRgbDir + QStringLiteral("1_Pro_icc")});
+    EXPECT_EQ(Catalogue(mWindow->GetProfileList()),
+              QStringList {QStringLiteral("%1 1 first.icc One").arg(int(kZanTypeRGB))})
+        << "the list is read again";
+    EXPECT_EQ(Snapshot(folder), backup);
 }
 
 TEST_F(TesselWindowTestBackup, APrinterGoneIsUnavailableNotAWrongVersion)

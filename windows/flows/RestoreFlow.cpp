@@ -109,7 +109,7 @@ bool RestoreFlow::Run()
     AddSummaryGroup(text, mBundle, "SummarySkipped", skipped);
     AddSummaryGroup(text, mBundle, "SummaryFailed", failed);
     AddSummaryGroup(text, mBundle, "SummaryNotConfirmed", unconfirmed);
-    AddSummaryGroup(text, mBundle, "SummaryNotTried", untried);
+    AddSummaryGroup(text, mBundle, cancelled ? "SummaryNotTriedCancelled" : "SummaryNotTried", untried);
     if (!listed) {
         text += QStringLiteral("\n\n") + mBundle.CopyLocalizedString(QStringLiteral("EmptyListNotRead"));
     }
