@@ -4,6 +4,7 @@
 #include "base/Bundle.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -18,27 +19,51 @@
 
 namespace {
 
+// What draws a button box's standard icons: its style, and the style sheets
+// over it. A style sheet gives its window a style of its own, made anew for
+// every load, over the application's; that one cannot tell two loads alike.
+// Null when a widget chose a style of its own under a style sheet: nothing
+// then says which style the sheet's draws with.
+QStyle* IconStyle(const QWidget* box, QString& sheets)
+{
+    bool ownStyle = false;
+    for (const QWidget* widget = box; widget; widget = widget->parentWidget()) {
+        sheets += widget->styleSheet() + QChar(u'\0');
+        ownStyle = ownStyle || widget->testAttribute(Qt::WA_SetStyle);
+    }
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        sheets += application->styleSheet();
+    if (!box->style()->inherits("QStyleSheetStyle"))
+        return box->style();
+    return ownStyle ? nullptr : QApplication::style();
+}
+
 // The style makes a new icon for every standard button, and the pixmap cache
 // keys each drawn icon by its instance: a dialog opened again and again would
-// add entries until the cache's limit. One icon per kind of button keeps the
-// key, and so the entry, the same.
+// add entries until the cache's limit. One icon per kind of button, for each
+// style and style sheet, keeps the key, and so the entry, the same.
 void ShareStandardButtonIcons(QWidget* window)
 {
-    static QHash<int, QIcon> sIcons;
+    static QHash<QString, QHash<int, QIcon>> sIcons;
     // Those of another style, or of one since deleted, are not this style's.
     static QPointer<QStyle> sStyle;
-    if (sStyle != window->style()) {
-        sIcons.clear();
-        sStyle = window->style();
-    }
     for (QDialogButtonBox* box : window->findChildren<QDialogButtonBox*>()) {
+        QString sheets;
+        QStyle* style = IconStyle(box, sheets);
+        if (!style)
+            continue;
+        if (sStyle != style) {
+            sIcons.clear();
+            sStyle = style;
+        }
+        QHash<int, QIcon>& icons = sIcons[sheets];
         for (QAbstractButton* button : box->buttons()) {
             const int kind = box->standardButton(button);
             if (kind == QDialogButtonBox::NoButton || button->icon().isNull())
                 continue;
-            const auto shared = sIcons.constFind(kind);
-            if (shared == sIcons.constEnd())
-                sIcons.insert(kind, button->icon());
+            const auto shared = icons.constFind(kind);
+            if (shared == icons.constEnd())
+                icons.insert(kind, button->icon());
             else
                 button->setIcon(*shared);
         }

@@ -481,7 +481,8 @@ TEST_F(CarbonWindowTest, AttachedMenusSendTheirCommands)
 } // namespace
 
 // The pixmap cache keys a drawn icon by its instance: a standard button with
-// a new icon in every dialog adds an entry each time it is opened.
+// a new icon in every dialog adds an entry each time it is opened. A style
+// sheet gives each load a style of its own, which must not defeat the sharing.
 TEST_F(CarbonWindowTest, StandardButtonsOfEveryLoadShareOneIconPerKind)
 {
     // The offscreen platform's theme gives its buttons no icons; a desktop's does.
@@ -500,16 +501,20 @@ TEST_F(CarbonWindowTest, StandardButtonsOfEveryLoadShareOneIconPerKind)
     QApplication::setStyle(new ButtonIconsStyle(QStyleFactory::create(previousStyle)));
     const auto restore = qScopeGuard([&] { QApplication::setStyle(previousStyle); });
 
-    CarbonWindow first(TestUiBundle(), QStringLiteral("ButtonBoxDialog"), QStringLiteral("ButtonBoxDialog"));
-    CarbonWindow second(TestUiBundle(), QStringLiteral("ButtonBoxDialog"), QStringLiteral("ButtonBoxDialog"));
-    ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
-    auto* firstBox = first.GetWindowRef()->findChild<QDialogButtonBox*>();
-    auto* secondBox = second.GetWindowRef()->findChild<QDialogButtonBox*>();
-    ASSERT_TRUE(firstBox && secondBox);
-    for (const QDialogButtonBox::StandardButton kind : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
-        SCOPED_TRACE(int(kind));
-        ASSERT_TRUE(firstBox->button(kind) && secondBox->button(kind));
-        ASSERT_FALSE(firstBox->button(kind)->icon().isNull());
-        EXPECT_EQ(firstBox->button(kind)->icon().cacheKey(), secondBox->button(kind)->icon().cacheKey());
+    for (const char* name : {"ButtonBoxDialog", "StyledButtonBoxDialog"}) {
+        SCOPED_TRACE(name);
+        const QString window = QString::fromLatin1(name);
+        CarbonWindow first(TestUiBundle(), window, window);
+        CarbonWindow second(TestUiBundle(), window, window);
+        ASSERT_TRUE(first.IsLoaded() && second.IsLoaded());
+        auto* firstBox = first.GetWindowRef()->findChild<QDialogButtonBox*>();
+        auto* secondBox = second.GetWindowRef()->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(firstBox && secondBox);
+        for (const QDialogButtonBox::StandardButton kind : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+            SCOPED_TRACE(int(kind));
+            ASSERT_TRUE(firstBox->button(kind) && secondBox->button(kind));
+            ASSERT_FALSE(firstBox->button(kind)->icon().isNull());
+            EXPECT_EQ(firstBox->button(kind)->icon().cacheKey(), secondBox->button(kind)->icon().cacheKey());
+        }
     }
 }
