@@ -440,6 +440,65 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
     }
 }
 
+// Presses the progress window's Cancel once a transfer shows its amount
+// (with step, when given, in the text); then runs after, what should happen
+// at that moment (a printer going away).
+class CancelDuringTransfer {
+public:
+    explicit CancelDuringTransfer(QString step = {}, std::function<void()> after = {})
+        : mStep(std::move(step)), mAfter(std::move(after))
+    {
+        InstallProgressWindow();
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            const QString shown = GetProgressDialog()->GetDescription();
+            if (!shown.contains(QStringLiteral(" MB")) || !shown.contains(mStep))
+                return;
+            mTimer.stop();
+            GetProgressDialog()->GetWindowRef()->findChild<QPushButton*>()->click();
+            if (mAfter)
+                mAfter();
+        });
+        mTimer.start();
+    }
+    ~CancelDuringTransfer() { RemoveProgressWindow(); }
+    bool Pressed() const { return !mTimer.isActive(); }
+
+private:
+    QString mStep;
+    std::function<void()> mAfter;
+    QTimer mTimer;
+};
+
+// Large in a private tag: a long text tag would slow the edit dialog.
+QString BigProfile(ProfileFiles& files)
+{
+    return files.Write(QStringLiteral("big.icc"),
+                       IccBuilder()
+                           .DeviceClass("mntr")
+                           .ColorSpace("RGB ")
+                           .Tag("desc", DescElement("Big"))
+                           .Tag("cprt", TextElement("Free"))
+                           .Tag("zzzz", QByteArray(4 << 20, 'a'))
+                           .Build());
+}
+
+TEST_F(TesselWindowTest, ACancelledUploadWhosePartCannotBeRemovedSaysSo)
+{
+    Open({QStringLiteral("--slow-data"), QStringLiteral("50")});
+    ASSERT_TRUE(mWindow->Refresh());
+    AlertAnswers alerts;
+    DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
+    // The printer goes away with the cancel: the clean-up cannot reach it.
+    CancelDuringTransfer cancel({}, [this] { mSim->Stop(); });
+    mWindow->DoAddProfile(BigProfile(mFiles), false);
+    EXPECT_TRUE(cancel.Pressed());
+    EXPECT_EQ(alerts.Messages(), QStringList {Text("UploadFailedError")}) << "not \"Cancelled\"";
+    ASSERT_FALSE(alerts.Explanations().isEmpty());
+    EXPECT_TRUE(alerts.Explanations().last().contains(Text("UploadFileLeftDesc")))
+        << alerts.Explanations().last().toStdString();
+}
+
 TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
 {
     Open();
@@ -1178,13 +1237,7 @@ TEST_F(TesselWindowTestBackup, ACancelledRestoreSaysWhatWasRestoredAndWhatWasNot
 {
     Open();
     // The middle one is large, so that it is still going out when Cancel comes.
-    const QString big = mFiles.Write(QStringLiteral("big.icc"),
-                                     IccBuilder()
-                                         .DeviceClass("mntr")
-                                         .ColorSpace("RGB ")
-                                         .Tag("desc", DescElement("Big"))
-                                         .Tag("cprt", TextElement(QByteArray(4 << 20, 'a')))
-                                         .Build());
+    const QString big = BigProfile(mFiles);
     Store(mFiles.Rgb(QStringLiteral("first.icc"), "First"), kZanTypeRGB, 1, QStringLiteral("One"));
     Store(big, kZanTypeRGB, 2, QStringLiteral("Two"));
     Store(mFiles.Rgb(QStringLiteral("third.icc"), "Third"), kZanTypeRGB, 3, QStringLiteral("Three"));
@@ -1199,22 +1252,12 @@ TEST_F(TesselWindowTestBackup, ACancelledRestoreSaysWhatWasRestoredAndWhatWasNot
     SimulatorProcess slow(SimulatorProcess::kAutoAddress, {QStringLiteral("--slow-data"), QStringLiteral("50")});
     ASSERT_EQ(slow.Start(), QString());
     Switch(slow);
-    InstallProgressWindow();
-    const QString second =
-        Text("ProgressRestoring").arg(QStringLiteral("%1 %2").arg(KindName(kZanTypeRGB)).arg(2)).arg(2).arg(3);
-    QTimer press;
-    press.setInterval(1);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        const QString shown = GetProgressDialog()->GetDescription();
-        if (shown.contains(second) && shown.contains(QStringLiteral(" MB"))) {
-            press.stop();
-            GetProgressDialog()->GetWindowRef()->findChild<QPushButton*>()->click();
-        }
-    });
-    press.start();
-    EXPECT_TRUE(mWindow->DoRestoreBackup()) << "one was restored";
-    RemoveProgressWindow();
-    EXPECT_FALSE(press.isActive()) << "Cancel was pressed during the second upload";
+    {
+        CancelDuringTransfer cancel(
+            Text("ProgressRestoring").arg(QStringLiteral("%1 %2").arg(KindName(kZanTypeRGB)).arg(2)).arg(2).arg(3));
+        EXPECT_TRUE(mWindow->DoRestoreBackup()) << "one was restored";
+        EXPECT_TRUE(cancel.Pressed()) << "during the second upload";
+    }
 
     EXPECT_EQ(alerts.Messages().last(), Text("CancelledTitle"));
     const QString summary = alerts.Explanations().last();

@@ -186,12 +186,19 @@ bool AddFlow::Run(const QString& filePath, bool allowPrinterSelection)
             });
         if (exchange.Cancelled() && outcome != WorkflowOutcome::kDone && outcome != WorkflowOutcome::kReplaceLost) {
             dialog->Hide();
-            if (Stopping())
+            // A part the printer kept is never passed off as removed.
+            const bool partLeft = outcome == WorkflowOutcome::kUploadFailedFileLeft;
+            if (Stopping()) {
+                if (partLeft)
+                    TellAtQuit(outcome, filePath);
                 break;
+            }
             if (!workflow.CatalogueReread())
                 Refresh();
+            if (partLeft)
+                ShowFileAlert(mBundle, outcome, filePath);
             // Sent whole before the cancel came, it is stored.
-            if (outcome != WorkflowOutcome::kListUnavailable)
+            else if (outcome != WorkflowOutcome::kListUnavailable)
                 ShowCancelled("CancelledAddDesc");
             break;
         }

@@ -16,6 +16,9 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+#include <optional>
+
 namespace {
 // A summary lists at most this many profiles of each group, then a count.
 constexpr int kSummaryLines = 20;
@@ -102,6 +105,17 @@ void WindowFlow::ShowCancelled(const char* descriptionKey) const
         return;
     ShowSummary(mBundle, CarbonAlert::kAlertNoteAlert, QStringLiteral("CancelledTitle"),
                 mBundle.CopyLocalizedString(QString::fromLatin1(descriptionKey)));
+}
+
+void WindowFlow::TellAtQuit(const WorkflowResult& outcome, const QString& filePath) const
+{
+    const std::optional<AlertKeys> keys = AlertKeysFor(outcome);
+    if (!keys)
+        return;
+    const QString text = QStringLiteral("tessel: %1: %2 %3\n")
+                             .arg(OneLine(QFileInfo(filePath).fileName()), mBundle.CopyLocalizedString(keys->title),
+                                  mBundle.CopyLocalizedString(keys->description));
+    std::fputs(text.toLocal8Bit().constData(), stderr);
 }
 
 WindowExchange::WindowExchange(TesselWindow& window) : mWindow(window), mWork(window.mConnection)

@@ -71,6 +71,9 @@ protected:
     bool Stopping() const;
     // "Cancelled", with what became of the work, unless quitting.
     void ShowCancelled(const char* descriptionKey) const;
+    // While quitting no alert can show: the outcome's alert text about the
+    // local file goes to standard error instead.
+    void TellAtQuit(const WorkflowResult& outcome, const QString& filePath) const;
 
     TesselWindow& mWindow;
     const Bundle& mBundle;
