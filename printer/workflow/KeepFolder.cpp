@@ -80,6 +80,7 @@ QString KeepFolder::Prepare()
             profile.size = qsizetype(entry.size);
             profile.sha256 = Sha256::Hex(entry.sha256);
             profile.file = QDir(mPath).relativeFilePath(entry.path);
+            mEntryTexts.push_back(BackupManifestEntryText(profile));
             mProfiles.push_back(std::move(profile));
         }
     }
@@ -148,14 +149,16 @@ KeptProfile KeepFolder::Keep(PrinterConnection& connection, const ColorProfile& 
         kept.error = std::move(error);
         return kept;
     }
-    std::vector<BackedUpProfile> profiles = mProfiles;
-    profiles.push_back(entry);
+    // The whole manifest again after each profile, so that the folder can
+    // be restored whatever stops the run.
+    mEntryTexts.push_back(BackupManifestEntryText(entry));
     const QString manifest = QDir(mPath).filePath(QLatin1String(kManifestFileName));
-    if (QString error = WriteFileWhole(manifest, BackupManifestText(mPrinterName, profiles)); !error.isEmpty()) {
+    if (QString error = WriteFileWhole(manifest, BackupManifestText(mPrinterName, mEntryTexts)); !error.isEmpty()) {
+        mEntryTexts.pop_back();
         kept.error = std::move(error);
         return kept;
     }
-    mProfiles = std::move(profiles);
+    mProfiles.push_back(std::move(entry));
     kept.outcome = KeptProfile::kKept;
     kept.file = file;
     return kept;

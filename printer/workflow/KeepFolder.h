@@ -73,4 +73,5 @@ private:
     QString mPath;
     QString mPrinterName;
     std::vector<BackedUpProfile> mProfiles;
+    std::vector<QByteArray> mEntryTexts; // mProfiles' manifest entries, laid out once
 };

@@ -417,24 +417,55 @@ private:
 
 } // namespace
 
+QByteArray BackupManifestEntryText(const BackedUpProfile& profile)
+{
+    QJsonObject entry;
+    entry.insert(QStringLiteral("kind"), BackupKindWord(profile.kind));
+    entry.insert(QStringLiteral("id"), static_cast<qint64>(profile.id));
+    entry.insert(QStringLiteral("fileName"), StringOrNull(profile.fileName));
+    entry.insert(QStringLiteral("comment"), StringOrNull(profile.comment));
+    entry.insert(QStringLiteral("size"), static_cast<qint64>(profile.size));
+    entry.insert(QStringLiteral("sha256"), QString::fromLatin1(profile.sha256));
+    entry.insert(QStringLiteral("file"), profile.file);
+    // Laid out as it stands inside the manifest, two levels in.
+    const QByteArray alone = QJsonDocument(entry).toJson(QJsonDocument::Indented).trimmed();
+    QByteArray text;
+    text.reserve(alone.size() + 256);
+    for (qsizetype at = 0; at < alone.size();) {
+        qsizetype end = alone.indexOf('\n', at);
+        if (end < 0)
+            end = alone.size();
+        if (!text.isEmpty())
+            text.append('\n');
+        text.append("        ").append(QByteArrayView(alone).sliced(at, end - at));
+        at = end + 1;
+    }
+    return text;
+}
+
+QByteArray BackupManifestText(const QString& printer, const std::vector<QByteArray>& entryTexts)
+{
+    const QByteArray quoted = QJsonDocument(QJsonArray {printer}).toJson(QJsonDocument::Compact);
+    qsizetype size = quoted.size() + 64;
+    for (const QByteArray& entry : entryTexts)
+        size += entry.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    text.append("{\n    \"printer\": ").append(QByteArrayView(quoted).sliced(1, quoted.size() - 2));
+    text.append(",\n    \"profiles\": [\n");
+    for (size_t i = 0; i < entryTexts.size(); ++i)
+        text.append(entryTexts[i]).append(i + 1 < entryTexts.size() ? ",\n" : "\n");
+    text.append("    ]\n}\n");
+    return text;
+}
+
 QByteArray BackupManifestText(const QString& printer, const std::vector<BackedUpProfile>& profiles)
 {
-    QJsonArray entries;
-    for (const BackedUpProfile& profile : profiles) {
-        QJsonObject entry;
-        entry.insert(QStringLiteral("kind"), BackupKindWord(profile.kind));
-        entry.insert(QStringLiteral("id"), static_cast<qint64>(profile.id));
-        entry.insert(QStringLiteral("fileName"), StringOrNull(profile.fileName));
-        entry.insert(QStringLiteral("comment"), StringOrNull(profile.comment));
-        entry.insert(QStringLiteral("size"), static_cast<qint64>(profile.size));
-        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(profile.sha256));
-        entry.insert(QStringLiteral("file"), profile.file);
-        entries.append(entry);
-    }
-    QJsonObject manifest;
-    manifest.insert(QStringLiteral("printer"), printer);
-    manifest.insert(QStringLiteral("profiles"), entries);
-    return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+    std::vector<QByteArray> entries;
+    entries.reserve(profiles.size());
+    for (const BackedUpProfile& profile : profiles)
+        entries.push_back(BackupManifestEntryText(profile));
+    return BackupManifestText(printer, entries);
 }
 
 BackedUpProfile BackedUpEntry(ZanType kind, uint32_t id, const QString& fileName, const QString& comment,
@@ -641,6 +672,33 @@ BackupReport BackUpProfiles(PrinterConnection& connection, const QString& folder
     return report;
 }
 
+namespace {
+
+// Size and checksum of each file, a few at once: the check reads and
+// hashes the whole backup before anything is sent, and on a machine with
+// cores to spare the first upload need not wait for it serially.
+std::vector<Sha256::FileDigest> DigestFiles(const std::vector<QString>& paths)
+{
+    std::vector<Sha256::FileDigest> digests(paths.size());
+    constexpr size_t kFilesEach = 8;
+    const size_t threads =
+        std::clamp<size_t>(std::min<size_t>(paths.size() / kFilesEach, std::thread::hardware_concurrency()), 1, 4);
+    std::atomic<size_t> next {0};
+    const auto digest = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            digests[i] = Sha256::OfFile(paths[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(digest);
+    digest();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return digests;
+}
+
+} // namespace
+
 BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entries, ManifestRules rules)
 {
     BackupProblem problem;
@@ -662,70 +720,105 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
         return problem;
     }
 
+    // First what the manifest says, up to its first fault; then the files
+    // of the entries before it. A file's fault comes first in the manifest's
+    // order, so it outranks the later entry's.
+    struct Stated {
+        BackupEntry entry;
+        std::optional<uint64_t> size;
+        QString digest;
+    };
+    std::vector<Stated> stated;
+    BackupProblem manifestProblem;
     const uint32_t maximum = TesselInfo::GetProfileIDMax();
     std::set<std::pair<int, uint32_t>> seen;
     int index = 0;
     for (const QJsonValue& value : profiles.toArray()) {
         ++index;
-        problem.entry = index;
-        const auto fail = [&](BackupProblem::Kind what) {
-            problem.what = what;
-            return problem;
-        };
+        BackupProblem& at = manifestProblem;
+        at.entry = index;
+        const auto fail = [&](BackupProblem::Kind what) { at.what = what; };
         const QJsonObject object = value.toObject();
         const auto field = [&](const char* key) { return object.value(QLatin1String(key)); };
-        BackupEntry entry;
+        Stated next;
+        BackupEntry& entry = next.entry;
         const std::optional<ZanType> kind = BackupKindFromWord(field("kind").toString());
         const std::optional<uint64_t> id = WholeNumber(field("id"));
-        const std::optional<uint64_t> size = WholeNumber(field("size"));
-        const QString digest = field("sha256").toString();
+        next.size = WholeNumber(field("size"));
+        next.digest = field("sha256").toString();
         const QJsonValue fileName = field("fileName");
         const QJsonValue comment = field("comment");
         // Missing is allowed by hand, but a field that is there must be right.
         const bool handWritten = rules == ManifestRules::kHandWrittenAllowed;
-        const bool sizeOk = size || (handWritten && field("size").isUndefined());
-        const bool digestOk = IsLowerHexDigest(digest) || (handWritten && field("sha256").isUndefined());
+        const bool sizeOk = next.size || (handWritten && field("size").isUndefined());
+        const bool digestOk = IsLowerHexDigest(next.digest) || (handWritten && field("sha256").isUndefined());
         const auto textOk = [&](const QJsonValue& text) {
             return text.isString() || text.isNull() || (handWritten && text.isUndefined());
         };
         if (!value.isObject() || !kind || !id || !sizeOk || !digestOk || !field("file").isString() || !textOk(fileName)
-            || !textOk(comment))
-            return fail(BackupProblem::kMalformedEntry);
+            || !textOk(comment)) {
+            fail(BackupProblem::kMalformedEntry);
+            break;
+        }
         entry.kind = *kind;
         entry.id = uint32_t(*id);
-        problem.kind = entry.kind;
-        problem.id = entry.id;
+        at.kind = entry.kind;
+        at.id = entry.id;
         if (entry.id < 1 || entry.id > maximum) {
-            problem.number = *id;
-            return fail(BackupProblem::kNumberOutOfRange);
+            at.number = *id;
+            fail(BackupProblem::kNumberOutOfRange);
+            break;
         }
-        if (!seen.insert({entry.kind, entry.id}).second)
-            return fail(BackupProblem::kListedTwice);
+        if (!seen.insert({entry.kind, entry.id}).second) {
+            fail(BackupProblem::kListedTwice);
+            break;
+        }
         if (fileName.isUndefined())
             entry.fileName = QFileInfo(field("file").toString()).fileName();
         else
             entry.fileName = fileName.isNull() ? QString() : fileName.toString();
         entry.comment = comment.isString() ? comment.toString() : QString();
-        if (entry.comment.size() > kCommentLimit)
-            return fail(BackupProblem::kCommentTooLong);
-
+        if (entry.comment.size() > kCommentLimit) {
+            fail(BackupProblem::kCommentTooLong);
+            break;
+        }
         entry.path = PathInside(folder, field("file").toString());
         if (entry.path.isEmpty()) {
-            problem.file = field("file").toString();
-            return fail(BackupProblem::kFileOutside);
+            at.file = field("file").toString();
+            fail(BackupProblem::kFileOutside);
+            break;
         }
+        stated.push_back(std::move(next));
+        at = BackupProblem();
+    }
+
+    // Size and checksum by streaming; a pipe or a device is refused
+    // before anything is read.
+    std::vector<QString> paths;
+    paths.reserve(stated.size());
+    for (const Stated& each : stated)
+        paths.push_back(each.entry.path);
+    const std::vector<Sha256::FileDigest> read = DigestFiles(paths);
+    for (size_t i = 0; i < stated.size(); ++i) {
+        BackupEntry& entry = stated[i].entry;
+        problem.entry = int(i) + 1;
+        problem.kind = entry.kind;
+        problem.id = entry.id;
         problem.path = entry.path;
-        // Size and checksum by streaming; a pipe or a device is refused
-        // before anything is read.
-        const Sha256::FileDigest read = Sha256::OfFile(entry.path);
-        if (!read.ok) {
-            problem.reason = read.error;
+        const auto fail = [&](BackupProblem::Kind what) {
+            problem.what = what;
+            return problem;
+        };
+        if (!read[i].ok) {
+            problem.reason = read[i].error;
             return fail(BackupProblem::kFileUnreadable);
         }
-        if ((size && read.size != *size) || (!digest.isEmpty() && Sha256::Hex(read.digest) != digest.toLatin1()))
+        const std::optional<uint64_t>& size = stated[i].size;
+        const QString& digest = stated[i].digest;
+        if ((size && read[i].size != *size) || (!digest.isEmpty() && Sha256::Hex(read[i].digest) != digest.toLatin1()))
             return fail(BackupProblem::kFileChanged);
-        entry.size = read.size;
-        entry.sha256 = read.digest;
+        entry.size = read[i].size;
+        entry.sha256 = read[i].digest;
 
         entry.profile = std::make_unique<ColorProfile>(entry.path);
         const ColorProfile& profile = *entry.profile;
@@ -734,8 +827,11 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
         const std::vector<ZanType> offered = ProfileWorkflow::Propose(profile, nullptr).kinds;
         if (std::find(offered.begin(), offered.end(), entry.kind) == offered.end())
             return fail(BackupProblem::kKindNotOffered);
-        entries.push_back(std::move(entry));
     }
+    if (manifestProblem)
+        return manifestProblem;
+    for (Stated& each : stated)
+        entries.push_back(std::move(each.entry));
     return {};
 }
 

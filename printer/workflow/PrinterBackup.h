@@ -65,6 +65,10 @@ BackedUpProfile BackedUpEntry(ZanType kind, uint32_t id, const QString& fileName
 // The manifest text of a folder that holds profiles, as restore reads it.
 // Every writer of a backup folder (backup, the keep folder) writes this one.
 QByteArray BackupManifestText(const QString& printer, const std::vector<BackedUpProfile>& profiles);
+// The same from its entries' texts: a writer that adds one profile at a
+// time (the keep folder) lays each entry out once, not at every rewrite.
+QByteArray BackupManifestEntryText(const BackedUpProfile& profile);
+QByteArray BackupManifestText(const QString& printer, const std::vector<QByteArray>& entryTexts);
 
 // A profile that could not be read back.
 struct ProfileReadFailure {

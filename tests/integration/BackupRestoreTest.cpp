@@ -299,6 +299,70 @@ TEST(BackupRestoreTest, ABackupThatDoesNotMatchItsManifestIsNotRestored)
     }
 }
 
+// The files are checked a few at once, but the fault reported is still
+// the first in the manifest's order, whether in a file or in an entry.
+TEST(BackupRestoreTest, TheFirstFaultInTheManifestsOrderIsReported)
+{
+    SimulatorProcess sim(SimulatorProcess::kAutoAddress);
+    ASSERT_EQ(sim.Start(), QString());
+    ProfileFiles files;
+    for (const char* description : {"One", "Two"})
+        ASSERT_EQ(RunCtl({"add", "-p", sim.Address(), files.Rgb(QString(description) + ".icc", description)}).exitCode,
+                  0);
+    QTemporaryDir dir;
+    ASSERT_EQ(RunCtl({"backup", "-p", sim.Address(), dir.path()}).exitCode, 0);
+    const QJsonObject manifest = Manifest(dir.path());
+    const QByteArray first = ReadAll(dir.filePath("rgb-1.icc"));
+    const QByteArray second = ReadAll(dir.filePath("rgb-2.icc"));
+
+    const struct {
+        const char* name;
+        int malformed; // the entry whose id is spoilt, 0 for none
+        bool firstChanged;
+        bool secondMissing;
+        BackupProblem::Kind what;
+        int entry;
+    } cases[] = {
+        {"a changed file before a malformed entry", 2, true, false, BackupProblem::kFileChanged, 1},
+        {"a malformed entry before a missing file", 1, false, true, BackupProblem::kMalformedEntry, 1},
+        // A file that is not there is not one inside the folder.
+        {"a missing file after a sound one", 0, false, true, BackupProblem::kFileOutside, 2},
+        {"a changed file before a missing one", 0, true, true, BackupProblem::kFileChanged, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray profiles = manifest.value("profiles").toArray();
+        if (c.malformed) {
+            QJsonObject entry = profiles[c.malformed - 1].toObject();
+            entry.insert("id", "x");
+            profiles[c.malformed - 1] = entry;
+        }
+        QJsonObject edited = manifest;
+        edited.insert("profiles", profiles);
+        QFile out(dir.filePath("manifest.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(edited).toJson());
+        out.close();
+        QByteArray one = first;
+        if (c.firstChanged)
+            one.back() = char(one.back() ^ 1);
+        const auto put = [&](const char* name, const QByteArray& bytes) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        ASSERT_TRUE(put("rgb-1.icc", one));
+        QFile::remove(dir.filePath("rgb-2.icc"));
+        if (!c.secondMissing) {
+            ASSERT_TRUE(put("rgb-2.icc", second));
+        }
+        std::vector<BackupEntry> entries;
+        const BackupProblem problem = ReadBackup(dir.path(), entries);
+        EXPECT_EQ(problem.what, c.what);
+        EXPECT_EQ(problem.entry, c.entry);
+        EXPECT_TRUE(entries.empty());
+    }
+}
+
 // Opening a pipe for reading waits for a writer for ever: a pipe where a
 // listed file or the manifest belongs is refused before it is opened.
 TEST(BackupRestoreTest, APipeInTheBackupIsRefusedAtOnce)
