@@ -2,6 +2,7 @@
 #include "base/Sha256.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +19,19 @@ struct Sha256::State {
 
 namespace {
 
+// Fetched once: EVP_sha256() makes every start look the algorithm up
+// again, which costs more than hashing a small profile.
+const EVP_MD* Algorithm()
+{
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 void Start(EVP_MD_CTX* context)
 {
     // Only fails when out of memory or the library is broken: nothing a
     // caller could recover from, and never a digest to trust.
-    if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
+    if (EVP_DigestInit_ex(context, Algorithm(), nullptr) != 1)
         throw std::runtime_error("SHA-256: cannot start a digest");
 }
 
@@ -92,11 +101,14 @@ Sha256::FileDigest Sha256::OfFile(const QString& path)
         result.error = QStringLiteral("not a regular file");
         return result;
     }
-    constexpr size_t kBlock = 256 * 1024;
-    std::vector<char> block(kBlock);
+    // No bigger than the file (and not cleared): a small profile's check
+    // costs no fresh pages.
+    constexpr off_t kBlock = 256 * 1024;
+    const size_t blockSize = size_t(std::clamp<off_t>(info.st_size + 1, 4096, kBlock));
+    const std::unique_ptr<char[]> block(new char[blockSize]);
     Sha256 sha;
     for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
+        const ssize_t n = ::read(fd, block.get(), blockSize);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -106,7 +118,7 @@ Sha256::FileDigest Sha256::OfFile(const QString& path)
         }
         if (n == 0)
             break;
-        sha.Add(block.data(), size_t(n));
+        sha.Add(block.get(), size_t(n));
         result.size += uint64_t(n);
     }
     ::close(fd);
