@@ -9,8 +9,9 @@
 // With IDs, sync should read no more of each stored profile than its header;
 // without one it reads each back whole, as backup does (which also writes
 // them). The printer is a simulator on a free loopback address; folders go to
-// /dev/shm when there is one. Rounds alternate the two commands; the figure
-// is the median of the rounds' ratios.
+// /dev/shm when there is one. After a warm-up round, each round runs both,
+// the one that goes first alternating; the figure is the median of the
+// rounds' ratios.
 
 #include "BenchReport.h"
 #include "IccBuilder.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kProfiles = 50;
 constexpr qsizetype kProfileSize = 64 * 1024;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 QByteArray MakeProfile(int index, bool withID)
 {
@@ -137,14 +138,29 @@ Figure Measure(const QString& scratch, bool withID, const QString& baseline)
         return {};
     }
     std::vector<double> ours, theirs, ratios;
-    for (int round = 0; round < kRounds; ++round) {
-        const double a = TimeRun(sync);
+    // Round 0 warms the baseline as the two syncs above warmed ours, and is
+    // not counted; which of the two goes first alternates.
+    for (int round = 0; round <= kRounds; ++round) {
         QTemporaryDir backup(scratch + QStringLiteral("/sync-bench-backup-XXXXXX"));
-        const double b = TimeRun(baseline == QLatin1String("list")
-                                     ? QStringList {"-p", sim.Address(), "list"}
-                                     : QStringList {"-p", sim.Address(), "backup", backup.filePath("b")});
+        const auto base = [&] {
+            return TimeRun(baseline == QLatin1String("list")
+                               ? QStringList {"-p", sim.Address(), "list"}
+                               : QStringList {"-p", sim.Address(), "backup", backup.filePath("b")});
+        };
+        double a = 0, b = 0;
+        if (round % 2 == 0) {
+            a = TimeRun(sync);
+            b = base();
+        } else {
+            b = base();
+            a = TimeRun(sync);
+        }
         if (a < 0 || b < 0)
             return {};
+        if (round == 0)
+            continue;
+        std::printf("%s round %d: sync %.1f ms, %s %.1f ms, ratio %.2f\n", withID ? "with IDs" : "without IDs", round,
+                    a, baseline.toUtf8().constData(), b, a / b);
         ours.push_back(a);
         theirs.push_back(b);
         ratios.push_back(a / b);
