@@ -323,7 +323,7 @@ void TesselApp::ChoosePrinter()
     for (;;) {
         if (CarbonModalDialog::RunCarbonModalDialog(chooser.get()) || mQuitting) {
             chooser->Hide();
-            if (mPrinterReady)
+            if (mPrinterReady && !mLaunchByVantrel)
                 ShowMainWindow();
             else
                 QuitApplicationEventLoop();
@@ -341,7 +341,10 @@ void TesselApp::ChoosePrinter()
         if (mConnection && mMainWindow && mMainWindow->Refresh()) {
             chooser->Hide();
             mPrinterReady = true;
-            ShowMainWindow();
+            // A hand-off shows no main window, also when its printer had to
+            // be chosen first: the edit dialog comes up on its own.
+            if (!mLaunchByVantrel)
+                ShowMainWindow();
             break;
         }
         CarbonAlert::ErrorDialog(QStringLiteral("PrinterUnavailable"), QStringLiteral("PrinterUnavailableDesc"),

@@ -83,4 +83,12 @@ QString PrinterConnection::CopyPrinterName(uint32_t index) { return QStringLiter
 
 int32_t PrinterConnection::GetPrinterCount() { return 0; }
 
+PrinterSearchState PrinterConnection::BeginPrinterSearch()
+{
+    mSearchCount = GetPrinterCount();
+    return {mSearchCount, true};
+}
+
+PrinterSearchState PrinterConnection::ContinuePrinterSearch() { return {mSearchCount, true}; }
+
 PrinterStatus PrinterConnection::GetPrinterConnectInfo(uint32_t, PrinterConnectInfo&) { return kPrinterIndexPastEnd; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/TickClock.h"
+#include "printer/PrinterSearch.h"
 #include "printer/PrinterStatus.h"
 #include "printer/ops/PrinterFiles.h"
 #include "printer/ops/PrinterProbes.h"
@@ -141,6 +142,15 @@ public:
     virtual int32_t GetPrinterCount();
     virtual QString CopyPrinterName(uint32_t index);
     virtual PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info);
+    // The same enumeration taken a step at a time, for a window that must
+    // not block while printers answer: BeginPrinterSearch starts a fresh one,
+    // ContinuePrinterSearch takes what has come and never waits,
+    // StopPrinterSearch ends it early (what was found stays). Indexes grow
+    // as printers are found. Here, as for USB, the whole enumeration runs in
+    // BeginPrinterSearch.
+    virtual PrinterSearchState BeginPrinterSearch();
+    virtual PrinterSearchState ContinuePrinterSearch();
+    virtual void StopPrinterSearch() {}
 
     // The session's link and bytes (printer/pjl/PJLSession.h): Open and
     // Close nest, Read, ReadThrough and Write reach the transport.
@@ -242,6 +252,8 @@ protected:
     uint32_t mVersionMin = kDefaultVersionMin;
     uint32_t mVersionMax = kDefaultVersionMax;
     std::shared_ptr<ProfileList> mProfileList;
+    // What the last whole-at-once BeginPrinterSearch found.
+    int32_t mSearchCount = 0;
 
     // The answer cache; empty means not asked yet.
     QByteArray mRevisionReply;

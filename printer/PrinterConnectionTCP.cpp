@@ -19,6 +19,24 @@ int32_t PrinterConnectionTCP::GetPrinterCount()
     return mDiscovery->GetPrinterCount();
 }
 
+PrinterSearchState PrinterConnectionTCP::BeginPrinterSearch()
+{
+    if (!mDiscovery)
+        mDiscovery = std::make_unique<SNMPPrinterList>();
+    return mDiscovery->BeginSearch();
+}
+
+PrinterSearchState PrinterConnectionTCP::ContinuePrinterSearch()
+{
+    return mDiscovery ? mDiscovery->ContinueSearch() : PrinterSearchState {};
+}
+
+void PrinterConnectionTCP::StopPrinterSearch()
+{
+    if (mDiscovery)
+        mDiscovery->StopSearch();
+}
+
 QString PrinterConnectionTCP::CopyPrinterName(uint32_t index)
 {
     return mDiscovery ? mDiscovery->CopyPrinterName(index) : QString();

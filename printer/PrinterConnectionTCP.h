@@ -26,6 +26,9 @@ public:
     int32_t GetPrinterCount() override;
     QString CopyPrinterName(uint32_t index) override;
     PrinterStatus GetPrinterConnectInfo(uint32_t index, PrinterConnectInfo& info) override;
+    PrinterSearchState BeginPrinterSearch() override;
+    PrinterSearchState ContinuePrinterSearch() override;
+    void StopPrinterSearch() override;
 
     // Host names resolve through resolver from now on; for tests.
     void SetResolverForTesting(NameLookup::Resolver resolver) { mTcp.SetResolverForTesting(std::move(resolver)); }

@@ -64,7 +64,15 @@ ChooserWindow::ChooserWindow(const Bundle& bundle, const QString& nibName, const
     Reposition(parentWindow, kWindowAlertPositionOnParentWindow);
 }
 
-ChooserWindow::~ChooserWindow() { SavePreferences(); }
+ChooserWindow::~ChooserWindow()
+{
+    // The lists go with the members; their ends must not reach a half-gone dialog.
+    for (CarbonTextBrowser* list : {&mNetworkBrowser, &mUSBBrowser}) {
+        if (DiscoveryBrowserStorage* search = SearchOf(*list))
+            search->SetSearchEndedHandler(nullptr);
+    }
+    SavePreferences();
+}
 
 bool ChooserWindow::LabelButtons()
 {
@@ -123,6 +131,10 @@ bool ChooserWindow::HandleCommand(uint32_t command)
         return true;
     case kTextBrowserDeleted: return true;
     case kAddressSignature:
+        // What the user types is the choice: a printer that answers later
+        // must not replace it.
+        if (DiscoveryBrowserStorage* search = SearchOf(mNetworkBrowser))
+            search->SetSelectsFirst(false);
         if (mAddress.CopyText().isEmpty())
             mChooseButton.Disable();
         else
@@ -148,6 +160,8 @@ bool ChooserWindow::CanCloseOK()
         return true;
     if (mExchanging)
         return false;
+    // The user has chosen: the printers still to answer are not waited for.
+    StopSearching();
     const uint32_t tab = CurrentTab();
     if (tab == kNetworkTab) {
         const QString address = mAddress.CopyText().trimmed();
@@ -238,6 +252,8 @@ void ChooserWindow::ActivateTab(uint32_t tab)
         if (QWidget* focus = window->focusWidget())
             focus->clearFocus();
     }
+    // The tab left behind keeps what its search found so far.
+    StopSearching();
     if (tab == kNetworkTab) {
         PopulateBrowser(kConnectionTCP, mNetworkBrowser);
         PopulateAddressFromBrowser();
@@ -256,13 +272,15 @@ void ChooserWindow::PopulateBrowser(ConnectionType type, CarbonTextBrowser& list
 {
     std::unique_ptr<PrinterConnection> discovery = PrinterConnection::CreatePrinterConnectionForDiscovery(type);
     if (discovery) {
-        PrinterConnection* searching = discovery.get();
-        list.SetStorage(new DiscoveryBrowserStorage(std::move(discovery)), true);
+        auto* storage = new DiscoveryBrowserStorage(std::move(discovery));
+        storage->SetSearchEndedHandler([this] { UpdateEmptyNotes(); });
+        list.SetStorage(storage, true);
+        // A USB scan is taken whole, beside the event loop; nothing may
+        // start a second one from the events handled meanwhile.
         mExchanging = true;
         ProgressDialogReset();
         {
-            // Cancel ends the search with the printers found so far.
-            CancellableWork work(searching);
+            CancellableWork work(storage->GetConnection());
             ProgressDialogStatus(QStringLiteral("ProgressSearching"));
             list.Refresh();
         }
@@ -275,6 +293,28 @@ void ChooserWindow::PopulateBrowser(ConnectionType type, CarbonTextBrowser& list
         mChooseButton.Enable();
     else
         mChooseButton.Disable();
+}
+
+DiscoveryBrowserStorage* ChooserWindow::SearchOf(CarbonTextBrowser& list)
+{
+    return list.HasStorage() ? dynamic_cast<DiscoveryBrowserStorage*>(list.Storage()) : nullptr;
+}
+
+bool ChooserWindow::IsSearching()
+{
+    for (CarbonTextBrowser* list : {&mNetworkBrowser, &mUSBBrowser}) {
+        if (DiscoveryBrowserStorage* search = SearchOf(*list); search && search->IsSearching())
+            return true;
+    }
+    return false;
+}
+
+void ChooserWindow::StopSearching()
+{
+    for (CarbonTextBrowser* list : {&mNetworkBrowser, &mUSBBrowser}) {
+        if (DiscoveryBrowserStorage* search = SearchOf(*list))
+            search->StopSearch();
+    }
 }
 
 int32_t ChooserWindow::GetBrowserSelectionInfo(CarbonTextBrowser& list, PrinterConnectInfo& info)
@@ -320,8 +360,14 @@ void ChooserWindow::UpdateEmptyNotes()
         auto* label = window->findChild<QLabel*>(QLatin1String(note.label));
         if (!label)
             continue;
+        DiscoveryBrowserStorage* search = SearchOf(note.list);
         const bool empty = note.list.HasStorage() && note.list.CountItems(kDataBrowserItemAnyState) == 0;
-        label->setText(empty ? mBundle.CopyLocalizedString(QLatin1String(note.key)) : QString());
-        label->setVisible(empty);
+        QString text;
+        if (search && search->IsSearching())
+            text = mBundle.CopyLocalizedString(QStringLiteral("ProgressSearching"));
+        else if (empty)
+            text = mBundle.CopyLocalizedString(QLatin1String(note.key));
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
     }
 }

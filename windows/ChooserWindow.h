@@ -11,6 +11,11 @@
 //   if (!cancelled) connection = CreatePrinterConnection(chooser); // printer/ConnectionChoice.h
 // The dialog probes the printer before it lets OK close it, and saves its
 // tab, address and position when it is destroyed (also after Cancel).
+//
+// A tab's printers are searched for without blocking: the dialog paints at
+// once and takes input while the answers come in and fill the list ("Looking
+// for printers..." under it meanwhile). OK, a double-click, another tab or
+// the dialog's end stop the search, keeping what was found.
 
 #include "printer/ConnectionChoice.h"
 #include "toolkit/CarbonControl.h"
@@ -49,8 +54,12 @@ public:
     void LoadPreferences() override;
     bool SavePreferences() override;
 
-    // Fills list with the printers of a fresh discovery of type.
+    // Starts a fresh discovery of type whose printers fill list.
     void PopulateBrowser(ConnectionType type, CarbonTextBrowser& list);
+    // True while either list's discovery goes on.
+    bool IsSearching();
+    // Ends both lists' discoveries; what they found stays listed.
+    void StopSearching();
     // -1 when list has no selected row, else the storage's status for it.
     int32_t GetBrowserSelectionInfo(CarbonTextBrowser& list, PrinterConnectInfo& info);
     // The selected network printer's address into the address field.
@@ -68,8 +77,9 @@ public:
 private:
     uint32_t CurrentTab() { return static_cast<uint32_t>(mTabs.GetValue()); }
     void EnableChooseIfAddress();
-    // The "no printer found" notes under the lists.
+    // The notes under the lists: searching, or no printer found.
     void UpdateEmptyNotes();
+    static class DiscoveryBrowserStorage* SearchOf(CarbonTextBrowser& list);
 
     // Gives the dialog's standard buttons their control IDs and commands,
     // before the members below look for them.

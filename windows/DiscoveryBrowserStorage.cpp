@@ -5,6 +5,9 @@
 #include "printer/Progress.h"
 #include "toolkit/CarbonDataBrowser.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <chrono>
 #include <future>
 
@@ -31,31 +34,90 @@ DiscoveryBrowserStorage::DiscoveryBrowserStorage(std::unique_ptr<PrinterConnecti
 {
 }
 
-DiscoveryBrowserStorage::~DiscoveryBrowserStorage() = default;
+// The notifier and timer go first: they must not fire into a storage that is
+// going away.
+DiscoveryBrowserStorage::~DiscoveryBrowserStorage()
+{
+    mReadable.reset();
+    mWait.reset();
+}
 
 void DiscoveryBrowserStorage::SynchronizeOwner()
 {
     if (!mOwner || !mConnection)
         return;
+    EndSearch();
+    mShown = 0;
+    mFirstSelected = false;
+    mSearching = true;
     PrinterConnection* connection = mConnection.get();
-    const int32_t found = WaitBusy([connection] { return connection->GetPrinterCount(); });
-    const uint32_t count = found < 0 ? 0 : static_cast<uint32_t>(found);
+    TakeStep(WaitBusy([connection] { return connection->BeginPrinterSearch(); }));
+}
 
-    DataBrowserItemID first = kDataBrowserNoItem;
-    for (uint32_t index = 0; index < count; ++index) {
-        auto* record = new DiscoveryItem {index, mConnection->CopyPrinterName(index)};
+void DiscoveryBrowserStorage::Continue()
+{
+    if (mSearching)
+        TakeStep(mConnection->ContinuePrinterSearch());
+}
+
+void DiscoveryBrowserStorage::TakeStep(const PrinterSearchState& state)
+{
+    const uint32_t count = state.count < 0 ? 0 : static_cast<uint32_t>(state.count);
+    for (; mShown < count && mOwner; ++mShown) {
+        auto* record = new DiscoveryItem {mShown, mConnection->CopyPrinterName(mShown)};
         const auto item = reinterpret_cast<DataBrowserItemID>(record);
         if (mOwner->AddItem(item) != kNoErr) {
             delete record;
             continue;
         }
-        if (first == kDataBrowserNoItem)
-            first = item;
+        // The first one found, in the order the answers came (the list shows
+        // its rows sorted, so that is not always the top row).
+        if (!mFirstSelected && mSelectsFirst) {
+            mFirstSelected = true;
+            mOwner->SetSelectedItem(item);
+        }
     }
-    // The first one found, in the order the answers came (the list shows its
-    // rows sorted, so that is not always the top row).
-    if (first != kDataBrowserNoItem)
-        mOwner->SetSelectedItem(first);
+    if (state.done || !mOwner) {
+        EndSearch();
+        return;
+    }
+    if (!mWait) {
+        mWait = std::make_unique<QTimer>();
+        mWait->setSingleShot(true);
+        QObject::connect(mWait.get(), &QTimer::timeout, [this] { Continue(); });
+    }
+    if (state.descriptor >= 0) {
+        if (!mReadable || mReadable->socket() != state.descriptor) {
+            mReadable = std::make_unique<QSocketNotifier>(state.descriptor, QSocketNotifier::Read);
+            QObject::connect(mReadable.get(), &QSocketNotifier::activated, [this] { Continue(); });
+        }
+        mReadable->setEnabled(true);
+        mWait->start(state.waitMilliseconds);
+    } else {
+        // Nothing to watch: ask again soon.
+        mWait->start(std::min(state.waitMilliseconds, 10));
+    }
+}
+
+void DiscoveryBrowserStorage::StopSearch()
+{
+    if (!mSearching)
+        return;
+    mConnection->StopPrinterSearch();
+    EndSearch();
+}
+
+void DiscoveryBrowserStorage::EndSearch()
+{
+    if (mReadable)
+        mReadable->setEnabled(false);
+    if (mWait)
+        mWait->stop();
+    if (!mSearching)
+        return;
+    mSearching = false;
+    if (mSearchEnded)
+        mSearchEnded();
 }
 
 std::optional<QString> DiscoveryBrowserStorage::GetString(DataBrowserItemID item, DataBrowserPropertyID property)

@@ -88,16 +88,20 @@ bool ExamineDiscoveryAnswer(const uint8_t* datagram, int32_t length, const std::
     return true;
 }
 
-PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
-                                const std::function<void(const DiscoveredPrinter&)>& found)
+DiscoveryRound::DiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions)
+    : mSocket(socket), mTarget(target), mDescriptions(descriptions)
 {
-    auto buffer = std::make_unique<uint8_t[]>(kDiscoveryReceiveCapacity);
-    DatagramSource source;
+}
 
+PrinterStatus DiscoveryRound::Begin()
+{
+    mOver = true;
+    uint8_t buffer[kDiscoveryReceiveCapacity];
+    DatagramSource source;
     // Answers that came after the last round's window are still queued on
     // the kept socket; they answered that round, not this one.
     for (int i = 0; i < kMaxStaleDatagrams; ++i) {
-        const int32_t received = socket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
+        const int32_t received = mSocket.ReceiveFrom(buffer, sizeof buffer, &source);
         if (received == kPrinterNoData)
             break;
         if (received < 0)
@@ -108,27 +112,57 @@ PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& t
     const int32_t length = SNMPBuildGetRequestMulti(request, sizeof request, kDiscoveryObjects, kDiscoveryRequestID);
     if (length < 0)
         return kPrinterBadArgument;
-    if (const PrinterStatus sent = socket.SendTo(target.address, target.port, request, static_cast<size_t>(length));
+    if (const PrinterStatus sent = mSocket.SendTo(mTarget.address, mTarget.port, request, static_cast<size_t>(length));
         sent != kPrinterOK)
         return sent;
+    mDeadline = TickCount() + kDiscoveryWindowTicks;
+    mOver = false;
+    return kPrinterOK;
+}
 
-    const uint32_t deadline = TickCount() + kDiscoveryWindowTicks;
+PrinterStatus DiscoveryRound::Read(const DiscoveredHandler& found)
+{
+    if (mOver)
+        return kPrinterOK;
+    auto buffer = std::make_unique<uint8_t[]>(kDiscoveryReceiveCapacity);
+    DatagramSource source;
     for (;;) {
-        const int32_t received = socket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
-        if (received < 0 && received != kPrinterNoData)
+        const int32_t received = mSocket.ReceiveFrom(buffer.get(), kDiscoveryReceiveCapacity, &source);
+        if (received < 0 && received != kPrinterNoData) {
+            mOver = true;
             return PrinterStatus(received);
+        }
         // A datagram cut to the buffer is no answer to this request (they are
         // far smaller); neither is one from another port than we asked.
-        if (received >= 0 && received <= kDiscoveryReceiveCapacity && source.port == target.port) {
+        if (received >= 0 && received <= kDiscoveryReceiveCapacity && source.port == mTarget.port) {
             DiscoveredPrinter printer;
-            if (ExamineDiscoveryAnswer(buffer.get(), received, source.address, descriptions, &printer))
+            if (ExamineDiscoveryAnswer(buffer.get(), received, source.address, mDescriptions, &printer))
                 found(printer);
         }
-
-        const int32_t left = TicksUntil(deadline, TickCount());
-        if (left <= 0)
+        if (TicksLeft() <= 0) {
+            mOver = true;
             return kPrinterOK;
-        if (received == kPrinterNoData) {
+        }
+        if (received == kPrinterNoData)
+            return kPrinterOK;
+    }
+}
+
+int32_t DiscoveryRound::TicksLeft() const { return mOver ? 0 : TicksUntil(mDeadline, TickCount()); }
+
+PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
+                                const DiscoveredHandler& found)
+{
+    DiscoveryRound round(socket, target, descriptions);
+    if (const PrinterStatus begun = round.Begin(); begun != kPrinterOK)
+        return begun;
+    for (;;) {
+        if (const PrinterStatus read = round.Read(found); read != kPrinterOK)
+            return read;
+        if (round.IsOver())
+            return kPrinterOK;
+        // A window that ended since the read is seen by the next one.
+        if (const int32_t left = round.TicksLeft(); left > 0) {
             if (const PrinterStatus waited = socket.WaitReadable(MillisecondsFor(left)); waited != kPrinterOK)
                 return waited;
         }

@@ -43,13 +43,46 @@ struct DiscoveryTarget {
     uint16_t port; // host order
 };
 
+using DiscoveredHandler = std::function<void(const DiscoveredPrinter&)>;
+
+// One round taken a step at a time, for a caller that must not block (the
+// chooser waits on its event loop): Begin sends the request, each Read takes
+// the answers queued so far and never waits. Between Reads the caller waits
+// until the socket is readable or TicksLeft have passed. The socket and the
+// descriptions must outlive the round.
+class DiscoveryRound {
+public:
+    DiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions);
+
+    // Drops stale answers, then sends the request (built with the codec's
+    // current community); the window starts now. 0, or the status of a
+    // request that could not be built or sent (the round is then over).
+    PrinterStatus Begin();
+    // Hands every printer among the queued answers to found, in arrival
+    // order, until none is queued or the window is over. 0, or the status of
+    // a failed receive (the round is then over; what was found stays found).
+    PrinterStatus Read(const DiscoveredHandler& found);
+    // Once over, further Reads take nothing.
+    bool IsOver() const { return mOver; }
+    int32_t TicksLeft() const;
+    // Ends the round before its window: later answers are stale.
+    void Stop() { mOver = true; }
+
+private:
+    DatagramSocket& mSocket;
+    DiscoveryTarget mTarget;
+    const QStringList& mDescriptions;
+    uint32_t mDeadline = 0;
+    bool mOver = true;
+};
+
 // Sends one request (built with the codec's current community) to target and
 // hands every printer that answers within the window to found, in the order
 // the answers arrived; a printer that answers twice is handed over twice.
 // The window waits in the socket's WaitReadable with the time left; it is
-// measured on TickCount().
+// measured on TickCount(). A DiscoveryRound, waited for in one go.
 //
 // Returns 0, or a negative status: the request could not be built or sent,
 // or a receive failed (printers found before the failure stay found).
 PrinterStatus RunDiscoveryRound(DatagramSocket& socket, const DiscoveryTarget& target, const QStringList& descriptions,
-                                const std::function<void(const DiscoveredPrinter&)>& found);
+                                const DiscoveredHandler& found);

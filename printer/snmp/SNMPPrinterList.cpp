@@ -5,6 +5,7 @@
 #include "printer/snmp/SNMPPrinterList.h"
 
 #include "base/TesselInfo.h"
+#include "base/TickClock.h"
 #include "printer/PrinterStatus.h"
 #include "printer/pjl/ProtocolLog.h"
 #include "printer/snmp/DiscoverySettings.h"
@@ -14,20 +15,34 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 SNMPPrinterList::SNMPPrinterList() = default;
 
 SNMPPrinterList::~SNMPPrinterList() = default;
 
-int32_t SNMPPrinterList::GetPrinterCount()
+namespace {
+
+const QByteArray kLoggedRequest = "SNMP get-request sysDescr.0";
+
+int MillisecondsFor(int32_t ticks)
 {
+    return static_cast<int>((int64_t {ticks} * 1000 + kTicksPerSecond - 1) / kTicksPerSecond);
+}
+
+} // namespace
+
+PrinterStatus SNMPPrinterList::PrepareRound(DiscoveryTarget& target)
+{
+    mSearch.reset();
     clearPrinterList();
 
-    QStringList descriptions;
+    mDescriptions.clear();
     {
         TesselInfo info;
         const int count = info.GetSysDescriptionCount();
         for (int i = 0; i < count; ++i)
-            descriptions.append(info.GetSysDescription(i));
+            mDescriptions.append(info.GetSysDescription(i));
     }
 
     const Result<DiscoverySettings> settings = LoadDiscoverySettings();
@@ -45,25 +60,73 @@ int32_t SNMPPrinterList::GetPrinterCount()
     }
 
     // The community is a password: the log names the request, never it.
-    const uint32_t to = qFromBigEndian(settings->target.address);
-    const QByteArray target = QByteArray::number(to >> 24) + '.' + QByteArray::number((to >> 16) & 0xff) + '.'
+    target = settings->target;
+    const uint32_t to = qFromBigEndian(target.address);
+    mLogTarget = QByteArray::number(to >> 24) + '.' + QByteArray::number((to >> 16) & 0xff) + '.'
         + QByteArray::number((to >> 8) & 0xff) + '.' + QByteArray::number(to & 0xff) + ':'
-        + QByteArray::number(settings->target.port);
-    const QByteArray request = "SNMP get-request sysDescr.0";
-    ProtocolLog::Request(target, request);
-    const PrinterStatus status =
-        RunDiscoveryRound(*mDiscoveryEndpoint, settings->target, descriptions, [this](const DiscoveredPrinter& found) {
-            mPrinterList.push_back(std::make_unique<listEntry>(listEntry {found.name, found.ipAddress}));
-            const auto& ip = found.ipAddress;
-            ProtocolLog::Answer(QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.'
-                                    + QByteArray::number(ip[2]) + '.' + QByteArray::number(ip[3]),
-                                "SNMP get-response: " + found.name);
-        });
+        + QByteArray::number(target.port);
+    ProtocolLog::Request(mLogTarget, kLoggedRequest);
+    return kPrinterOK;
+}
+
+void SNMPPrinterList::Found(const DiscoveredPrinter& found)
+{
+    mPrinterList.push_back(std::make_unique<listEntry>(listEntry {found.name, found.ipAddress}));
+    const auto& ip = found.ipAddress;
+    ProtocolLog::Answer(QByteArray::number(ip[0]) + '.' + QByteArray::number(ip[1]) + '.' + QByteArray::number(ip[2])
+                            + '.' + QByteArray::number(ip[3]),
+                        "SNMP get-response: " + found.name);
+}
+
+int32_t SNMPPrinterList::GetPrinterCount()
+{
+    DiscoveryTarget target {};
+    if (const PrinterStatus prepared = PrepareRound(target); prepared != kPrinterOK)
+        return prepared;
+    const PrinterStatus status = RunDiscoveryRound(*mDiscoveryEndpoint, target, mDescriptions,
+                                                   [this](const DiscoveredPrinter& found) { Found(found); });
     if (status != kPrinterOK) {
-        ProtocolLog::Failure(target, request, status);
+        ProtocolLog::Failure(mLogTarget, kLoggedRequest, status);
         return status;
     }
     return static_cast<int32_t>(mPrinterList.size());
+}
+
+PrinterSearchState SNMPPrinterList::BeginSearch()
+{
+    DiscoveryTarget target {};
+    if (const PrinterStatus prepared = PrepareRound(target); prepared != kPrinterOK)
+        return {prepared, true};
+    mSearch.emplace(*mDiscoveryEndpoint, target, mDescriptions);
+    return SearchState(mSearch->Begin());
+}
+
+PrinterSearchState SNMPPrinterList::ContinueSearch()
+{
+    if (!mSearch)
+        return {static_cast<int32_t>(mPrinterList.size()), true};
+    return SearchState(mSearch->Read([this](const DiscoveredPrinter& found) { Found(found); }));
+}
+
+void SNMPPrinterList::StopSearch()
+{
+    if (mSearch)
+        mSearch->Stop();
+}
+
+PrinterSearchState SNMPPrinterList::SearchState(PrinterStatus status)
+{
+    if (status != kPrinterOK) {
+        ProtocolLog::Failure(mLogTarget, kLoggedRequest, status);
+        mSearch.reset();
+        return {status, true};
+    }
+    PrinterSearchState state {static_cast<int32_t>(mPrinterList.size()), mSearch->IsOver()};
+    if (!state.done) {
+        state.descriptor = mDiscoveryEndpoint->Descriptor();
+        state.waitMilliseconds = std::max(1, MillisecondsFor(mSearch->TicksLeft()));
+    }
+    return state;
 }
 
 QString SNMPPrinterList::CopyPrinterName(uint32_t index) const

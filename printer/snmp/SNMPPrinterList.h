@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "printer/PrinterSearch.h"
 #include "printer/PrinterStatus.h"
+#include "printer/snmp/SNMPDiscovery.h"
 #include "printer/transport/PrinterTransport.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class UdpSocket;
@@ -27,6 +31,13 @@ public:
 
     // A fresh round: the number of printers found, or a negative status.
     int32_t GetPrinterCount();
+    // The same round taken a step at a time (PrinterConnection's
+    // BeginPrinterSearch): the request goes out in BeginSearch, and each
+    // ContinueSearch takes the answers queued so far without waiting.
+    PrinterSearchState BeginSearch();
+    PrinterSearchState ContinueSearch();
+    // Ends the round before its window; what was found stays.
+    void StopSearch();
     // Of the last round: the display name, null past the end.
     QString CopyPrinterName(uint32_t index) const;
     // Of the last round: the dotted address; kPrinterIndexPastEnd, record
@@ -40,6 +51,16 @@ public:
     void clearPrinterList();
 
 private:
+    // Empties the list, reads the settings and opens the endpoint: 0 with
+    // the round's target, or the status that stops the round.
+    PrinterStatus PrepareRound(DiscoveryTarget& target);
+    void Found(const DiscoveredPrinter& printer);
+    PrinterSearchState SearchState(PrinterStatus status);
+
     std::vector<std::unique_ptr<listEntry>> mPrinterList;
     std::unique_ptr<UdpSocket> mDiscoveryEndpoint;
+    QStringList mDescriptions;
+    // How the log names the round's request and where it went.
+    QByteArray mLogTarget;
+    std::optional<DiscoveryRound> mSearch;
 };

@@ -31,6 +31,9 @@ public:
     // Waits at most milliseconds for a datagram to be queued: 0 when one is
     // or the time is up, or a negative status.
     virtual PrinterStatus WaitReadable(int milliseconds) = 0;
+    // What an event loop may watch for readability instead of waiting in
+    // WaitReadable; -1 when there is nothing to watch (ask again soon).
+    virtual int Descriptor() const { return -1; }
 };
 
 // Owns one non-blocking IPv4 UDP socket, allowed to send to broadcast
@@ -51,6 +54,7 @@ public:
     PrinterStatus SendTo(uint32_t address, uint16_t port, const uint8_t* data, size_t length) override;
     int32_t ReceiveFrom(uint8_t* buffer, size_t capacity, DatagramSource* source) override;
     PrinterStatus WaitReadable(int milliseconds) override;
+    int Descriptor() const override { return mFd; }
 
 private:
     int mFd = -1;

@@ -240,4 +240,52 @@ TEST_F(SNMPDiscoveryTestRound, FailuresEndTheRoundWithTheirStatus)
     EXPECT_EQ(mClock.Ticks(), start) << "no window after a failed send";
 }
 
+// Taken a step at a time, as the chooser does from its event loop: the same
+// request and the same printers, and no step ever waits.
+TEST_F(SNMPDiscoveryTestRound, AStepwiseRoundFindsTheSameWithoutWaiting)
+{
+    mSocket.Arrive(5, mPrinter, {10, 0, 0, 1});
+    mSocket.Arrive(5, PrinterAnswer("LaserBox", "x", "LaserBox"), {10, 0, 0, 9});
+    mSocket.Arrive(40, PrinterAnswer("Second", "", "Zan Color"), {10, 0, 0, 2});
+    mSocket.Arrive(90, PrinterAnswer("Late", "", "Zan Color"), {10, 0, 0, 4});
+
+    DiscoveryRound round(mSocket, mTarget, kDescriptions);
+    std::vector<QByteArray> names;
+    const auto found = [&](const DiscoveredPrinter& printer) { names.push_back(printer.name); };
+    ASSERT_EQ(round.Begin(), kPrinterOK);
+    EXPECT_EQ(mSocket.sent.size(), 1u);
+    EXPECT_EQ(round.TicksLeft(), int32_t(kDiscoveryWindowTicks));
+    // The caller's event loop lets time pass between the steps.
+    const struct {
+        uint32_t advance;
+        std::vector<QByteArray> names;
+        bool over;
+    } kSteps[] = {
+        {0, {}, false},
+        {10, {"ABC (10.0.0.1)"}, false},
+        {20, {"ABC (10.0.0.1)"}, false},
+        {20, {"ABC (10.0.0.1)", "Second"}, false},
+        {30, {"ABC (10.0.0.1)", "Second"}, true},
+        {60, {"ABC (10.0.0.1)", "Second"}, true},
+    };
+    for (const auto& step : kSteps) {
+        mClock.Advance(step.advance);
+        EXPECT_EQ(round.Read(found), kPrinterOK);
+        EXPECT_EQ(names, step.names);
+        EXPECT_EQ(round.IsOver(), step.over);
+    }
+    EXPECT_EQ(mSocket.waits, 0);
+    EXPECT_EQ(mSocket.Pending(), 1u) << "the late answer is left for the next round to drop";
+
+    SCOPED_TRACE("stopped early, later answers are not taken");
+    names.clear();
+    mSocket.Arrive(10, PrinterAnswer("After the stop", "", "Zan Color"), {10, 0, 0, 5});
+    ASSERT_EQ(round.Begin(), kPrinterOK);
+    round.Stop();
+    mClock.Advance(20);
+    EXPECT_EQ(round.Read(found), kPrinterOK);
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(round.IsOver());
+}
+
 } // namespace

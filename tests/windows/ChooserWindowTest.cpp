@@ -105,6 +105,22 @@ protected:
         return std::make_unique<ChooserWindow>(Bundle::Main(), QStringLiteral("Chooser"), QStringLiteral("Picker"),
                                                nullptr);
     }
+    // The dialog's search ends by itself a second after it began.
+    static void AwaitSearch(ChooserWindow& chooser)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.IsSearching(); }, 5000));
+    }
+    std::unique_ptr<ChooserWindow> OpenAndSearch()
+    {
+        auto chooser = Open();
+        AwaitSearch(*chooser);
+        return chooser;
+    }
+    static QString Note(ChooserWindow& chooser)
+    {
+        auto* note = chooser.GetWindowRef()->findChild<QLabel*>(QStringLiteral("networkEmpty"));
+        return note && note->isVisibleTo(chooser.GetWindowRef()) ? note->text() : QString();
+    }
     static QString Localised(const char* key) { return Bundle::Main().CopyLocalizedString(QLatin1String(key)); }
     static QStringList Rows(CarbonTextBrowser& list)
     {
@@ -133,7 +149,7 @@ protected:
 TEST_F(ChooserWindowTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
-    auto chooser = Open();
+    auto chooser = OpenAndSearch();
     ASSERT_TRUE(chooser->IsLoaded());
     EXPECT_EQ(chooser->GetTabs().GetValue(), 1);
     EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList {QStringLiteral("Zan C9000 (127.0.0.160)")});
@@ -174,46 +190,65 @@ TEST_F(ChooserWindowTest, FirstRunSelectsTheFirstPrinterAndTypingUnselectsIt)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
-// Records the progress reports of discovery; on every busy call it runs a
-// probe from the events handled meanwhile, which must be refused.
-class RecordingSink final : public ProgressSink {
-public:
-    void Status(const QString& key) override { statuses.append(key); }
-    void Busy() override
-    {
-        ++busy;
-        if (whileBusy)
-            whileBusy();
-    }
-    void Reset() override {}
-    QStringList statuses;
-    int busy = 0;
-    std::function<void()> whileBusy;
-};
-
-TEST_F(ChooserWindowTest, DiscoveryKeepsTheInterfaceAliveAndAllowsNoSecondExchange)
+// The dialog is there before any printer has answered: the search goes on
+// from the event loop, says so under the list, and leaves the dialog to the
+// user meanwhile.
+TEST_F(ChooserWindowTest, TheSearchLeavesTheDialogToTheUser)
 {
-    ASSERT_NO_FATAL_FAILURE(StartAgent(kListedHost));
-    RecordingSink sink;
-    SetProgressSink(&sink);
-    auto chooser = Open();
-    EXPECT_TRUE(sink.statuses.contains(QStringLiteral("ProgressSearching")));
-    // One second of discovery, reported every few milliseconds.
-    EXPECT_GT(sink.busy, 20);
+    SimulatorProcess printer;
+    ASSERT_EQ(printer.Start(), QString());
+    const QString printerHost = printer.Address();
+    ASSERT_NO_FATAL_FAILURE(StartAgent(printerHost.toLatin1().constData()));
+    const QString listed = QStringLiteral("Zan C9000 (%1)").arg(printerHost);
 
-    int refused = 0;
-    sink.whileBusy = [&] {
-        if (!chooser->CanCloseOK())
-            ++refused;
-    };
+    SCOPED_TRACE("the list fills as the answer comes, within the search");
+    auto chooser = Open();
+    EXPECT_TRUE(chooser->IsSearching());
+    EXPECT_TRUE(Rows(chooser->GetNetworkBrowser()).isEmpty());
+    EXPECT_EQ(Note(*chooser), Localised("ProgressSearching"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows(chooser->GetNetworkBrowser()).isEmpty(); }, 5000));
+    EXPECT_TRUE(chooser->IsSearching()) << "the agent answers well inside the second";
+    EXPECT_EQ(chooser->GetAddressField().CopyText(), printerHost);
+    AwaitSearch(*chooser);
+    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList {listed});
+    EXPECT_EQ(Note(*chooser), QString());
+
+    SCOPED_TRACE("an address typed before the answer stays the choice");
+    chooser = Open();
+    chooser->Show();
+    QLineEdit* field = chooser->GetAddressField().As<QLineEdit>();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("printer.local"));
+    AwaitSearch(*chooser);
+    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList {listed});
+    EXPECT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 0u);
+    EXPECT_EQ(field->text(), QStringLiteral("printer.local"));
+    EXPECT_TRUE(chooser->GetChooseButton().IsActive());
+
+    SCOPED_TRACE("OK during the search stops it and checks the printer");
+    chooser = Open();
+    chooser->GetAddressField().SetText(printerHost);
+    EXPECT_TRUE(chooser->CanCloseOK());
+    EXPECT_FALSE(chooser->IsSearching());
+    EXPECT_TRUE(alerts.isEmpty());
+
+    SCOPED_TRACE("another tab stops it; its list keeps what it found");
+    chooser = Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows(chooser->GetNetworkBrowser()).isEmpty(); }, 5000));
     SwitchTab(*chooser, 2);
-    SwitchTab(*chooser, 1);
-    SetProgressSink(nullptr);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(alerts.isEmpty()) << "a refused OK during the wait says nothing";
-    EXPECT_EQ(chooser->GetNetworkBrowser().CountItems(kDataBrowserItemAnyState), 1u);
+    EXPECT_FALSE(chooser->IsSearching());
+    EXPECT_EQ(Rows(chooser->GetNetworkBrowser()), QStringList {listed});
+
+    SCOPED_TRACE("Cancel while it searches ends the dialog at once");
+    chooser = Open();
+    chooser->Show();
+    QTimer::singleShot(0, [&] { SendCommandToWindow(chooser.get(), kHICommandCancel); });
+    EXPECT_TRUE(CarbonModalDialog::RunCarbonModalDialog(chooser.get()));
+    chooser.reset();
 
     // The help button opens the chooser's page.
+    chooser = Open();
     EXPECT_EQ(chooser->GetHelpButton().GetHelpPageName(), TesselInfo(&Bundle::Main()).GetHelpName(2));
     EXPECT_TRUE(chooser->GetHelpButton().IsValid());
 }
@@ -268,6 +303,8 @@ TEST_F(ChooserWindowTest, AnotherNetworkPrinterReplacesTheAddress)
         ASSERT_TRUE(inside.Entered());
         chooser = Open();
     }
+    // The socket stays in the namespace it was made in.
+    AwaitSearch(*chooser);
     QStringList rows = Rows(chooser->GetNetworkBrowser());
     ASSERT_EQ(rows.size(), 2) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(rows, (QStringList {QStringLiteral("Zan C9000 (10.77.0.11)"), QStringLiteral("Zan C9000 (10.77.0.12)")}));
@@ -321,7 +358,7 @@ TEST_F(ChooserWindowTest, ChecksRaiseExactlyOneAlert)
     SimulatorProcess ipv6(QStringLiteral("::1"));
     const QString ipv6Error = ipv6.Start();
 
-    auto chooser = Open();
+    auto chooser = OpenAndSearch();
     EXPECT_TRUE(Rows(chooser->GetNetworkBrowser()).isEmpty());
     // An empty list says why.
     auto* note = chooser->GetWindowRef()->findChild<QLabel*>(QStringLiteral("networkEmpty"));
@@ -352,7 +389,7 @@ TEST_F(ChooserWindowTest, DoubleClickRunsTheSameChecks)
     SimulatorProcess printer;
     ASSERT_EQ(printer.Start(), QString());
     ASSERT_NO_FATAL_FAILURE(StartAgent(printer.Address().toLatin1().constData()));
-    auto chooser = Open();
+    auto chooser = OpenAndSearch();
     ASSERT_EQ(chooser->GetNetworkBrowser().CountSelectedItems(), 1u);
     chooser->Show();
 
