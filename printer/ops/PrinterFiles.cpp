@@ -8,38 +8,191 @@
 #include "printer/pjl/ProtocolLog.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSEL_SWAP_VECTORS 1
+#endif
 
 namespace {
 
+#ifdef TESSEL_SWAP_VECTORS
+// Each 16-bit word shifted both ways: every x86-64 processor has SSE2, and
+// AVX2 takes twice as much a step where the processor has it. Both return
+// how many bytes they exchanged (whole vectors only).
+__attribute__((target("avx2"))) qsizetype SwapPairsAvx2(const char* in, char* out, qsizetype count)
+{
+    qsizetype i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_slli_epi16(a, 8), _mm256_srli_epi16(a, 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32),
+                            _mm256_or_si256(_mm256_slli_epi16(b, 8), _mm256_srli_epi16(b, 8)));
+    }
+    return i;
+}
+
+qsizetype SwapPairsSse2(const char* in, char* out, qsizetype count)
+{
+    qsizetype i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16),
+                         _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8)));
+    }
+    return i;
+}
+#endif
+
 // Every pair of adjacent bytes exchanged; an odd last byte goes unchanged.
 // in may be out (a block exchanged where it lies), but no other overlap:
-// each run is loaded whole before it is stored. count is even except for
-// the last block. The pairs go as 16-bit words in runs of a fixed length, a
-// loop the compiler turns into vector shifts (at -O2 too); a byte loop ran
-// at a fraction of the socket's speed.
+// each vector is loaded before it is stored. count is even except for the
+// last block. The exchange runs on every byte of an upload, so it goes at
+// the speed of the cache: the compiler's own vectorising of a portable loop
+// took about a fifth of a 32 MiB upload's time.
 void SwapPairs(const char* in, char* out, qsizetype count)
 {
-    constexpr qsizetype kRun = 16;
-    const qsizetype pairs = count / 2;
     qsizetype i = 0;
-    for (; i + kRun <= pairs; i += kRun) {
-        uint16_t words[kRun];
-        std::memcpy(words, in + 2 * i, sizeof words);
-        for (uint16_t& word : words)
-            word = uint16_t((word << 8) | (word >> 8));
-        std::memcpy(out + 2 * i, words, sizeof words);
-    }
-    for (; i < pairs; ++i) {
-        const char first = in[2 * i];
-        out[2 * i] = in[2 * i + 1];
-        out[2 * i + 1] = first;
+#ifdef TESSEL_SWAP_VECTORS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    i = avx2 ? SwapPairsAvx2(in, out, count) : SwapPairsSse2(in, out, count);
+#endif
+    for (; i + 1 < count; i += 2) {
+        const char first = in[i];
+        out[i] = in[i + 1];
+        out[i + 1] = first;
     }
     if (count % 2)
         out[count - 1] = in[count - 1];
 }
+
+// The blocks of a download, each in a slot with room for the framing
+// around it: headRoom bytes before the block (the UEL and the command line
+// ride on the first) and tailRoom after it (the closing UEL on the last).
+// A download of more than one block is filled on a worker thread one block
+// ahead of the sending, so that reading the file (and checking its digest)
+// overlaps the kernel's work on the block before; alone, the two took turns
+// and the file's read was a fifth of the upload's time.
+class DownloadBlocks {
+public:
+    using Fill = std::function<bool(qsizetype at, qsizetype count, char* out)>;
+
+    DownloadBlocks(const Fill& fill, qsizetype size, qsizetype blockSize, qsizetype headRoom, qsizetype tailRoom)
+        : mFill(fill), mSize(size), mBlockSize(blockSize), mHeadRoom(headRoom),
+          mCount(size == 0 ? 1 : (size + blockSize - 1) / blockSize)
+    {
+        const qsizetype slotSize = headRoom + std::min(size, blockSize) + tailRoom;
+        for (int slot = 0; slot < (mCount > 1 ? kSlots : 1); ++slot)
+            mSlots[slot].reset(new char[size_t(slotSize)]);
+        if (mCount > 1)
+            mWorker = std::thread([this] { Run(); });
+    }
+    ~DownloadBlocks()
+    {
+        if (!mWorker.joinable())
+            return;
+        {
+            const std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mChanged.notify_all();
+        mWorker.join();
+    }
+    DownloadBlocks(const DownloadBlocks&) = delete;
+    DownloadBlocks& operator=(const DownloadBlocks&) = delete;
+
+    qsizetype Count() const { return mCount; }
+    qsizetype At(qsizetype index) const { return index * mBlockSize; }
+    qsizetype Length(qsizetype index) const { return std::min(mBlockSize, mSize - At(index)); }
+
+    // The slot of block index (taken in order), its bytes from headRoom on;
+    // null when they could not be had. An exception of the fill comes out
+    // here, on the caller's thread.
+    char* Take(qsizetype index)
+    {
+        char* slot = mSlots[index % kSlots].get();
+        if (!mWorker.joinable())
+            return mFill(At(index), Length(index), slot + mHeadRoom) ? slot : nullptr;
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [&] { return mFilled > index || mFailed; });
+        if (mFilled > index)
+            return slot;
+        if (mError)
+            std::rethrow_exception(std::exchange(mError, nullptr));
+        return nullptr;
+    }
+    // Block index has gone out: its slot may take another.
+    void Release(qsizetype index)
+    {
+        if (!mWorker.joinable())
+            return;
+        {
+            const std::lock_guard lock(mMutex);
+            mReleased = index + 1;
+        }
+        mChanged.notify_all();
+    }
+
+private:
+    static constexpr int kSlots = 2;
+
+    void Run()
+    {
+        for (qsizetype index = 0; index < mCount; ++index) {
+            {
+                std::unique_lock lock(mMutex);
+                mChanged.wait(lock, [&] { return mStop || index - mReleased < kSlots; });
+                if (mStop)
+                    return;
+            }
+            bool ok = false;
+            std::exception_ptr error;
+            try {
+                ok = mFill(At(index), Length(index), mSlots[index % kSlots].get() + mHeadRoom);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mMutex);
+                if (ok)
+                    mFilled = index + 1;
+                else {
+                    mFailed = true;
+                    mError = error;
+                }
+            }
+            mChanged.notify_all();
+            if (!ok)
+                return;
+        }
+    }
+
+    const Fill& mFill;
+    const qsizetype mSize;
+    const qsizetype mBlockSize;
+    const qsizetype mHeadRoom;
+    const qsizetype mCount;
+    std::unique_ptr<char[]> mSlots[kSlots];
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    qsizetype mFilled = 0; // blocks ready, in order
+    qsizetype mReleased = 0; // blocks sent
+    bool mFailed = false;
+    bool mStop = false;
+    std::exception_ptr mError;
+    std::thread mWorker;
+};
 
 } // namespace
 
@@ -123,40 +276,43 @@ PrinterStatus PrinterFiles::DownloadBlock(const QByteArray& name, qsizetype size
         ProtocolLog::Failure(mSession.GetAddress(), command, status);
         return status;
     }
-    // The UEL and the command line ride on the first block of data, the
-    // closing UEL on the last: a file that fits one block is one write.
     const qsizetype uel = sizeof kPJLUniversalExit - 1;
-    const qsizetype capacity = uel + command.size() + std::min(size, kDownloadBlockSize) + uel;
-    const std::unique_ptr<char[]> buffer(new char[size_t(capacity)]);
-    std::memcpy(buffer.get(), kPJLUniversalExit, size_t(uel));
-    std::memcpy(buffer.get() + uel, command.constData(), size_t(command.size()));
-    qsizetype used = uel + command.size();
-    qsizetype at = 0;
-    do {
+    const qsizetype headRoom = uel + command.size();
+    DownloadBlocks blocks(fill, size, kDownloadBlockSize, headRoom, uel);
+    for (qsizetype index = 0; index < blocks.Count(); ++index) {
         // A send the kernel takes at once never waits, so a cancel is
         // looked for between blocks too.
         if (mSession.IsCancelled()) {
             status = kPrinterCancelled;
             break;
         }
-        const qsizetype count = std::min(kDownloadBlockSize, size - at);
-        if (!fill(at, count, buffer.get() + used)) {
+        char* slot = blocks.Take(index);
+        if (!slot) {
             // The printer waits for the rest of the announced body and would
             // take the next command as part of it: only a new link ends it.
             mSession.DropLink();
             status = kPrinterProfileUnreadable;
             break;
         }
-        used += count;
-        at += count;
-        if (at == size) {
-            std::memcpy(buffer.get() + used, kPJLUniversalExit, size_t(uel));
-            used += uel;
+        // The UEL and the command line ride on the first block of data, the
+        // closing UEL on the last: a file that fits one block is one write.
+        char* start = slot + headRoom;
+        char* end = start + blocks.Length(index);
+        if (index == 0) {
+            start = slot;
+            std::memcpy(start, kPJLUniversalExit, size_t(uel));
+            std::memcpy(start + uel, command.constData(), size_t(command.size()));
         }
-        status = PrinterStatusFromCount(mSession.Write(buffer.get(), uint32_t(used)));
-        used = 0;
-        ProgressDialogAmount(at, size);
-    } while (status == kPrinterOK && at < size);
+        if (index + 1 == blocks.Count()) {
+            std::memcpy(end, kPJLUniversalExit, size_t(uel));
+            end += uel;
+        }
+        status = PrinterStatusFromCount(mSession.Write(start, uint32_t(end - start)));
+        blocks.Release(index);
+        ProgressDialogAmount(blocks.At(index) + blocks.Length(index), size);
+        if (status != kPrinterOK)
+            break;
+    }
     // The printer still waits for the rest of the body.
     if (status == kPrinterCancelled)
         mSession.DropLink();

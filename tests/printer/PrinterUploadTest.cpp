@@ -87,6 +87,46 @@ TEST(PrinterUploadTest, ALargeProfileGoesOutInBlocks)
     EXPECT_EQ(wire.Writes(), 3);
 }
 
+TEST(PrinterUploadTest, ALargeFileIsReadAheadAndChecked)
+{
+    // A file's blocks are read (and checked against the digest a restore
+    // expects) on a worker while the one before goes out: every byte in
+    // order, and a file whose digest differs never reaches the printer whole.
+    constexpr qsizetype kBlock = PrinterConnection::kDownloadBlockSize;
+    const QByteArray local = Varied(3 * kBlock + 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.icc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(local), local.size());
+    file.close();
+    const struct {
+        const char* name;
+        QByteArray expectedDigestOf;
+        PrinterStatus status;
+        QByteArray wire;
+    } cases[] = {
+        {"digest matches", local, kPrinterOK, Exchanged(local)},
+        {"digest differs", "other bytes", kPrinterProfileUnreadable, Exchanged(local.first(3 * kBlock))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileData data(std::make_shared<const RegularFile>(path), local.size());
+        data.ExpectSha256(Sha256::Sha256Of(c.expectedDigestOf));
+        std::vector<S::Step> steps = {S::ExpectWrite(Uel()), S::ExpectWrite(Download(kName, local.size())),
+                                      S::ExpectWrite(c.wire)};
+        if (c.status == kPrinterOK)
+            steps.push_back(S::ExpectWrite(Uel()));
+        FakeTickClock clock;
+        ScriptedPrinter wire(clock, steps);
+        ASSERT_EQ(wire.Connect(), kPrinterOK);
+        EXPECT_EQ(wire.SendProfile(kName, data), c.status);
+        EXPECT_EQ(wire.Mismatch(), "");
+        EXPECT_TRUE(wire.AllStepsConsumed());
+        wire.Disconnect();
+    }
+}
+
 TEST(PrinterUploadTest, AFileCutShortMidUploadEndsTheLink)
 {
     // The file is read as it goes out. Cut short after its first block, the
