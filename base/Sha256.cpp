@@ -5,41 +5,96 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-struct Sha256::State {
-    EVP_MD_CTX* context = nullptr;
-    ~State() { EVP_MD_CTX_free(context); }
+namespace {
+
+#define TESSEL_TEXT(x) #x
+#define TESSEL_NUMBER_TEXT(x) TESSEL_TEXT(x)
+
+// libcrypto is opened at the first digest rather than linked: bound at load,
+// its thousands of symbols cost every start of the programs about a
+// millisecond, most of them (a listing, an upload) hashing nothing.
+struct Crypto {
+    decltype(&EVP_MD_CTX_new) newContext;
+    decltype(&EVP_MD_CTX_free) freeContext;
+    decltype(&EVP_sha256) sha256;
+    decltype(&EVP_MD_fetch) fetch;
+    decltype(&EVP_DigestInit_ex) init;
+    decltype(&EVP_DigestUpdate) update;
+    decltype(&EVP_DigestFinal_ex) finish;
 };
 
-namespace {
+template <typename Function>
+void Bind(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (!function)
+        throw std::runtime_error(std::string("SHA-256: libcrypto has no ") + name);
+}
+
+const Crypto& Library()
+{
+    // Thread-safe; a failed open throws and is tried again at the next use.
+    static const Crypto crypto = [] {
+        // The same major version as the headers built against.
+        const char* const name = "libcrypto.so." TESSEL_NUMBER_TEXT(OPENSSL_VERSION_MAJOR);
+        void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* error = ::dlerror();
+            throw std::runtime_error(std::string("SHA-256: cannot load ") + name + ": " + (error ? error : "?"));
+        }
+        Crypto functions {};
+        Bind(library, "EVP_MD_CTX_new", functions.newContext);
+        Bind(library, "EVP_MD_CTX_free", functions.freeContext);
+        Bind(library, "EVP_sha256", functions.sha256);
+        Bind(library, "EVP_MD_fetch", functions.fetch);
+        Bind(library, "EVP_DigestInit_ex", functions.init);
+        Bind(library, "EVP_DigestUpdate", functions.update);
+        Bind(library, "EVP_DigestFinal_ex", functions.finish);
+        return functions;
+    }();
+    return crypto;
+}
 
 // Fetched once: EVP_sha256() makes every start look the algorithm up
 // again, which costs more than hashing a small profile.
 const EVP_MD* Algorithm()
 {
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
+    static EVP_MD* const fetched = Library().fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : Library().sha256();
 }
 
 void Start(EVP_MD_CTX* context)
 {
     // Only fails when out of memory or the library is broken: nothing a
     // caller could recover from, and never a digest to trust.
-    if (EVP_DigestInit_ex(context, Algorithm(), nullptr) != 1)
+    if (Library().init(context, Algorithm(), nullptr) != 1)
         throw std::runtime_error("SHA-256: cannot start a digest");
 }
 
 } // namespace
 
+struct Sha256::State {
+    EVP_MD_CTX* context = nullptr;
+    ~State()
+    {
+        if (context)
+            Library().freeContext(context);
+    }
+};
+
 Sha256::Sha256() : mState(std::make_unique<State>())
 {
-    mState->context = EVP_MD_CTX_new();
+    mState->context = Library().newContext();
     if (!mState->context)
         throw std::bad_alloc();
     Start(mState->context);
@@ -51,7 +106,7 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::Add(const void* data, size_t size)
 {
-    if (size > 0 && EVP_DigestUpdate(mState->context, data, size) != 1)
+    if (size > 0 && Library().update(mState->context, data, size) != 1)
         throw std::runtime_error("SHA-256: cannot add to a digest");
 }
 
@@ -59,7 +114,7 @@ Sha256::Digest Sha256::Finish()
 {
     Digest digest {};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(mState->context, digest.data(), &length) != 1 || length != kDigestSize)
+    if (Library().finish(mState->context, digest.data(), &length) != 1 || length != kDigestSize)
         throw std::runtime_error("SHA-256: cannot finish a digest");
     Start(mState->context);
     return digest;

@@ -40,9 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tessel.example.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time, which dpkg-shlibdeps cannot see: the
-# MIME database for the desktop entry, Qt's own translations and its SVG icon
-# engine.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info, qt6-translations-l10n, libqt6svg6")
+# MIME database for the desktop entry, Qt's own translations, its SVG icon
+# engine, and libcrypto (opened at the first digest).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info, qt6-translations-l10n, libqt6svg6, libssl3 | libssl3t64")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
 include(CPack)
