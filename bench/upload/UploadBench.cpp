@@ -51,7 +51,7 @@ namespace {
 
 constexpr uint16_t kPort = 9100;
 constexpr qsizetype kFileSize = 32 * 1024 * 1024;
-constexpr int kRounds = 9;
+constexpr int kRounds = 21;
 
 QByteArray MakeProfile()
 {
