@@ -10,8 +10,12 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -41,11 +45,80 @@ QByteArray StoredName(ZanType kind, uint32_t id)
     return record.GetName();
 }
 
+// The folder's side of each comparison: every file's header, and whether
+// its profile ID is one its bytes yield, read on a few threads while the
+// link asks the printer. The MD5 over each whole profile is most of a
+// plan's own time. The header and the ID come from one read of the file.
+class LocalFacts {
+public:
+    struct Facts {
+        qsizetype size = -1; // -1: unreadable
+        QByteArray header;
+        bool verifiedID = false;
+    };
+
+    explicit LocalFacts(const std::vector<BackupEntry>& entries) : mEntries(entries), mFacts(entries.size())
+    {
+        constexpr size_t kFilesEach = 8;
+        const size_t threads = std::clamp<size_t>(
+            std::min<size_t>(entries.size() / kFilesEach, std::thread::hardware_concurrency()), 1, 4);
+        for (size_t i = 0; i < threads && !entries.empty(); ++i)
+            mThreads.emplace_back([this] { Work(); });
+    }
+    ~LocalFacts()
+    {
+        mStop = true;
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+    LocalFacts(const LocalFacts&) = delete;
+    LocalFacts& operator=(const LocalFacts&) = delete;
+
+    // Waits until the entry's file has been read.
+    const Facts& Of(const BackupEntry& entry)
+    {
+        const size_t index = size_t(&entry - mEntries.data());
+        std::unique_lock lock(mMutex);
+        mReady.wait(lock, [&] { return mDone.count(index) > 0; });
+        return mFacts[index];
+    }
+
+private:
+    void Work()
+    {
+        for (size_t i = mNext++; i < mEntries.size() && !mStop; i = mNext++) {
+            Facts facts;
+            const QByteArray bytes = mEntries[i].profile ? mEntries[i].profile->GetProfileBytes() : QByteArray();
+            if (!bytes.isNull()) {
+                facts.size = bytes.size();
+                facts.header = bytes.left(kIccHeaderSize);
+                facts.verifiedID = VerifiedProfileID(bytes).has_value();
+            }
+            std::lock_guard lock(mMutex);
+            mFacts[i] = std::move(facts);
+            mDone.insert(i);
+            mReady.notify_all();
+        }
+    }
+
+    const std::vector<BackupEntry>& mEntries;
+    std::vector<Facts> mFacts;
+    std::set<size_t> mDone;
+    std::mutex mMutex;
+    std::condition_variable mReady;
+    std::atomic<size_t> mNext {0};
+    std::atomic<bool> mStop {false};
+    std::vector<std::thread> mThreads; // last: they start once the rest is built
+};
+
 // Compares one stored profile with the folder's bytes, reading as little of
 // it back as tells them apart.
 class ByteComparison {
 public:
-    explicit ByteComparison(PrinterConnection& connection) : mConnection(connection), mReadback(connection) {}
+    ByteComparison(PrinterConnection& connection, const std::vector<BackupEntry>& entries)
+        : mConnection(connection), mReadback(connection), mLocal(entries)
+    {
+    }
 
     Bytes Compare(SyncStep& step)
     {
@@ -64,22 +137,22 @@ public:
         const std::optional<uint64_t> listed = ListedFileSize(listing->second, name.mid(split + 1));
         if (!listed || *listed != step.entry->size)
             return Bytes::kDiffer;
-        // A file changed since the folder was checked is no match; its
-        // upload then refuses it.
-        const QByteArray local = step.entry->profile->GetProfileBytes();
-        if (uint64_t(local.size()) != step.entry->size)
-            return Bytes::kDiffer;
 
         ProgressDialogStatus(QStringLiteral("ProgressReadingProfile"));
         const PJLUploadReply head = PJLUpload(mConnection, name, 0, uint32_t(kIccHeaderSize));
         if (head.status != kPrinterOK)
             return Bytes::kPrinterGone;
+        // A file changed since the folder was checked is no match; its
+        // upload then refuses it.
+        const LocalFacts::Facts& local = mLocal.Of(*step.entry);
+        if (uint64_t(local.size) != step.entry->size)
+            return Bytes::kDiffer;
         // A printer that will not hand the header back cannot show that the
         // profile is the same; a replace keeps what it can.
         if (!head.refusal.isEmpty() || head.data.size() != kIccHeaderSize
-            || ExchangeBytePairs(head.data) != local.left(kIccHeaderSize))
+            || ExchangeBytePairs(head.data) != local.header)
             return Bytes::kDiffer;
-        if (VerifiedProfileID(local))
+        if (local.verifiedID)
             return Bytes::kSame;
 
         StoredProfile stored = mReadback.Read(step.kind, step.id);
@@ -87,13 +160,15 @@ public:
             return Bytes::kPrinterGone;
         if (!stored.ok())
             return Bytes::kDiffer;
-        return stored.bytes == local ? Bytes::kSame : Bytes::kDiffer;
+        const QByteArray bytes = step.entry->profile->GetProfileBytes();
+        return bytes.startsWith(local.header) && stored.bytes == bytes ? Bytes::kSame : Bytes::kDiffer;
     }
 
 private:
     PrinterConnection& mConnection;
     ProfileReadback mReadback;
     std::map<QByteArray, QByteArray> mListings;
+    LocalFacts mLocal;
 };
 
 bool IsUpload(SyncAction action) { return action == SyncAction::kAdd || action == SyncAction::kReplace; }
@@ -162,7 +237,7 @@ SyncPlan PlanSync(PrinterConnection& connection, std::vector<BackupEntry>& entri
     }
 
     ProfileWorkflow versions(connection);
-    ByteComparison bytes(connection);
+    ByteComparison bytes(connection, entries);
     std::set<std::pair<int, uint32_t>> wanted;
     for (BackupEntry& entry : entries) {
         SyncStep step;
