@@ -506,7 +506,7 @@ bool IsLowerHexDigest(const QString& text)
 // The path of a manifest's "file" inside folder, or empty when it would
 // lead out of it: a manifest is outside input and must not make us upload
 // an arbitrary file of this machine to a printer.
-QString PathInside(const QString& folder, const QString& relative)
+QString PathInside(const QString& folder, const QString& canonicalFolder, const QString& relative)
 {
     if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char('\\'))
         || relative.contains(QChar(0)))
@@ -515,7 +515,6 @@ QString PathInside(const QString& folder, const QString& relative)
     if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
         return {};
     const QString path = QDir(folder).filePath(cleaned);
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty() || canonicalFolder.isEmpty() || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
         return {};
@@ -730,6 +729,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
     };
     std::vector<Stated> stated;
     BackupProblem manifestProblem;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const uint32_t maximum = TesselInfo::GetProfileIDMax();
     std::set<std::pair<int, uint32_t>> seen;
     int index = 0;
@@ -782,7 +782,7 @@ BackupProblem ReadBackup(const QString& folder, std::vector<BackupEntry>& entrie
             fail(BackupProblem::kCommentTooLong);
             break;
         }
-        entry.path = PathInside(folder, field("file").toString());
+        entry.path = PathInside(folder, canonicalFolder, field("file").toString());
         if (entry.path.isEmpty()) {
             at.file = field("file").toString();
             fail(BackupProblem::kFileOutside);
