@@ -61,6 +61,8 @@ QProcessEnvironment UserFolders::Environment(const QString& script) const
     environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tesseltestdriver"));
     environment.insert(QStringLiteral("TESSEL_DRIVER_LOG"), LogPath());
     environment.insert(QStringLiteral("TESSEL_DRIVER_SCRIPT"), script);
+    if (mLogPaints)
+        environment.insert(QStringLiteral("TESSEL_DRIVER_PLACES"), QStringLiteral("1"));
     if (!mDisplay.isEmpty()) {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), mDisplay);

@@ -37,10 +37,14 @@ public:
     void SetDisplay(const QString& display) { mDisplay = display; }
     // Later processes run in this locale ("ja_JP.UTF-8"); empty: the test's own.
     void SetLocale(const QString& locale) { mLocale = locale; }
+    // Later processes log their windows' paints ("painted NAME") on the
+    // offscreen platform too.
+    void SetLogPaints(bool paints) { mLogPaints = paints; }
 
 private:
     QString mDisplay;
     QString mLocale;
+    bool mLogPaints = false;
     QTemporaryDir mConfig;
     QTemporaryDir mRuntime;
 };

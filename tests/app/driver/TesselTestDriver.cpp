@@ -11,11 +11,13 @@
 //                          order: when the next step's window shows, its
 //                          actions run a moment later. Actions:
 //     ok | cancel          click the button carrying the command 'ok  ' / 'not!'
-//                          (or the OK / Cancel button of a standard button box)
+//                          (or the OK / Cancel button of a standard button box,
+//                          or the button of that name, as the progress window's)
 //     click:CODE           click the button carrying command CODE
 //     type:TEXT            replace the first line edit's text, typed key by key
 //     N                    (for "alert") click the alert's button number N
 //     then:ACTION          a moment later, ACTION on the modal dialog then in front
+//     wait:MS              the actions after it MS milliseconds later
 // TESSEL_DRIVER_PLACES=1   for tests that click and type through a real X
 //                          server: once the window manager has activated a
 //                          window that showed (at most 2 s after), one
@@ -220,7 +222,17 @@ private:
 
     void Run(QWidget* window, const QStringList& actions)
     {
-        for (const QString& action : actions) {
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const QString& action = actions[i];
+            if (action.startsWith(QLatin1String("wait:"))) {
+                const QStringList rest = actions.mid(i + 1);
+                QPointer<QWidget> target(window);
+                QTimer::singleShot(action.mid(5).toInt(), this, [this, target, rest] {
+                    if (target)
+                        Run(target, rest);
+                });
+                return;
+            }
             if (action.startsWith(QLatin1String("then:"))) {
                 // For the dialog that is in front once this window is done.
                 const QStringList rest = {action.mid(5)};
@@ -268,6 +280,8 @@ private:
                 if (auto* box = window->findChild<QDialogButtonBox*>())
                     button =
                         box->button(action == QLatin1String("ok") ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+                if (!button)
+                    button = window->findChild<QAbstractButton*>(action);
             }
             if (button)
                 button->click();
