@@ -59,10 +59,24 @@ void CarbonEditText::Initialize()
     RegisterForControlEvents(kEditTextEvents);
     mMaxCharacters = 0;
     if (auto* field = As<QLineEdit>()) {
-        // Every edit the user makes, whatever its way in (keys, paste, drop,
-        // input method, undo); text set by code does not come through here.
-        mEdits = QObject::connect(field, &QLineEdit::textEdited, field, [this] { TextEdited(); });
+        // Every change but our own SetText: the user's edits, whatever their
+        // way in (keys, paste, drop, input method, undo), and text a screen
+        // reader or an automation tool sets through the accessibility bus,
+        // which reaches the field as code would (no textEdited).
+        mEdits = QObject::connect(field, &QLineEdit::textChanged, field, [this] {
+            if (!mSettingText)
+                TextEdited();
+        });
     }
+}
+
+void CarbonEditText::SetText(const QString& text, bool redraw)
+{
+    const bool outer = !mSettingText;
+    mSettingText = true;
+    CarbonControl::SetText(text, redraw);
+    if (outer)
+        mSettingText = false;
 }
 
 void CarbonEditText::SetMaxCharacters(int32_t maximum) { mMaxCharacters = maximum; }
@@ -74,7 +88,7 @@ OSStatus CarbonEditText::HandleEvent(QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return CarbonControl::HandleEvent(event);
     // A key the filter passes reaches the field as Qt delivers it; its change
-    // of the text, if any, is told from textEdited.
+    // of the text, if any, is told from textChanged.
     if (Filter(*static_cast<QKeyEvent*>(event)) == KeyFilterResult::Block)
         return kNoErr;
     return kEventNotHandledErr;

@@ -11,10 +11,11 @@ enum class KeyFilterResult { Pass, Block };
 
 // An edit field (a QLineEdit) with an optional limit on its length, numeric
 // access, and a notice to its window on every change the user makes to the
-// text (QLineEdit::textEdited: keys, paste, drop, input method, undo): the
-// command whose code is the field's own signature. Keys that change nothing
+// text (keys, paste, drop, input method, undo, or text set through the
+// accessibility bus by a screen reader or an automation tool): the command
+// whose code is the field's own signature. Keys that change nothing
 // (arrows, a key refused by a full field) send none; text set by code
-// sends none either.
+// through SetText sends none either.
 //
 // The limit counts UTF-16 units, as QString::size() does. A key that would
 // add a character to a full field with nothing selected beeps and is dropped;
@@ -34,6 +35,9 @@ public:
     int32_t GetValue() override;
     // The number as decimal text.
     void SetValue(int32_t value) override;
+    // Text set by code: no notice to the window, no cut to the limit.
+    using CarbonControl::SetText;
+    void SetText(const QString& text, bool redraw = true) override;
     // Key presses come here before the field sees them; a key that Filter
     // blocks stops here, every other goes on to the field untouched.
     OSStatus HandleEvent(QEvent* event) override;
@@ -62,5 +66,6 @@ private:
 
     int32_t mMaxCharacters = 0;
     bool mCutting = false;
+    bool mSettingText = false;
     QMetaObject::Connection mEdits;
 };

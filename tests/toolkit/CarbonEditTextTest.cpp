@@ -4,6 +4,7 @@
 #include "toolkit/CarbonEditText.h"
 #include "toolkit/CarbonWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -150,7 +151,8 @@ TEST_F(CarbonEditTextTest, LimitOnTypedKeys)
 }
 
 // Text that comes in without a key press: the context menu's paste, a drop,
-// an input method's committed text (how Japanese is typed).
+// an input method's committed text (how Japanese is typed), and text a
+// screen reader or an automation tool sets through the accessibility bus.
 TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
 {
     const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
@@ -174,6 +176,11 @@ TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
         QApplication::clipboard()->setText(text);
         line->paste();
     };
+    const auto assistive = [](QLineEdit* line, const QString& text) {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(line);
+        ASSERT_TRUE(field && field->editableTextInterface());
+        field->editableTextInterface()->replaceText(0, int(line->text().size()), text);
+    };
     const struct {
         const char* name;
         std::function<void(QLineEdit*, const QString&)> enter;
@@ -193,6 +200,15 @@ TEST_F(CarbonEditTextTest, EveryWayInTellsTheWindowAndKeepsTheLimit)
         {"a pair that does not fit goes whole", paste, 4, QStringLiteral("abc"), grin, QStringLiteral("abc"), 1},
         {"a pair that fits stays", commit, 4, QStringLiteral("ab"), grin + QStringLiteral("z"),
          QStringLiteral("ab") + grin, 1},
+        {"set through the accessibility bus", assistive, 0, QStringLiteral("ab"), QStringLiteral("printer.local"),
+         QStringLiteral("printer.local"), 0},
+        {"set through the accessibility bus, cut to the limit",
+         assistive,
+         4,
+         {},
+         QStringLiteral("cdef9"),
+         QStringLiteral("cdef"),
+         1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +258,7 @@ TEST_F(CarbonEditTextTest, TextSetByCodeIsNotCut)
     mField->SetText(QStringLiteral("192.168.1.20"));
     EXPECT_EQ(mField->CopyText(), QStringLiteral("192.168.1.20"));
     EXPECT_EQ(gBeeps, 0);
+    EXPECT_TRUE(mDialog->commands.empty()) << "code's own text tells the window nothing";
 }
 
 TEST_F(CarbonEditTextTest, ReturnStillReachesTheDialog)
