@@ -2,6 +2,7 @@
 #include "toolkit/CarbonWindow.h"
 
 #include "base/Bundle.h"
+#include "toolkit/AccessibleNames.h"
 #include "toolkit/CarbonApplication.h"
 #include "toolkit/CarbonControl.h"
 #include "toolkit/NibLoader.h"
@@ -49,6 +50,7 @@ void InstallAccessibleRolesOnce()
     static bool sInstalled = false;
     if (!sInstalled) {
         QAccessible::installFactory(DialogRoleFactory);
+        InstallMnemonicFreeNames();
         sInstalled = true;
     }
 }

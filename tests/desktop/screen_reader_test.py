@@ -11,6 +11,7 @@ process. The tests share one program and printer and run in their order
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -47,7 +48,7 @@ TEXTS = {
         "choose printer": "Choose Printer…",
         "chooser": "Choose a Printer",
     },
-    # A Japanese mnemonic stays in the name as its letter, "(A)".
+    # A Japanese label's mnemonic, "(&A)", is shown but not heard.
     "ja": {
         "printer": "プリンタ: Sim Two — TCP/IP 接続 ({address})",
         "free space": "空き容量: ",
@@ -58,13 +59,17 @@ TEXTS = {
         "delete": "プロファイルを削除(D)",
         "choose": "選択",
         "ok": "OK",
-        "add": "プロファイルを追加(A)…",
-        "delete button": "削除(D)",
+        "add": "プロファイルを追加…",
+        "delete button": "削除",
         "cancel": "キャンセル",
-        "choose printer": "プリンタを選択(C)…",
+        "choose printer": "プリンタを選択…",
         "chooser": "プリンタを選択",
     },
 }
+
+
+# "(A)" or "（A）" left in a name by a label's "(&A)".
+MNEMONIC_LETTER = re.compile(r"[(\uff08][A-Za-z0-9][)\uff09]")
 
 
 def states(accessible):
@@ -92,6 +97,13 @@ def descendants(accessible, depth=0):
             continue
         yield child
         yield from descendants(child, depth + 1)
+
+
+def name_of(accessible):
+    try:
+        return accessible.name or ""
+    except Exception:
+        return ""
 
 
 def label(accessible):
@@ -211,6 +223,12 @@ class ScreenReaderTest(unittest.TestCase):
             except Exception:
                 continue
         self.assertEqual(unnamed, [], f"{where}: focusable controls without a role or a name")
+        lettered = [
+            label(a)
+            for a in descendants(root)
+            if MNEMONIC_LETTER.search(name_of(a)) and a.getRoleName() != "menu item"
+        ]
+        self.assertEqual(lettered, [], f"{where}: names that say a mnemonic's letter")
 
     def rows(self, tree):
         """The list's rows as tuples of their cells' texts."""
@@ -301,13 +319,15 @@ class ScreenReaderTest(unittest.TestCase):
         slow = self.session.start_simulator("--slow-bytes", "15")
         press(self.find(self.main_window(), "push button", self.texts["choose printer"]))
         chooser = self.window(("dialog",), self.texts["chooser"])
-        # Typed: the chooser takes its address from the user's edits, and
-        # text set through the accessibility bus is not one (Qt sets it as
-        # code would).
+        # Set through the bus, as a screen reader or an automation tool
+        # does: Choose comes on as it does for typed text.
         address = self.find(chooser, "text", predicate=lambda a: has(a, pyatspi.STATE_EDITABLE))
-        wait_until(lambda: has(address, pyatspi.STATE_FOCUSED), what="the address field focused")
-        self.session.type_text(slow)
-        press(self.find(chooser, "push button", self.texts["choose"], predicate=lambda a: has(a, pyatspi.STATE_ENABLED)))
+        choose = self.find(chooser, "push button", self.texts["choose"])
+        address.queryEditableText().setTextContents("")
+        wait_until(lambda: not has(choose, pyatspi.STATE_ENABLED), what="Choose off with the address emptied over the bus")
+        address.queryEditableText().setTextContents(slow)
+        wait_until(lambda: has(choose, pyatspi.STATE_ENABLED), what="Choose enabled by the address set over the bus")
+        press(choose)
         progress = wait_until(self.progress_window, timeout=20, what="the progress window")
         self.assertNotIn("Tessel", progress.name, "announced by what it does")
         # The name follows the text as the checks go on.
