@@ -10,6 +10,7 @@
 #include "integration/IntegrationSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,22 @@ protected:
                         focus = line;
                 }
                 return focus.startsWith(QStringLiteral("focus %1 edit:").arg(window));
+            },
+            ms);
+    }
+    // Waits until the window's own list shows text in its first row and no
+    // exchange with the printer goes on: the printer's list changes first,
+    // and a click before the window has read it again meets a list being
+    // emptied and refilled (the second press of a double-click then lands
+    // on another row, or none).
+    bool AwaitListed(const QString& window, const QString& text, int ms = 10000)
+    {
+        return WaitUntil(
+            [&] {
+                const QStringList listed =
+                    mUser.Log().filter(QRegularExpression(QStringLiteral("^listed %1 ").arg(window)));
+                return !listed.isEmpty() && listed.last().contains(text)
+                    && Count(QStringLiteral("shown ProgressDialog")) == Count(QStringLiteral("hidden ProgressDialog"));
             },
             ms);
     }
@@ -163,6 +180,7 @@ TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
     for (size_t i = 0; i < std::size(kWays); ++i) {
         const auto& way = kWays[i];
         SCOPED_TRACE(way.name);
+        ASSERT_TRUE(AwaitListed(QStringLiteral("Main"), stored)) << mUser.Log().join('\n').toStdString();
         ASSERT_TRUE(mX.Click(row, 2));
         ASSERT_TRUE(AwaitPlaced(QStringLiteral("EditComment"), ++opened)) << mUser.Log().join('\n').toStdString();
         ASSERT_TRUE(AwaitTypingFocus(QStringLiteral("EditComment"), opened)) << mUser.Log().join('\n').toStdString();
@@ -179,11 +197,10 @@ TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
             << "the dialog ends";
         if (way.saved)
             stored = typed[i];
-        // The list is read again once the printer took it.
-        EXPECT_TRUE(
-            WaitUntil([&] { return Count(QStringLiteral("placed Main")) >= 1 && Listing().contains(stored); }, 10000))
-            << Listing().toStdString();
+        // The printer took it, and the window read its list again.
+        EXPECT_TRUE(WaitUntil([&] { return Listing().contains(stored); }, 10000)) << Listing().toStdString();
         EXPECT_FALSE(Listing().contains(typed[2]));
+        EXPECT_TRUE(AwaitListed(QStringLiteral("Main"), stored)) << mUser.Log().join('\n').toStdString();
     }
     Shot(QStringLiteral("main-after-comment"));
     Quit(tessel);

@@ -67,6 +67,10 @@ QProcessEnvironment UserFolders::Environment(const QString& script) const
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), mDisplay);
         environment.insert(QStringLiteral("TESSEL_DRIVER_PLACES"), QStringLiteral("1"));
+        // xdotool's two clicks must stay one double-click however loaded the
+        // machine; a second apart still reads as two clicks to nothing else
+        // the tests click (a different place).
+        environment.insert(QStringLiteral("TESSEL_DRIVER_DOUBLE_CLICK_MS"), QStringLiteral("1000"));
         // On a real display Qt reaches the session bus through libdbus, which
         // keeps allocations to the end; in a sanitizer build the leak check
         // passes over it and fontconfig, as the widget tests' own does.

@@ -32,7 +32,15 @@
 //                          "focus NAME KEY" (or "focus none") whenever the
 //                          keyboard focus moves, which under X follows the
 //                          window manager's activation: keys typed from
-//                          outside go there.
+//                          outside go there. Once a window's list was
+//                          placed, "listed NAME ROWS CELLS" (CELLS: the first
+//                          row's texts joined by "|") whenever its contents
+//                          settle after a change, and "press NAME" or
+//                          "double-click NAME" for each press on it.
+// TESSEL_DRIVER_DOUBLE_CLICK_MS=N  the double-click interval, as a person with
+//                          slower hands sets it: two presses of a loaded
+//                          machine's xdotool can lie further apart than the
+//                          usual 400 ms.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -41,12 +49,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +90,8 @@ public:
         const QString script = qEnvironmentVariable("TESSEL_DRIVER_SCRIPT");
         for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             mSteps.append(step);
+        if (const int ms = qEnvironmentVariableIntValue("TESSEL_DRIVER_DOUBLE_CLICK_MS"); ms > 0)
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
         qApp->installEventFilter(this);
         if (mPlaces)
             connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { NoteFocus(now); });
@@ -90,6 +103,14 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Paint && mPlaces)
             NotePaint(watched);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && mPlaces) {
+            auto* viewport = qobject_cast<QWidget*>(watched);
+            auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+            if (view && view->viewport() == viewport && mWatched.contains(view))
+                Log(QStringLiteral("%1 %2").arg(type == QEvent::MouseButtonPress ? QStringLiteral("press")
+                                                                                 : QStringLiteral("double-click"),
+                                                WindowName(view->window())));
+        }
         if (type == QEvent::WindowActivate && mPlaces) {
             auto* window = qobject_cast<QWidget*>(watched);
             if (window && window->isWindow() && mUnplaced.contains(window)) {
@@ -207,8 +228,52 @@ private:
                 if (!rect.isEmpty())
                     place(QStringLiteral("row:%1").arg(row), view->viewport(), rect.center());
             }
+            WatchList(view);
         }
         Log(QStringLiteral("placed %1").arg(name));
+    }
+
+    // Every change of the list's model ends in one "listed" line once the
+    // events of the change are handled.
+    void WatchList(QAbstractItemView* view)
+    {
+        QAbstractItemModel* model = view->model();
+        // A header shares its list's model and says nothing more.
+        if (qobject_cast<QHeaderView*>(view) || mWatched.value(view) == model)
+            return;
+        mWatched[view] = model;
+        QPointer<QAbstractItemView> target(view);
+        const auto changed = [this, target] {
+            if (!target || mListPending.contains(target.data()))
+                return;
+            mListPending.insert(target.data());
+            QTimer::singleShot(0, this, [this, target] {
+                if (!target)
+                    return;
+                mListPending.remove(target.data());
+                LogList(target);
+            });
+        };
+        connect(model, &QAbstractItemModel::modelReset, view, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, view, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, view, changed);
+        connect(model, &QAbstractItemModel::dataChanged, view, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, view, changed);
+        LogList(view);
+    }
+
+    void LogList(QAbstractItemView* view)
+    {
+        QAbstractItemModel* model = view->model();
+        if (!model)
+            return;
+        QStringList cells;
+        for (int column = 0; model->rowCount() > 0 && column < model->columnCount(); ++column)
+            cells << model->index(0, column).data().toString();
+        Log(QStringLiteral("listed %1 %2 %3")
+                .arg(WindowName(view->window()))
+                .arg(model->rowCount())
+                .arg(cells.join('|')));
     }
 
     void Log(const QString& line)
@@ -299,6 +364,8 @@ private:
     QHash<QLabel*, QString> mLabels;
     QStringList mSteps;
     QHash<QWidget*, bool> mShown;
+    QHash<QAbstractItemView*, QPointer<QAbstractItemModel>> mWatched;
+    QSet<QAbstractItemView*> mListPending;
 };
 
 } // namespace
