@@ -93,6 +93,12 @@ protected:
             },
             ms);
     }
+    // The X window the driver last gave for window; 0 when none.
+    qulonglong WindowId(const QString& window) const
+    {
+        const QStringList lines = mUser.Log().filter(QRegularExpression(QStringLiteral("^window %1 ").arg(window)));
+        return lines.isEmpty() ? 0 : lines.last().section(QLatin1Char(' '), 2).toULongLong();
+    }
     // Where the driver last saw key of window; (-1, -1) when it never did.
     QPoint Place(const QString& window, const QString& key) const
     {
@@ -181,7 +187,7 @@ TEST_P(DesktopTest, ACommentIsEditedByDoubleClickAndTypingThenReturnOrOK)
         const auto& way = kWays[i];
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(AwaitListed(QStringLiteral("Main"), stored)) << mUser.Log().join('\n').toStdString();
-        ASSERT_TRUE(mX.Click(row, 2));
+        ASSERT_TRUE(mX.ClickOn(row, WindowId(QStringLiteral("Main")), 2)) << "the comment dialog's frame goes";
         ASSERT_TRUE(AwaitPlaced(QStringLiteral("EditComment"), ++opened)) << mUser.Log().join('\n').toStdString();
         ASSERT_TRUE(AwaitTypingFocus(QStringLiteral("EditComment"), opened)) << mUser.Log().join('\n').toStdString();
         // The comment is selected, ready to be typed over.

@@ -31,11 +31,9 @@ QString XSession::MissingTool()
     const struct {
         const char* program;
         const char* package;
-    } kTools[] = {{"Xvfb", "xvfb"},
-                  {"openbox", "openbox"},
-                  {"xdotool", "xdotool"},
-                  {"xmodmap", "x11-xserver-utils"},
-                  {"import", "imagemagick"}};
+    } kTools[] = {{"Xvfb", "xvfb"},          {"openbox", "openbox"},
+                  {"xdotool", "xdotool"},    {"xmodmap", "x11-xserver-utils"},
+                  {"xwininfo", "x11-utils"}, {"import", "imagemagick"}};
     for (const auto& tool : kTools) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
             return QStringLiteral("needs %1 (package %2) to try the windows as a person would")
@@ -130,6 +128,68 @@ bool XSession::Click(QPoint at, int count)
                     QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool XSession::ClickOn(QPoint at, qulonglong window, int count)
+{
+    if (!Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}))
+        return false;
+    // The pointer finds the window manager's frame around a window.
+    const qulonglong frame = TopLevelOf(window);
+    if (!frame)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (WindowUnderPointer() != frame) {
+        if (timer.elapsed() > 10000)
+            return false;
+        mServer.waitForFinished(50);
+    }
+    return Click(at, count);
+}
+
+qulonglong XSession::WindowUnderPointer()
+{
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Environment());
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!xdotool.waitForFinished(15000) || xdotool.exitCode() != 0)
+        return 0;
+    for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("WINDOW="))
+            return line.mid(7).trimmed().toULongLong();
+    }
+    return 0;
+}
+
+qulonglong XSession::TopLevelOf(qulonglong window)
+{
+    // "Root window id: 0x..." and "Parent window id: 0x..." (with a name
+    // after the number when the window has one).
+    const auto id = [](const QByteArray& output, const QByteArray& label) -> qulonglong {
+        const qsizetype at = output.indexOf(label);
+        if (at < 0)
+            return 0;
+        const QByteArray rest = output.mid(at + label.size()).trimmed();
+        return rest.left(rest.indexOf(' ') < 0 ? rest.size() : rest.indexOf(' ')).toULongLong(nullptr, 16);
+    };
+    for (int depth = 0; window && depth < 8; ++depth) {
+        QProcess xwininfo;
+        xwininfo.setProcessEnvironment(Environment());
+        xwininfo.start(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(window)});
+        if (!xwininfo.waitForFinished(15000) || xwininfo.exitCode() != 0)
+            return 0;
+        const QByteArray output = xwininfo.readAllStandardOutput();
+        const qulonglong root = id(output, "Root window id:");
+        const qulonglong parent = id(output, "Parent window id:");
+        if (!root || !parent)
+            return 0;
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 bool XSession::Key(const QString& keys)

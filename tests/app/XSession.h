@@ -36,6 +36,10 @@ public:
     // xdotool with these arguments on this display; false when it failed.
     bool Xdotool(const QStringList& arguments);
     bool Click(QPoint at, int count = 1);
+    // The same once the pointer, brought to at, is over the X window
+    // window: a closing dialog's frame can stand there a while after the
+    // dialog is gone, and takes the clicks. False when it never was.
+    bool ClickOn(QPoint at, qulonglong window, int count = 1);
     // Key names as xdotool knows them ("Return", "ctrl+a", "Escape").
     bool Key(const QString& keys);
     // Text typed key by key, any script.
@@ -47,6 +51,10 @@ private:
     QProcessEnvironment Environment() const;
 
     bool AwaitWindowManager();
+    // The window under the pointer, a child of the root; 0 when unknown.
+    qulonglong WindowUnderPointer();
+    // The child of the root that holds window (its frame); 0 when unknown.
+    qulonglong TopLevelOf(qulonglong window);
     bool BindKeys(const QString& text);
 
     QProcess mServer;

@@ -32,16 +32,11 @@ TEST_F(AccessibleNamesTest, MnemonicsLeaveTheText)
         const char* text;
         const char* heard;
     } kCases[] = {
-        {"アドレス(&A):", "アドレス:"},
-        {"プロファイルを追加(&A)…", "プロファイルを追加…"},
-        {"ヘルプ（&H）", "ヘルプ"},
-        {"Save (&S)", "Save"},
-        {"&Add Profile…", "Add Profile…"},
-        {"Black && White (&B)", "Black & White"},
-        {"(&&) stays", "(&) stays"},
-        {"(&AB) is no mnemonic form", "(AB) is no mnemonic form"},
-        {"No marks", "No marks"},
-        {"Ends on &", "Ends on "},
+        {"アドレス(&A):", "アドレス:"},    {"プロファイルを追加(&A)…", "プロファイルを追加…"},
+        {"ヘルプ（&H）", "ヘルプ"},        {"Save (&S)", "Save"},
+        {"&Add Profile…", "Add Profile…"}, {"Black && White (&B)", "Black & White"},
+        {"(&&) stays", "(&) stays"},       {"(&AB) is no mnemonic form", "(AB) is no mnemonic form"},
+        {"No marks", "No marks"},          {"Ends on &", "Ends on "},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -29,6 +29,7 @@
 //                          "painted NAME" when a shown window repaints, at
 //                          most every 100 ms; "label NAME TEXT" when a label
 //                          paints a new text (line breaks as "|"); and
+//                          "window NAME ID" (its X window) before "placed";
 //                          "focus NAME KEY" (or "focus none") whenever the
 //                          keyboard focus moves, which under X follows the
 //                          window manager's activation: keys typed from
@@ -230,6 +231,9 @@ private:
             }
             WatchList(view);
         }
+        // The X window a click must reach: until the window manager has
+        // taken away a dialog's frame over it, clicks go to the frame.
+        Log(QStringLiteral("window %1 %2").arg(name).arg(window->winId()));
         Log(QStringLiteral("placed %1").arg(name));
     }
 
