@@ -190,10 +190,14 @@ bool CarbonModalDialog::RunCarbonModalDialog(CarbonModalDialog* dialog)
         if (destroyed)
             return true;
     }
+    // A loop ended from outside (the application told to exit) was never
+    // answered: that is no acceptance, or an opener that asks again would
+    // spin for ever.
+    const bool unanswered = dialog->mLoop == &loop;
     PopRunningModal(dialog);
     dialog->mLoop = nullptr;
     dialog->mDestroyed = nullptr;
-    return dialog->mUserCancelled;
+    return dialog->mUserCancelled || unanswered;
 }
 
 void CarbonModalDialog::Cancel()

@@ -195,6 +195,21 @@ TEST_F(CarbonWindowTest, QuitDuringAModalRunCancelsTheDialogAndStillReachesTheAp
     EXPECT_EQ(application.commands, std::vector<uint32_t> {kHICommandQuit});
 }
 
+// The application's loop told to exit ends every loop inside it; the dialog
+// was never answered, and reads as cancelled, not accepted.
+TEST_F(CarbonWindowTest, ARunEndedFromOutsideReadsAsCancelled)
+{
+    TestDialog dialog;
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] { cancelled = RunWithSteps(dialog, {[] { QCoreApplication::exit(0); }}); });
+    // Run inside the application's own loop, as in the program; its end
+    // lets the loops of later tests run again.
+    QCoreApplication::exec();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(dialog.okAsked, 0);
+}
+
 TEST_F(CarbonWindowTest, OKRefusedByCanCloseOKKeepsTheDialogRunning)
 {
     TestDialog dialog;
