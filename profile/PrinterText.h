@@ -16,3 +16,11 @@ enum class FormatCharacters : uint8_t { kKeep, kReplace };
 // replacement, one for one.
 QString OneLineText(const QString& text, QChar replacement = QLatin1Char(' '),
                     FormatCharacters format = FormatCharacters::kKeep);
+
+// The most characters of a profile's own text (description, copyright) a
+// window shows: a file may carry megabytes of it, and laying that out would
+// hold the window for minutes.
+inline constexpr qsizetype kShownTextLimit = 1000;
+// text as a window shows it: cut after limit characters, never inside a
+// surrogate pair, and ended with "…" when cut.
+QString ShownText(const QString& text, qsizetype limit = kShownTextLimit);

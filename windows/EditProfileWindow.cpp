@@ -6,6 +6,7 @@
 #include "base/TesselInfo.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/ColorProfile.h"
+#include "profile/PrinterText.h"
 #include "profile/ProfileList.h"
 #include "profile/ProfileRules.h"
 
@@ -110,8 +111,8 @@ void EditProfileWindow::SetProfileInfo(const ColorProfile& profile)
 {
     mFileName.SetText(profile.GetFileName());
     mDate.SetText(profile.GetDate());
-    mDescription.SetText(profile.GetDescription());
-    mCopyright.SetText(profile.GetCopyright());
+    mDescription.SetText(ShownText(profile.GetDescription()));
+    mCopyright.SetText(ShownText(profile.GetCopyright()));
     mColorSpace.SetText(profile.GetColorSpace());
     mDeviceClass.SetText(profile.GetDeviceClass());
     QString size = TesselInfo(GetBundle()).GetLabel(7);

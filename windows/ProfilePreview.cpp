@@ -4,6 +4,7 @@
 #include "base/Bundle.h"
 #include "base/TesselInfo.h"
 #include "profile/ColorProfile.h"
+#include "profile/PrinterText.h"
 
 #include <QFile>
 #include <QFileIconProvider>
@@ -120,9 +121,12 @@ void ProfilePreview::SetFile(const QString& path)
             QString size = info.GetLabel(7);
             size.replace(QStringLiteral("%d"), QLocale().toString(qulonglong(profile.GetSize())));
             mTexts = {
-                {info.GetLabel(1), profile.GetDescription()}, {info.GetLabel(2), size},
-                {info.GetLabel(3), profile.GetDate()},        {info.GetLabel(4), profile.GetColorSpace()},
-                {info.GetLabel(5), profile.GetDeviceClass()}, {info.GetLabel(6), profile.GetCopyright()},
+                {info.GetLabel(1), ShownText(profile.GetDescription())},
+                {info.GetLabel(2), size},
+                {info.GetLabel(3), profile.GetDate()},
+                {info.GetLabel(4), profile.GetColorSpace()},
+                {info.GetLabel(5), profile.GetDeviceClass()},
+                {info.GetLabel(6), ShownText(profile.GetCopyright())},
             };
             mIcon = FileIcon(path);
             if (profile.GetColorSpaceSignature() == 0x52474220 /* 'RGB ' */

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -153,6 +154,30 @@ TEST_F(TesselProcessTest, OneFileWithASavedPrinterUploadsWithoutTheMainWindow)
     EXPECT_TRUE(windows.contains(QStringLiteral("shown Horizontal"))) << windows.join(' ').toStdString();
     EXPECT_FALSE(windows.contains(QStringLiteral("shown Main"))) << windows.join(' ').toStdString();
     EXPECT_EQ(StoredProfiles(*mPrinter, QStringLiteral("rgb")), 1);
+}
+
+// A profile of 24 MiB whose bulk is text, as a profiling program may write
+// it: its dialog comes up (it once took minutes laying the text out) and the
+// whole file reaches the printer.
+TEST_F(TesselProcessTest, AProfileOfManyMegabytesGetsItsDialogAndIsStoredWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
+    mUser.WritePreferences(SavedPrinter(mPrinter->Address()));
+    const QByteArray bytes = IccBuilder()
+                                 .DeviceClass("mntr")
+                                 .ColorSpace("RGB ")
+                                 .Tag("desc", DescElement("Large"))
+                                 .Tag("cprt", TextElement(QByteArray(24 << 20, 'c')))
+                                 .Build();
+    const QString profile = mFiles.Write(QStringLiteral("large.icc"), bytes);
+
+    EXPECT_EQ(RunTessel(mUser, {profile}, QStringLiteral("Horizontal=ok")), 0);
+    EXPECT_TRUE(mUser.Windows().contains(QStringLiteral("shown Horizontal")))
+        << mUser.Windows().join(' ').toStdString();
+    const QStringList stored =
+        QDir(mPrinter->KindDir(QStringLiteral("rgb"))).entryList({QStringLiteral("*_Pro_icc")}, QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(mPrinter->KindDir(QStringLiteral("rgb"))).filePath(stored.first())).size(), bytes.size());
 }
 
 TEST_F(TesselProcessTest, OneFileWithoutASavedPrinterAsksForOneFirst)

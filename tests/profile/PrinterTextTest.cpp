@@ -33,4 +33,28 @@ TEST(PrinterTextTest, LineEndsAndControlsGoFormatCharactersOnlyWhenAsked)
     }
 }
 
+TEST(PrinterTextTest, ShownTextIsCutAfterItsLimitNeverInsideACharacter)
+{
+    const QString emoji = QStringLiteral("\U0001F5A8"); // two UTF-16 units
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype limit;
+        QString shown;
+    } cases[] = {
+        {"short text as it is", QStringLiteral("Office"), 10, QStringLiteral("Office")},
+        {"exactly the limit", QStringLiteral("abcd"), 4, QStringLiteral("abcd")},
+        {"longer: cut and marked", QStringLiteral("abcdef"), 4, QStringLiteral("abcd\u2026")},
+        {"a pair across the limit goes whole", QStringLiteral("abc") + emoji + QStringLiteral("d"), 4,
+         QStringLiteral("abc\u2026")},
+        {"a pair before the limit stays", QStringLiteral("ab") + emoji + QStringLiteral("de"), 4,
+         QStringLiteral("ab") + emoji + QStringLiteral("\u2026")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownText(c.text, c.limit), c.shown);
+    }
+    EXPECT_EQ(ShownText(QString(8 << 20, QLatin1Char('a'))).size(), kShownTextLimit + 1);
+}
+
 } // namespace

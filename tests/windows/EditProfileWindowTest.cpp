@@ -6,6 +6,7 @@
 #include "ToolkitTestSupport.h"
 
 #include "base/FourCharCode.h"
+#include "profile/PrinterText.h"
 #include "profile/ProfileList.h"
 #include "windows/EditProfileWindow.h"
 
@@ -234,6 +235,35 @@ TEST_F(EditProfileWindowTest, CommentOfAtMost255Characters)
     field->clear();
     QTest::keyClicks(field, QString(300, QLatin1Char('x')));
     EXPECT_EQ(dialog->GetComments(), QString(255, QLatin1Char('x')));
+}
+
+// A profile whose texts run to megabytes: the dialog shows their start, and
+// is laid out at once instead of after minutes.
+TEST_F(EditProfileWindowTest, TextsOfMegabytesAreShownCut)
+{
+    const MaximumBundle bundle(251);
+    const QByteArray description(4 << 20, 'd');
+    const QByteArray copyright(4 << 20, 'c');
+    const QString path = mFiles.Write(QStringLiteral("wordy.icc"),
+                                      IccBuilder()
+                                          .DeviceClass("mntr")
+                                          .ColorSpace("RGB ")
+                                          .Tag("desc", DescElement(description))
+                                          .Tag("cprt", TextElement(copyright))
+                                          .Build());
+    auto dialog = Open(bundle, nullptr, path);
+    const struct {
+        uint32_t signature;
+        const QByteArray& text;
+    } kLabels[] = {{FourCharCode("desc"), description}, {FourCharCode("copy"), copyright}};
+    for (const auto& shown : kLabels) {
+        SCOPED_TRACE(shown.signature);
+        auto* label = qobject_cast<QLabel*>(dialog->FindControl({shown.signature, 0}));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), ShownText(QString::fromLatin1(shown.text)));
+        EXPECT_EQ(label->text().size(), kShownTextLimit + 1);
+    }
+    EXPECT_EQ(dialog->GetComments().size(), 255);
 }
 
 TEST_F(EditProfileWindowTest, ReturnAcceptsAndEscapeCancels)
