@@ -10,10 +10,12 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTreeView>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -56,6 +58,44 @@ private:
     const QString* mText;
 };
 
+// The width a column's cells need, as the view sizes them, over every row:
+// a name below the fold is cut as much as one on screen. Each text's width
+// is estimated from its characters' advances (each character measured once)
+// and only the widest few estimates are sized by the view: sizing every
+// cell of a full printer cost three times the list's own fill.
+int ColumnNeeds(const QTreeView* view, int column)
+{
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics(view->font());
+    QHash<char16_t, int> advances;
+    // The estimates may rank two near-equal widths the wrong way round
+    // (kerning, shaping), so the few widest are sized exactly.
+    constexpr int kSized = 4;
+    std::array<std::pair<int, int>, kSized> widest {}; // (estimate, row), widest first
+    widest.fill({-1, -1});
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString text = model->index(row, column).data(Qt::DisplayRole).toString();
+        int estimate = 0;
+        for (const QChar c : text) {
+            auto found = advances.constFind(c.unicode());
+            if (found == advances.constEnd())
+                found = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            estimate += *found;
+        }
+        if (estimate <= widest.back().first)
+            continue;
+        widest.back() = {estimate, row};
+        std::sort(widest.begin(), widest.end(), std::greater<>());
+    }
+    int needs = view->header()->sectionSizeHint(column);
+    for (const auto& [estimate, row] : widest) {
+        if (row >= 0)
+            needs = std::max(needs, view->sizeHintForIndex(model->index(row, column)).width());
+    }
+    return needs;
+}
+
 // File names cut short while the comment column has room to spare: the name
 // column takes what the comments do not need. Done whenever the rows or the
 // view's width change; a column the user made wider stays so.
@@ -64,17 +104,11 @@ void FitFileNames(QTreeView* view, int nameColumn, int commentColumn)
     if (!view || nameColumn < 0 || commentColumn < 0 || !view->model() || view->model()->rowCount() == 0)
         return;
     QHeaderView* header = view->header();
-    // The rows on screen are what a person sees cut; measuring every row
-    // of a full printer cost three times the list's own fill.
-    header->setResizeContentsPrecision(0);
-    // Public there, protected in the tree view.
-    const QAbstractItemView* cells = view;
     const int current = header->sectionSize(nameColumn);
-    const int wanted = std::max(cells->sizeHintForColumn(nameColumn), header->sectionSizeHint(nameColumn));
+    const int wanted = ColumnNeeds(view, nameColumn);
     if (wanted <= current)
         return;
-    const int commentNeeds = std::max(cells->sizeHintForColumn(commentColumn), header->sectionSizeHint(commentColumn));
-    const int room = header->sectionSize(commentColumn) - commentNeeds;
+    const int room = header->sectionSize(commentColumn) - ColumnNeeds(view, commentColumn);
     if (room > 0)
         header->resizeSection(nameColumn, current + std::min(room, wanted - current));
 }
