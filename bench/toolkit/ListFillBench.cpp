@@ -3,13 +3,19 @@
 // (1,004 records: every number of all four kinds): a ProfileBrowser over a
 // ProfileBrowserStorage, against a plain Qt list given the same texts in
 // the plainest fast way: a QStandardItemModel filled first, then sorted
-// once, in a QTreeView. Both windows are shown, and the time runs until the
-// filled list has been drawn. Bar: at most 1.5x the plain list.
+// once, in a QTreeView of the same size with the same starting column
+// widths. Both windows are shown, and the time runs until the filled list
+// has been drawn as the user sees it, its scroll bar laid out too (checked:
+// a list that was not has not been drawn). Bar: at most 1.5x the plain list.
+// Column widths are kept in a settings folder of the run's own, so that
+// widths another program saved change neither side.
 //
 // For scale: the printer chooser's text list of 4,000 discovered printers
 // against the same plain list of one column.
 
 #include "BenchReport.h"
+
+#include "base/Bundle.h"
 
 #include "profile/ColorProfile.h"
 #include "profile/ProfileList.h"
@@ -22,8 +28,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <memory>
@@ -31,7 +40,7 @@
 namespace {
 
 constexpr int kRows = 4000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // Printer names as discovery makes them, in no order, in mixed case.
 QStringList PrinterNames(int count)
@@ -65,22 +74,28 @@ private:
     const QStringList& mNames;
 };
 
-QWidget* ListWindow(QTreeView*& view)
+QWidget* ListWindow(QTreeView*& view, int width = 480)
 {
     auto* window = new QWidget;
-    window->resize(480, 600);
+    window->resize(width, 600);
     auto* layout = new QVBoxLayout(window);
     view = new QTreeView(window);
     layout->addWidget(view);
     return window;
 }
 
-// Draws what is pending, so that the time includes the list on screen.
+// Draws what is pending, so that the time includes the list on screen. A
+// filled view lays itself out in steps that post further events (the
+// scroll bar's appearance is queued), hence two passes.
 void Settle(QWidget* window)
 {
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     window->repaint();
 }
+
+// A list of more rows than fit is drawn whole only with its scroll bar.
+bool LaidOut(const QTreeView* view) { return view->verticalScrollBar()->isVisible(); }
 
 double FillOurs(const QStringList& names, int& shown)
 {
@@ -101,21 +116,32 @@ double FillOurs(const QStringList& names, int& shown)
         list.Refresh();
         Settle(widget);
     });
-    shown = int(list.CountItems(kDataBrowserItemAnyState));
+    shown = LaidOut(view) ? int(list.CountItems(kDataBrowserItemAnyState)) : 0;
     return time;
 }
 
+// How the list it stands for looks: its window's width, its columns'
+// starting widths (the last stretches), rows in alternating colours.
+struct PlainLook {
+    int windowWidth = 480;
+    std::vector<int> widths;
+    bool alternating = false;
+};
+
 // The plain list: every row first, one sort, then drawn; numbers sort as
 // numbers.
-double FillPlain(const std::vector<QStringList>& rows, int& shown)
+double FillPlain(const std::vector<QStringList>& rows, const PlainLook& look, int& shown)
 {
     QTreeView* view = nullptr;
-    std::unique_ptr<QWidget> window(ListWindow(view));
+    std::unique_ptr<QWidget> window(ListWindow(view, look.windowWidth));
     const int columns = int(rows.front().size());
     QStandardItemModel model(0, columns);
     view->setModel(&model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
+    view->setAlternatingRowColors(look.alternating);
+    for (int column = 0; column < int(look.widths.size()); ++column)
+        view->header()->resizeSection(column, look.widths[column]);
     window->show();
     Settle(window.get());
 
@@ -134,7 +160,7 @@ double FillPlain(const std::vector<QStringList>& rows, int& shown)
         model.sort(0);
         Settle(window.get());
     });
-    shown = model.rowCount();
+    shown = LaidOut(view) ? model.rowCount() : 0;
     return time;
 }
 
@@ -173,11 +199,22 @@ std::vector<QStringList> CatalogueRows(const ProfileList& list)
     return rows;
 }
 
-double FillProfileList(const std::shared_ptr<ProfileList>& catalogue, int& shown)
+constexpr int kProfileWindowWidth = 720;
+
+// Each round starts as a first run does, with no saved widths: the list
+// then fits its file names, as the user's first listing does.
+void ForgetSavedWidths()
 {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Bundle::Main().Identifier());
+    settings.clear();
+    settings.sync();
+}
+
+double FillProfileList(const std::shared_ptr<ProfileList>& catalogue, int& shown, std::vector<int>* startWidths)
+{
+    ForgetSavedWidths();
     QTreeView* view = nullptr;
-    QWidget* widget = ListWindow(view);
-    widget->resize(720, 600);
+    QWidget* widget = ListWindow(view, kProfileWindowWidth);
     view->setProperty("controlSignature", QStringLiteral("prfl"));
     view->setProperty("controlNumber", 0);
     view->setProperty(
@@ -191,13 +228,16 @@ double FillProfileList(const std::shared_ptr<ProfileList>& catalogue, int& shown
     list.FinishCreateSelf();
     widget->show();
     Settle(widget);
+    startWidths->clear();
+    for (int column = 0; column < view->header()->count(); ++column)
+        startWidths->push_back(view->header()->sectionSize(column));
 
     const double time = MedianMicroseconds(1, [&] {
         list.SetStorage(new ProfileBrowserStorage(catalogue), true);
         list.Refresh();
         Settle(widget);
     });
-    shown = int(list.CountItems(kDataBrowserItemAnyState));
+    shown = LaidOut(view) ? int(list.CountItems(kDataBrowserItemAnyState)) : 0;
     return time;
 }
 
@@ -209,19 +249,34 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     BenchReport report;
+    // The browsers save their column widths when they go; never into the
+    // user's own settings, and never read from them.
+    QTemporaryDir settings;
+    if (!settings.isValid()) {
+        report.Failed("main window's list of 1004 profiles", "no folder for the settings");
+        return report.Finish();
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
     const char* const figure = "main window's list of 1004 profiles / plain Qt list filled, sorted once";
     const std::shared_ptr<ProfileList> catalogue = FullCatalogue();
     const std::vector<QStringList> catalogueRows = CatalogueRows(*catalogue);
     std::vector<double> ours, plain, ratios;
+    // The plain list starts with the widths the browser starts with (before
+    // it fits its file names), taken from a first fill that is not counted.
+    PlainLook profileLook {kProfileWindowWidth, {}, true};
+    int warmShown = 0;
+    FillProfileList(catalogue, warmShown, &profileLook.widths);
     for (int round = 0; round < kRounds; ++round) {
         int oursShown = 0;
         int plainShown = 0;
-        const double plainTime = FillPlain(catalogueRows, plainShown);
-        const double oursTime = FillProfileList(catalogue, oursShown);
+        std::vector<int> widths;
+        const double plainTime = FillPlain(catalogueRows, profileLook, plainShown);
+        const double oursTime = FillProfileList(catalogue, oursShown, &widths);
         if (oursShown != 1004 || plainShown != 1004) {
             report.Failed(figure,
-                          "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
+                          "rows shown and laid out: ours " + std::to_string(oursShown) + ", plain "
+                              + std::to_string(plainShown));
             return report.Finish();
         }
         ours.push_back(oursTime);
@@ -237,11 +292,12 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         int oursShown = 0;
         int plainShown = 0;
-        const double plainTime = FillPlain(nameRows, plainShown);
+        const double plainTime = FillPlain(nameRows, PlainLook {}, plainShown);
         const double oursTime = FillOurs(names, oursShown);
         if (oursShown != kRows || plainShown != kRows) {
             report.Failed("chooser's list of 4000 printers / plain Qt list",
-                          "rows shown: ours " + std::to_string(oursShown) + ", plain " + std::to_string(plainShown));
+                          "rows shown and laid out: ours " + std::to_string(oursShown) + ", plain "
+                              + std::to_string(plainShown));
             return report.Finish();
         }
         chooser.push_back(oursTime);
