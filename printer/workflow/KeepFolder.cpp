@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -143,10 +144,17 @@ KeptProfile KeepFolder::Keep(PrinterConnection& connection, const ColorProfile& 
     if (mPrinterName.isEmpty())
         mPrinterName = connection.CopyPrinterName();
 
-    BackedUpProfile entry = BackedUpEntry(kept.kind, kept.id, kept.fileName, kept.comment, kept.stored.bytes);
-    const QString file = QDir(mPath).filePath(entry.file);
-    if (QString error = WriteFileWhole(file, kept.stored.bytes); !error.isEmpty()) {
-        kept.error = std::move(error);
+    // The digest is taken while the file is written: the printer, which
+    // waits for both, need not wait for one after the other.
+    BackedUpProfile entry;
+    std::thread hashing(
+        [&] { entry = BackedUpEntry(kept.kind, kept.id, kept.fileName, kept.comment, kept.stored.bytes); });
+    const QString file = QDir(mPath).filePath(BackupFileName(kept.kind, kept.id));
+    // The manifest's folder sync below makes this rename lasting too.
+    QString written = WriteFileWhole(file, kept.stored.bytes, FolderSync::kLater);
+    hashing.join();
+    if (!written.isEmpty()) {
+        kept.error = std::move(written);
         return kept;
     }
     // The whole manifest again after each profile, so that the folder can

@@ -296,12 +296,6 @@ private:
 
 QJsonValue StringOrNull(const QString& text) { return text.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(text); }
 
-// The folder's file of a profile: "rgb-5.icc".
-QString BackupFileName(ZanType kind, uint32_t id)
-{
-    return QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
-}
-
 // Hashes and writes each profile on threads of their own while the link
 // reads the next one back: the printer never waits on the disk or the
 // digest, nor the one on the other. At most kAhead profiles wait in memory;
@@ -557,13 +551,18 @@ QString BackupKindWord(ZanType kind) { return QString::fromLatin1(ZanTypeWord(ki
 
 std::optional<ZanType> BackupKindFromWord(const QString& word) { return ZanTypeFromWord(word.toStdString()); }
 
-QString WriteFileWhole(const QString& path, const QByteArray& bytes)
+QString BackupFileName(ZanType kind, uint32_t id)
+{
+    return QStringLiteral("%1-%2.icc").arg(BackupKindWord(kind)).arg(id);
+}
+
+QString WriteFileWhole(const QString& path, const QByteArray& bytes, FolderSync folderSync)
 {
     PendingFile file(QFileInfo(path).absoluteFilePath());
     QString error = file.Write(bytes);
     if (error.isEmpty())
         error = file.Commit();
-    if (error.isEmpty())
+    if (error.isEmpty() && folderSync == FolderSync::kNow)
         SyncFolder(QFileInfo(file.FinalPath()).absolutePath());
     return error;
 }

@@ -42,7 +42,13 @@ std::optional<ZanType> BackupKindFromWord(const QString& word);
 // Writes bytes to path through a hidden temporary name beside it, renamed into
 // place once on the disk, so no half-written file ever carries the name; an
 // empty string, or the reason it failed (the old file, if any, is left).
-QString WriteFileWhole(const QString& path, const QByteArray& bytes);
+// kLater leaves the rename to the next kNow write into the same folder,
+// whose folder sync makes both lasting.
+enum class FolderSync : uint8_t { kNow, kLater };
+QString WriteFileWhole(const QString& path, const QByteArray& bytes, FolderSync folderSync = FolderSync::kNow);
+
+// A profile's file in a backup folder: "rgb-5.icc".
+QString BackupFileName(ZanType kind, uint32_t id);
 
 // ---- Backup ----------------------------------------------------------------
 
