@@ -2,10 +2,18 @@
 #include "toolkit/AccessibleNames.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleInterface>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 
 namespace {
@@ -90,6 +98,122 @@ protected:
     }
 };
 
+// A menu item whose text carries a parenthesised mnemonic. Qt's own menu
+// items take their name from the text with only the ampersand gone and
+// cannot be renamed, so such an item is served by this one, which does
+// what Qt's does (role, states, place, the press and show-menu actions,
+// the shortcut as its key binding) with the name as it should be heard.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QAction* action, QWidget* owner) : mAction(action), mOwner(owner) {}
+
+    bool isValid() const override { return mAction && mOwner; }
+    QObject* object() const override { return mAction; }
+    QWindow* window() const override { return mOwner ? mOwner->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(mOwner); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && mAction && mAction->menu() ? QAccessible::queryAccessibleInterface(mAction->menu())
+                                                        : nullptr;
+    }
+    int childCount() const override { return mAction && mAction->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && mAction && mAction->menu() && child->object() == mAction->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!mAction)
+            return {};
+        switch (t) {
+        case QAccessible::Name: return MnemonicFreeText(mAction->text());
+        case QAccessible::Accelerator: return mAction->shortcut().toString(QKeySequence::NativeText);
+        case QAccessible::Description: return mAction->statusTip();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QRect place;
+        if (auto* bar = qobject_cast<QMenuBar*>(mOwner))
+            place = bar->actionGeometry(mAction);
+        else if (auto* menu = qobject_cast<QMenu*>(mOwner))
+            place = menu->actionGeometry(mAction);
+        return mOwner ? place.translated(mOwner->mapToGlobal(QPoint(0, 0))) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        return mAction && mAction->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!mOwner || !mAction)
+            return state;
+        state.invisible = !mOwner->isVisible();
+        if (auto* bar = qobject_cast<QMenuBar*>(mOwner))
+            state.focused = bar->activeAction() == mAction;
+        else if (auto* menu = qobject_cast<QMenu*>(mOwner))
+            state.focused = menu->activeAction() == mAction;
+        state.hotTracked = mOwner->style()->styleHint(QStyle::SH_Menu_MouseTracking) != 0;
+        state.disabled = mAction->isSeparator() || !mAction->isEnabled();
+        state.checkable = mAction->isCheckable();
+        state.checked = mAction->isChecked();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!mAction || mAction->isSeparator())
+            return {};
+        return {mAction->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!mAction || !mAction->isEnabled())
+            return;
+        if (name == pressAction()) {
+            mAction->trigger();
+        } else if (name == showMenuAction()) {
+            if (mAction->menu() && mAction->menu()->isVisible())
+                mAction->menu()->hide();
+            else if (auto* bar = qobject_cast<QMenuBar*>(mOwner))
+                bar->setActiveAction(mAction);
+            else if (auto* menu = qobject_cast<QMenu*>(mOwner))
+                menu->setActiveAction(mAction);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        const QString keys = text(QAccessible::Accelerator);
+        return keys.isEmpty() ? QStringList() : QStringList {keys};
+    }
+
+private:
+    QPointer<QAction> mAction;
+    QPointer<QWidget> mOwner;
+};
+
+QAccessibleInterface* MenuItemFactory(const QString&, QObject* object)
+{
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action || !HasParenthesisedMnemonic(action->text()))
+        return nullptr;
+    for (QObject* owner : action->associatedObjects()) {
+        if (qobject_cast<QMenu*>(owner) || qobject_cast<QMenuBar*>(owner))
+            return new MenuItemAccessible(action, static_cast<QWidget*>(owner));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString MnemonicFreeText(const QString& text)
@@ -121,5 +245,6 @@ void InstallMnemonicFreeNames()
     if (!sNames && qApp) {
         sNames = new MnemonicFreeNames(qApp);
         qApp->installEventFilter(sNames);
+        QAccessible::installFactory(MenuItemFactory);
     }
 }

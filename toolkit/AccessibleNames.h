@@ -12,6 +12,6 @@ QString MnemonicFreeText(const QString& text);
 // Once per application: every widget that takes its accessible name from a
 // label (a button, a check box, a group box's title, a tab, a field named
 // by its buddy label, the label itself) is named without the parenthesised
-// mnemonic, following the label as it changes. A name set by the program
-// itself is left as it is.
+// mnemonic, following the label as it changes; menu items likewise. A name
+// set by the program itself is left as it is.
 void InstallMnemonicFreeNames();

@@ -55,8 +55,8 @@ TEXTS = {
         "kind": "RGB ソース",
         "used": "1, プリンタで使用中",
         "pages": "番号 1～12",
-        "edit comment": "コメントを編集(C)…",
-        "delete": "プロファイルを削除(D)",
+        "edit comment": "コメントを編集…",
+        "delete": "プロファイルを削除",
         "choose": "選択",
         "ok": "OK",
         "add": "プロファイルを追加…",
@@ -223,11 +223,7 @@ class ScreenReaderTest(unittest.TestCase):
             except Exception:
                 continue
         self.assertEqual(unnamed, [], f"{where}: focusable controls without a role or a name")
-        lettered = [
-            label(a)
-            for a in descendants(root)
-            if MNEMONIC_LETTER.search(name_of(a)) and a.getRoleName() != "menu item"
-        ]
+        lettered = [label(a) for a in descendants(root) if MNEMONIC_LETTER.search(name_of(a))]
         self.assertEqual(lettered, [], f"{where}: names that say a mnemonic's letter")
 
     def rows(self, tree):

@@ -4,12 +4,15 @@
 #include "toolkit/AccessibleNames.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -95,4 +98,46 @@ TEST_F(AccessibleNamesTest, WidgetsNamedByLabelsAreHeardWithoutTheLetter)
     label->setText(QStringLiteral("ホスト(&H):"));
     label->repaint();
     EXPECT_EQ(Heard(field), QStringLiteral("ホスト:"));
+}
+
+// Menu items read as the menu shows them, keep their key and act when pressed.
+TEST_F(AccessibleNamesTest, MenuItemsAreHeardWithoutTheLetter)
+{
+    InstallMnemonicFreeNames();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new QMenuBar;
+    layout->setMenuBar(bar);
+    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* edit = file->addAction(QStringLiteral("コメントを編集(&C)…"));
+    edit->setShortcut(QKeySequence(Qt::Key_F2));
+    int triggered = 0;
+    QObject::connect(edit, &QAction::triggered, [&] { ++triggered; });
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Refresh"));
+    ASSERT_TRUE(ShowAndActivate(&window));
+
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(top && top->childCount() == 1);
+    QAccessibleInterface* fileItem = top->child(0);
+    EXPECT_EQ(fileItem->text(QAccessible::Name), QStringLiteral("ファイル"));
+    EXPECT_EQ(fileItem->role(), QAccessible::MenuItem);
+    EXPECT_EQ(fileItem->parent(), top);
+    ASSERT_EQ(fileItem->childCount(), 1) << "the menu hangs under its item";
+    QAccessibleInterface* menu = fileItem->child(0);
+    ASSERT_TRUE(menu && menu->childCount() == 3);
+    QAccessibleInterface* editItem = menu->child(0);
+    EXPECT_EQ(editItem->text(QAccessible::Name), QStringLiteral("コメントを編集…"));
+    EXPECT_EQ(editItem->role(), QAccessible::MenuItem);
+    EXPECT_EQ(menu->indexOfChild(editItem), 0);
+    ASSERT_TRUE(editItem->actionInterface());
+    EXPECT_EQ(editItem->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList {QKeySequence(Qt::Key_F2).toString(QKeySequence::NativeText)});
+    EXPECT_EQ(editItem->actionInterface()->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    editItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(menu->child(1)->role(), QAccessible::Separator);
+    EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("Refresh"));
+    edit->setEnabled(false);
+    EXPECT_TRUE(editItem->state().disabled);
 }
