@@ -4,6 +4,7 @@
 #include "app/TesselApp.h"
 
 #include "base/Bundle.h"
+#include "base/LocalText.h"
 #include "toolkit/Translations.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     // a theme lookup here would cost every start.
     QApplication::setWindowIcon(QIcon(Bundle::Main().ResourcePath(QStringLiteral("icons/org.tessel.Tessel.svg"))));
     InstallTranslations();
+    UseMainBundleForMessages();
 
     {
         TesselApp tessel(Bundle::Main());

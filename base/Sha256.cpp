@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Sha256.h"
+#include "base/LocalText.h"
 
 #include <QFile>
 #include <algorithm>
@@ -153,7 +154,7 @@ Sha256::FileDigest Sha256::OfFile(const QString& path)
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        result.error = QStringLiteral("not a regular file");
+        result.error = LocalText("NotRegularFile", "not a regular file");
         return result;
     }
     // No bigger than the file (and not cleared): a small profile's check

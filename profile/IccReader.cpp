@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile/IccReader.h"
+#include "base/LocalText.h"
 
 #include "base/FourCharCode.h"
 #include "profile/RegularFile.h"
@@ -32,10 +33,12 @@ bool Holds(QByteArrayView bytes, uint64_t offset, uint64_t length)
     return offset <= uint64_t(bytes.size()) && length <= uint64_t(bytes.size()) - offset;
 }
 
-Result<uint32_t> HeaderWord(QByteArrayView header, qsizetype offset, const char* field)
+// field: the key and English name of the word, worded only on failure.
+Result<uint32_t> HeaderWord(QByteArrayView header, qsizetype offset, const char* fieldKey, const char* field)
 {
     if (!Holds(header, offset, 4))
-        return Failure {QStringLiteral("ICC: header: too short for the %1").arg(QLatin1String(field))};
+        return Failure {
+            LocalText("IccHeaderTooShortFor", "ICC: header: too short for the %1").arg(LocalText(fieldKey, field))};
     return BigEndian32(header, offset);
 }
 
@@ -71,7 +74,8 @@ QString DecodeUtf16BigEndian(QByteArrayView bytes)
 Result<QString> DecodeTextDescription(QByteArrayView element)
 {
     if (element.size() < 12)
-        return Failure {QStringLiteral("ICC: 'desc' element of %1 bytes is too short").arg(element.size())};
+        return Failure {
+            LocalText("IccDescTooShort", "ICC: 'desc' element of %1 bytes is too short").arg(element.size())};
     const uint64_t count = BigEndian32(element, 8);
     const qsizetype available = element.size() - 12;
     return Decode8Bit(element.sliced(12, qsizetype(std::min<uint64_t>(count, uint64_t(available)))));
@@ -81,7 +85,8 @@ Result<QString> DecodeTextDescription(QByteArrayView element)
 Result<QString> DecodeText(QByteArrayView element)
 {
     if (element.size() < 8)
-        return Failure {QStringLiteral("ICC: 'text' element of %1 bytes is too short").arg(element.size())};
+        return Failure {
+            LocalText("IccTextTooShort", "ICC: 'text' element of %1 bytes is too short").arg(element.size())};
     return Decode8Bit(element.sliced(8));
 }
 
@@ -154,8 +159,8 @@ Result<QString> ReadTagText(cmsHPROFILE profile, uint32_t signature, const QStri
     QByteArray element(std::max(size, 0), '\0');
     const cmsInt32Number read = size > 0 ? cmsReadRawTag(profile, tag, element.data(), cmsUInt32Number(size)) : 0;
     if (read <= 0)
-        return Failure {
-            QStringLiteral("ICC: tag '%1': Little CMS cannot read its element").arg(FourCharCodeToString(signature))};
+        return Failure {LocalText("IccTagUnreadable", "ICC: tag '%1': Little CMS cannot read its element")
+                            .arg(FourCharCodeToString(signature))};
     element.truncate(read);
     return DecodeTagText(element, language, country);
 }
@@ -169,9 +174,10 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
 {
     QByteArray header(kIccHeaderSize, Qt::Uninitialized);
     if (fileSize < uint64_t(kIccHeaderSize) || !source(0, header.data(), size_t(kIccHeaderSize)))
-        return Failure {QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(fileSize)};
+        return Failure {LocalText("IccHeaderMissing", "ICC: header: the file's %1 bytes do not hold a 128-byte header")
+                            .arg(fileSize)};
     if (BigEndian32(header, 36) != FourCharCode("acsp"))
-        return Failure {QStringLiteral("ICC: header: no profile signature 'acsp' at byte 36")};
+        return Failure {LocalText("IccNoSignature", "ICC: header: no profile signature 'acsp' at byte 36")};
     auto parsed = ParseIccHeader(header, qint64(std::min<uint64_t>(fileSize, uint64_t(INT64_MAX))));
     if (!parsed)
         return Failure {parsed.reason()};
@@ -184,16 +190,17 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
     if (countEnd <= parsed->size) {
         table.resize(countEnd);
         if (!source(kIccHeaderSize, table.data() + kIccHeaderSize, 4))
-            return Failure {QStringLiteral("ICC: tag table: cannot be read")};
+            return Failure {LocalText("IccTagTableUnreadable", "ICC: tag table: cannot be read")};
         const uint32_t count = BigEndian32(table, kIccHeaderSize);
         if (count > kIccTagLimit)
-            return Failure {QStringLiteral("ICC: tag table: %1 entries, more than a profile holds (%2)")
-                                .arg(count)
-                                .arg(kIccTagLimit)};
+            return Failure {
+                LocalText("IccTagTableTooMany", "ICC: tag table: %1 entries, more than a profile holds (%2)")
+                    .arg(count)
+                    .arg(kIccTagLimit)};
         const uint64_t tableEnd = std::min<uint64_t>(countEnd + uint64_t(count) * 12, parsed->size);
         table.resize(qsizetype(tableEnd));
         if (!source(countEnd, table.data() + countEnd, size_t(tableEnd - countEnd)))
-            return Failure {QStringLiteral("ICC: tag table: cannot be read")};
+            return Failure {LocalText("IccTagTableUnreadable", "ICC: tag table: cannot be read")};
     }
     auto tags = ParseTagTable(table, parsed->size);
     if (!tags)
@@ -202,7 +209,7 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
     SourceStream stream(source, parsed->size);
     ProfileHandle handle(cmsOpenProfileFromIOhandlerTHR(nullptr, &stream.io));
     if (!handle)
-        return Failure {QStringLiteral("ICC: Little CMS does not open the file as a profile")};
+        return Failure {LocalText("IccNotOpened", "ICC: Little CMS does not open the file as a profile")};
     auto description = ReadTagText(handle.get(), FourCharCode("desc"), language, country);
     if (!description)
         return Failure {description.reason()};
@@ -216,14 +223,16 @@ Result<IccFileFacts> ReadIccSource(const ByteSource& source, uint64_t fileSize, 
 
 Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
 {
-    auto size = HeaderWord(header, 0, "profile size");
+    auto size = HeaderWord(header, 0, "IccFieldProfileSize", "profile size");
     if (!size)
         return size;
     // The header and the tag count are the least a profile holds.
     if (*size < kIccHeaderSize + 4)
-        return Failure {QStringLiteral("ICC: header: size %1 is too small for a profile").arg(*size)};
+        return Failure {LocalText("IccSizeTooSmall", "ICC: header: size %1 is too small for a profile").arg(*size)};
     if (qint64(*size) > fileSize)
-        return Failure {QStringLiteral("ICC: header: size %1 exceeds the file's %2 bytes").arg(*size).arg(fileSize)};
+        return Failure {LocalText("IccSizeBeyondFile", "ICC: header: size %1 exceeds the file's %2 bytes")
+                            .arg(*size)
+                            .arg(fileSize)};
     return size;
 }
 
@@ -232,18 +241,24 @@ Result<uint32_t> ParseProfileSize(QByteArrayView header, qint64 fileSize)
 // some writers leave junk there (lcms's own LCMSLABI.ICM).
 Result<uint32_t> ParseProfileVersion(QByteArrayView header)
 {
-    auto version = HeaderWord(header, 8, "profile version");
+    auto version = HeaderWord(header, 8, "IccFieldProfileVersion", "profile version");
     if (!version)
         return version;
     return *version & 0xFFFF0000u;
 }
-Result<uint32_t> ParseDeviceClass(QByteArrayView header) { return HeaderWord(header, 12, "device class"); }
-Result<uint32_t> ParseColorSpace(QByteArrayView header) { return HeaderWord(header, 16, "colour space"); }
+Result<uint32_t> ParseDeviceClass(QByteArrayView header)
+{
+    return HeaderWord(header, 12, "IccFieldDeviceClass", "device class");
+}
+Result<uint32_t> ParseColorSpace(QByteArrayView header)
+{
+    return HeaderWord(header, 16, "IccFieldColourSpace", "colour space");
+}
 
 Result<ProfileDateTime> ParseCreationDate(QByteArrayView header)
 {
     if (!Holds(header, 24, 12))
-        return Failure {QStringLiteral("ICC: header: too short for the creation date")};
+        return Failure {LocalText("IccNoCreationDate", "ICC: header: too short for the creation date")};
     return ProfileDateTime {BigEndian16(header, 24), BigEndian16(header, 26), BigEndian16(header, 28),
                             BigEndian16(header, 30), BigEndian16(header, 32), BigEndian16(header, 34)};
 }
@@ -251,8 +266,8 @@ Result<ProfileDateTime> ParseCreationDate(QByteArrayView header)
 Result<IccHeader> ParseIccHeader(QByteArrayView header, qint64 fileSize)
 {
     if (header.size() < kIccHeaderSize)
-        return Failure {
-            QStringLiteral("ICC: header: the file's %1 bytes do not hold a 128-byte header").arg(header.size())};
+        return Failure {LocalText("IccHeaderMissing", "ICC: header: the file's %1 bytes do not hold a 128-byte header")
+                            .arg(header.size())};
     auto size = ParseProfileSize(header, fileSize);
     if (!size)
         return Failure {size.reason()};
@@ -274,11 +289,12 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
         return offset <= profileSize && length <= profileSize - offset;
     };
     if (!Holds(profile, kIccHeaderSize, 4))
-        return Failure {QStringLiteral("ICC: tag table: no tag count after the header")};
+        return Failure {LocalText("IccNoTagCount", "ICC: tag table: no tag count after the header")};
     const uint32_t count = BigEndian32(profile, kIccHeaderSize);
     if (!Holds(profile, kIccHeaderSize + 4, uint64_t(count) * 12))
-        return Failure {
-            QStringLiteral("ICC: tag table: %1 entries do not fit the profile's %2 bytes").arg(count).arg(profileSize)};
+        return Failure {LocalText("IccTagTableTooLong", "ICC: tag table: %1 entries do not fit the profile's %2 bytes")
+                            .arg(count)
+                            .arg(profileSize)};
 
     std::vector<IccTagEntry> entries;
     entries.reserve(count);
@@ -287,7 +303,8 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
         const IccTagEntry entry {BigEndian32(profile, at), BigEndian32(profile, at + 4), BigEndian32(profile, at + 8)};
         if (!inProfile(entry.offset, entry.size))
             return Failure {
-                QStringLiteral("ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
+                LocalText("IccTagOutside",
+                          "ICC: tag table: tag '%1' at %2 with %3 bytes lies outside the profile's %4 bytes")
                     .arg(FourCharCodeToString(entry.signature))
                     .arg(entry.offset)
                     .arg(entry.size)
@@ -300,17 +317,19 @@ Result<std::vector<IccTagEntry>> ParseTagTable(QByteArrayView table, uint64_t pr
 Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element)
 {
     if (element.size() < 16)
-        return Failure {QStringLiteral("ICC: 'mluc' element of %1 bytes is too short").arg(element.size())};
+        return Failure {
+            LocalText("IccMlucTooShort", "ICC: 'mluc' element of %1 bytes is too short").arg(element.size())};
     const uint32_t count = BigEndian32(element, 8);
     const uint32_t recordSize = BigEndian32(element, 12);
     // A record holds at least language, country, length and offset.
     if (count > 0 && recordSize < 12)
-        return Failure {QStringLiteral("ICC: 'mluc' record size %1 is too small").arg(recordSize)};
+        return Failure {LocalText("IccMlucRecordSize", "ICC: 'mluc' record size %1 is too small").arg(recordSize)};
     if (!Holds(element, 16, uint64_t(count) * recordSize))
-        return Failure {QStringLiteral("ICC: 'mluc' %1 records of %2 bytes do not fit the element's %3 bytes")
-                            .arg(count)
-                            .arg(recordSize)
-                            .arg(element.size())};
+        return Failure {
+            LocalText("IccMlucRecordsTooLong", "ICC: 'mluc' %1 records of %2 bytes do not fit the element's %3 bytes")
+                .arg(count)
+                .arg(recordSize)
+                .arg(element.size())};
 
     std::vector<MlucRecord> records;
     records.reserve(count);
@@ -323,7 +342,8 @@ Result<std::vector<MlucRecord>> ParseMlucRecords(QByteArrayView element)
         record.offset = BigEndian32(element, at + 8);
         if (!Holds(element, record.offset, record.length))
             return Failure {
-                QStringLiteral("ICC: 'mluc' record %1 points at %2 bytes from %3, outside the element's %4 bytes")
+                LocalText("IccMlucRecordOutside",
+                          "ICC: 'mluc' record %1 points at %2 bytes from %3, outside the element's %4 bytes")
                     .arg(i)
                     .arg(record.length)
                     .arg(record.offset)
@@ -354,7 +374,7 @@ int ChooseMlucRecord(const std::vector<MlucRecord>& records, const QString& lang
 Result<QString> DecodeTagText(QByteArrayView element, const QString& language, const QString& country)
 {
     if (element.size() < 4)
-        return Failure {QStringLiteral("ICC: tag element of %1 bytes has no type").arg(element.size())};
+        return Failure {LocalText("IccNoType", "ICC: tag element of %1 bytes has no type").arg(element.size())};
     switch (BigEndian32(element, 0)) {
     case FourCharCode("desc"): return DecodeTextDescription(element);
     case FourCharCode("text"): return DecodeText(element);

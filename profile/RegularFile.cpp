@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile/RegularFile.h"
+#include "base/LocalText.h"
 
 #include <QFile>
 #include <cerrno>
@@ -12,12 +13,13 @@ RegularFile::RegularFile(const QString& path)
 {
     mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (mFd < 0) {
-        mError = QStringLiteral("ICC: cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        mError = LocalText("IccCannotOpen", "ICC: cannot open %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     struct stat info {};
     if (::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        mError = QStringLiteral("ICC: %1 is not a regular file").arg(path);
+        mError = LocalText("IccNotRegularFile", "ICC: %1 is not a regular file").arg(path);
         ::close(mFd);
         mFd = -1;
         return;

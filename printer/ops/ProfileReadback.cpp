@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/ops/ProfileReadback.h"
+#include "base/LocalText.h"
 
 #include "base/TickClock.h"
 #include "printer/PrinterConnection.h"
@@ -293,19 +294,20 @@ PJLUploadReply PJLUpload(PrinterConnection& connection, const QByteArray& name, 
 QString StoredProfile::Explanation() const
 {
     switch (outcome) {
-    case kRead: return QStringLiteral("read back");
+    case kRead: return LocalText("ReadbackRead", "read back");
     case kNoAnswer:
-        return QStringLiteral("reading %1 back failed: %2").arg(QString::fromUtf8(name), PrinterStatusToString(status));
+        return LocalText("ReadbackFailed", "reading %1 back failed: %2")
+            .arg(QString::fromUtf8(name), PrinterStatusToString(status));
     case kNotListed:
         return printerSaid.isEmpty()
-            ? QStringLiteral("the printer does not list the file %1").arg(QString::fromUtf8(name))
-            : QStringLiteral("the printer does not list the file %1 (it said: %2)")
+            ? LocalText("ReadbackNotListed", "the printer does not list the file %1").arg(QString::fromUtf8(name))
+            : LocalText("ReadbackNotListedSaid", "the printer does not list the file %1 (it said: %2)")
                   .arg(QString::fromUtf8(name), printerSaid);
     case kRefused:
-        return QStringLiteral("the printer refused to read %1 back (it said: %2)")
+        return LocalText("ReadbackRefused", "the printer refused to read %1 back (it said: %2)")
             .arg(QString::fromUtf8(name), printerSaid);
     case kNotAProfile:
-        return QStringLiteral("what the printer sent for %1 is not the stored profile: %2")
+        return LocalText("ReadbackNotAProfile", "what the printer sent for %1 is not the stored profile: %2")
             .arg(QString::fromUtf8(name), problem);
     }
     return {};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/workflow/KeepFolder.h"
+#include "base/LocalText.h"
 
 #include "printer/PrinterConnection.h"
 #include "profile/ColorProfile.h"
@@ -21,10 +22,11 @@ QString Which(ZanType kind, uint32_t id) { return QStringLiteral("%1 %2").arg(Ba
 QString KeptProfile::Explanation() const
 {
     switch (outcome) {
-    case kKept: return QStringLiteral("kept in %1").arg(file);
+    case kKept: return LocalText("KeptIn", "kept in %1").arg(file);
     case kNotRead:
-        return noCatalogue ? QStringLiteral("the printer's catalogue could not be read") : stored.Explanation();
-    case kNotWritten: return QStringLiteral("cannot keep it in %1: %2").arg(folder, error);
+        return noCatalogue ? LocalText("KeepNoCatalogue", "the printer's catalogue could not be read")
+                           : stored.Explanation();
+    case kNotWritten: return LocalText("KeepCannotWrite", "cannot keep it in %1: %2").arg(folder, error);
     }
     return {};
 }
@@ -49,7 +51,7 @@ QString KeepFolder::Prepare()
     if (mDated) {
         const QString parent = DefaultParent();
         if (!QDir().mkpath(parent))
-            return QStringLiteral("cannot make the folder %1").arg(parent);
+            return LocalText("KeepCannotMakeFolder", "cannot make the folder %1").arg(parent);
         // mkdir fails on a name that exists, so two runs in the same second
         // never share a folder.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
@@ -61,17 +63,18 @@ QString KeepFolder::Prepare()
             }
         }
         if (!mPrepared)
-            return QStringLiteral("cannot make a new folder in %1").arg(parent);
+            return LocalText("KeepCannotMakeNewFolder", "cannot make a new folder in %1").arg(parent);
         return {};
     }
 
     if (PrepareBackupFolder(mPath).isEmpty())
-        return QStringLiteral("cannot make or write into the folder");
+        return LocalText("KeepCannotWriteFolder", "cannot make or write into the folder");
     // A folder that holds a backup already keeps what it holds.
     if (QFileInfo::exists(QDir(mPath).filePath(QLatin1String(kManifestFileName)))) {
         std::vector<BackupEntry> entries;
         if (ReadBackup(mPath, entries))
-            return QStringLiteral("it holds a %1 that restore cannot read").arg(QLatin1String(kManifestFileName));
+            return LocalText("KeepUnreadableManifest", "it holds a %1 that restore cannot read")
+                .arg(QLatin1String(kManifestFileName));
         for (const BackupEntry& entry : entries) {
             BackedUpProfile profile;
             profile.kind = entry.kind;
@@ -138,7 +141,7 @@ KeptProfile KeepFolder::Keep(PrinterConnection& connection, const ColorProfile& 
     kept.folder = mPath;
     if (std::any_of(mProfiles.begin(), mProfiles.end(),
                     [&](const BackedUpProfile& p) { return p.kind == kept.kind && p.id == kept.id; })) {
-        kept.error = QStringLiteral("it already holds a kept profile %1").arg(Which(kept.kind, kept.id));
+        kept.error = LocalText("KeepAlreadyHolds", "it already holds a kept profile %1").arg(Which(kept.kind, kept.id));
         return kept;
     }
     if (mPrinterName.isEmpty())

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printer/workflow/PrinterBackup.h"
+#include "base/LocalText.h"
 
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnection.h"
@@ -530,7 +531,7 @@ QString ReadManifestText(const QString& path, QByteArray& text)
     if (::fstat(fd, &info) != 0)
         reason = QString::fromLocal8Bit(std::strerror(errno));
     else if (!S_ISREG(info.st_mode))
-        reason = QStringLiteral("not a regular file");
+        reason = LocalText("NotRegularFile", "not a regular file");
     else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         reason = file.errorString();
     if (reason.isEmpty()) {

@@ -4,6 +4,7 @@
 // "-" for a list on standard input and repeated options. None of these
 // lines reaches a printer: each is refused or answered before a link opens.
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,6 +189,54 @@ TEST(CommandLineTest, HelpAndUsageErrorsReadInJapanese)
     EXPECT_EQ(error.exitCode, 1);
     EXPECT_TRUE(error.err.contains("--id が 2 回指定されています")) << error.err.constData();
     EXPECT_EQ(QJsonDocument::fromJson(error.out).object().value("code"), "bad-arguments") << "codes stay English";
+}
+
+// The ICC reader's and the backup check's own words, not only tesselctl's.
+TEST(CommandLineTest, ReaderAndBackupMessagesReadInJapanese)
+{
+    const QString japanese = QStringLiteral("ja_JP.UTF-8");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile bad(dir.filePath("bad.icc"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(200, 'x'));
+    bad.close();
+    QDir(dir.path()).mkdir("backup");
+    QFile manifest(dir.filePath("backup/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"printer": "x", "profiles": [{"kind": "rgb"}]})");
+    manifest.close();
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* english;
+        const char* heard;
+    } kCases[] = {
+        {"a file that is no profile",
+         {"inspect", bad.fileName()},
+         "no profile signature 'acsp' at byte 36",
+         "36 バイト目にプロファイルの署名 'acsp' がありません"},
+        {"a folder given as a profile",
+         {"inspect", dir.path()},
+         "is not a regular file",
+         "は通常のファイルではありません"},
+        {"a malformed backup",
+         {"restore", "-p", kHost, dir.filePath("backup")},
+         "manifest entry 1 is incomplete or malformed",
+         "一覧の項目 1 が不完全か、形式が正しくありません"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CtlRun english = Tesselctl(c.arguments);
+        EXPECT_TRUE((english.out + english.err).contains(c.english))
+            << english.out.constData() << english.err.constData();
+        const CtlRun heard = Tesselctl(c.arguments, {}, japanese);
+        EXPECT_EQ(heard.exitCode, english.exitCode);
+        EXPECT_TRUE((heard.out + heard.err).contains(c.heard)) << heard.out.constData() << heard.err.constData();
+    }
+    const CtlRun json = Tesselctl({"inspect", bad.fileName(), "--json"}, {}, japanese);
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object().value("code"), "not-a-profile") << "codes stay English";
 }
 
 TEST(CommandLineTest, ReadmeCommandTableIsTheHelpsList)

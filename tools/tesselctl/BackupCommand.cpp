@@ -35,7 +35,7 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
 {
     const QString folder = PrepareBackupFolder(dir);
     if (folder.isEmpty()) {
-        PrintError(QStringLiteral("tesselctl %1: cannot write into the folder \"%2\"\n").arg(command, PlainText(dir)));
+        PrintError(TextLine("CtlBackupCannotWriteFolder").arg(command, PlainText(dir)));
         return kExitBadArguments;
     }
 
@@ -73,18 +73,14 @@ int BackUpPrinter(const QString& command, const PrinterTarget& source, const QSt
         break;
     case BackupReport::kNotAllRead: status = kExitPrinterRefused; break;
     case BackupReport::kWriteFailed:
-        PrintError(QStringLiteral("tesselctl %1: cannot write \"%2\": %3\n")
-                       .arg(command, PlainText(report.failedPath), report.writeError));
+        PrintError(TextLine("CtlBackupCannotWrite").arg(command, PlainText(report.failedPath), report.writeError));
         status = kExitBadArguments;
         break;
     }
     if (status != kExitDone) {
         // The temporary files went with the report: the folder is as it was.
         if (!report.failures.empty())
-            PrintError(QStringLiteral("tesselctl %1: no backup written; %2 of %3 profiles could not be read back\n")
-                           .arg(command)
-                           .arg(report.failures.size())
-                           .arg(report.records));
+            PrintError(TextLine("CtlBackupNotWritten").arg(command).arg(report.failures.size()).arg(report.records));
         return status;
     }
 

@@ -272,6 +272,8 @@ const std::vector<ExitStatusSpec>& ExitStatuses()
 
 QString Text(const char* key) { return Bundle::Main().CopyLocalizedString(QString::fromLatin1(key)); }
 
+QString TextLine(const char* key) { return Text(key) + QLatin1Char('\n'); }
+
 int UsageError(const QString& command, const QString& message)
 {
     const QString program = command.isEmpty() ? QStringLiteral("tesselctl") : QStringLiteral("tesselctl ") + command;

@@ -102,6 +102,8 @@ private:
 
 // A localised text of the string tables.
 QString Text(const char* key);
+// The same as a line of its own, for standard error.
+QString TextLine(const char* key);
 
 // Prints "tesselctl CMD: message (see tesselctl CMD --help)" on standard
 // error, notes it for JSON and returns kExitBadArguments: the one form of

@@ -29,45 +29,30 @@ QString Which(ZanType kind, uint32_t id) { return QStringLiteral("%1 %2").arg(Ki
 void PrintProblem(const QString& command, const BackupProblem& problem)
 {
     const QString which = Which(problem.kind, problem.id);
-    const QString where = QStringLiteral("manifest entry %1").arg(problem.entry);
+    const QString where = Text("CtlManifestEntry").arg(problem.entry);
     QString message;
     switch (problem.what) {
     case BackupProblem::kNone: return;
     case BackupProblem::kManifestUnreadable:
-        message = QStringLiteral("cannot read \"%1\"").arg(PlainText(problem.path));
+        message = Text("CtlManifestUnreadable").arg(PlainText(problem.path));
         break;
-    case BackupProblem::kNotAManifest:
-        message = QStringLiteral("\"%1\" is not a backup manifest").arg(PlainText(problem.path));
-        break;
-    case BackupProblem::kMalformedEntry: message = QStringLiteral("%1 is incomplete or malformed").arg(where); break;
+    case BackupProblem::kNotAManifest: message = Text("CtlNotAManifest").arg(PlainText(problem.path)); break;
+    case BackupProblem::kMalformedEntry: message = Text("CtlEntryMalformed").arg(where); break;
     case BackupProblem::kNumberOutOfRange:
-        message = QStringLiteral("%1: the profile number must be 1 to %2, not %3")
-                      .arg(where)
-                      .arg(TesselInfo::GetProfileIDMax())
-                      .arg(problem.number);
+        message = Text("CtlEntryNumber").arg(where).arg(TesselInfo::GetProfileIDMax()).arg(problem.number);
         break;
-    case BackupProblem::kListedTwice: message = QStringLiteral("%1: %2 is listed twice").arg(where, which); break;
-    case BackupProblem::kCommentTooLong:
-        message = QStringLiteral("%1: a comment holds at most %2 characters").arg(which).arg(kCommentLimit);
-        break;
-    case BackupProblem::kFileOutside:
-        message = QStringLiteral("%1: the file \"%2\" is not a file inside the backup folder")
-                      .arg(which, PlainText(problem.file));
-        break;
+    case BackupProblem::kListedTwice: message = Text("CtlEntryTwice").arg(where, which); break;
+    case BackupProblem::kCommentTooLong: message = Text("CtlEntryCommentLong").arg(which).arg(kCommentLimit); break;
+    case BackupProblem::kFileOutside: message = Text("CtlEntryOutside").arg(which, PlainText(problem.file)); break;
     case BackupProblem::kFileUnreadable:
-        message = QStringLiteral("%1: cannot read \"%2\"").arg(which, PlainText(problem.path));
+        message = Text("CtlEntryUnreadable").arg(which, PlainText(problem.path));
         break;
-    case BackupProblem::kFileChanged:
-        message = QStringLiteral("%1: \"%2\" is not the file that was backed up (its size or checksum differs)")
-                      .arg(which, PlainText(problem.path));
-        break;
+    case BackupProblem::kFileChanged: message = Text("CtlEntryChanged").arg(which, PlainText(problem.path)); break;
     case BackupProblem::kProfileNotUsable:
         PrintError(QStringLiteral("tesselctl %1: %2: ").arg(command, which));
         PrintAlert("ProfileError", "ProfileErrorDesc");
         return;
-    case BackupProblem::kKindNotOffered:
-        message = QStringLiteral("%1: this profile cannot be stored as %2").arg(which, KindWord(problem.kind));
-        break;
+    case BackupProblem::kKindNotOffered: message = Text("CtlEntryKind").arg(which, KindWord(problem.kind)); break;
     }
     if (!problem.reason.isEmpty()
         && (problem.what == BackupProblem::kManifestUnreadable || problem.what == BackupProblem::kFileUnreadable))
@@ -107,16 +92,8 @@ void PrintRestoreFailure(const QString& command, const RestoreResult& result, co
     case RestoreResult::kReplaced:
     case RestoreResult::kNotTried:
     case RestoreResult::kNotRead: return;
-    case RestoreResult::kSkipped:
-        PrintError(QStringLiteral("tesselctl %1: %2 skipped: the printer already stores a profile under that "
-                                  "number (--replace replaces it)\n")
-                       .arg(command, which));
-        return;
-    case RestoreResult::kNotConfirmed:
-        PrintError(QStringLiteral("tesselctl %1: %2 was stored whole, but the printer's list could not be read "
-                                  "to confirm it\n")
-                       .arg(command, which));
-        return;
+    case RestoreResult::kSkipped: PrintError(TextLine("CtlRestoreSkipped").arg(command, which)); return;
+    case RestoreResult::kNotConfirmed: PrintError(TextLine("CtlRestoreNotConfirmed").arg(command, which)); return;
     case RestoreResult::kFailed: break;
     }
     PrintError(QStringLiteral("tesselctl %1: %2:\n").arg(command, which));
@@ -125,9 +102,9 @@ void PrintRestoreFailure(const QString& command, const RestoreResult& result, co
     if (result.outcome != WorkflowOutcome::kFileUnreadable)
         PrintAlert(alert.titleKey, alert.descriptionKey);
     else if (!path.isEmpty())
-        PrintError(QStringLiteral("\"%1\" changed while it was read\n").arg(PlainText(path)));
+        PrintError(TextLine("CtlChangedWhileRead").arg(PlainText(path)));
     else
-        PrintError(QStringLiteral("the profile changed while it was sent\n"));
+        PrintError(TextLine("CtlChangedWhileSent"));
 }
 
 void PrintNotTried(const QString& command, const std::vector<RestoreResult>& results)
@@ -135,10 +112,7 @@ void PrintNotTried(const QString& command, const std::vector<RestoreResult>& res
     const auto untried = std::count_if(results.begin(), results.end(),
                                        [](const RestoreResult& r) { return r.status == RestoreResult::kNotTried; });
     if (untried > 0)
-        PrintError(QStringLiteral("tesselctl %1: %2 of %3 profiles not tried: the printer stopped answering\n")
-                       .arg(command)
-                       .arg(untried)
-                       .arg(results.size()));
+        PrintError(TextLine("CtlNotTriedStopped").arg(command).arg(untried).arg(results.size()));
 }
 
 // Where the profiles this run replaced are kept, and by name each one that

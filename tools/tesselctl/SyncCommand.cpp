@@ -82,12 +82,12 @@ QString StepCode(const SyncStep& step)
 QString StepMessage(const SyncStep& step)
 {
     if (step.result == SyncStepResult::kNotTried)
-        return QStringLiteral("not tried: an earlier step failed");
+        return Text("CtlSyncNotTried");
     if (step.result != SyncStepResult::kFailed)
         return {};
     QString message = OutcomeMessageText(step.outcome);
     if (message.isEmpty() && step.entry)
-        message = QStringLiteral("\"%1\" changed while it was read").arg(PlainText(step.entry->path));
+        message = Text("CtlChangedWhileRead").arg(PlainText(step.entry->path));
     const QString folder = step.kept.ok() ? step.kept.folder : QString();
     QString more;
     switch (step.outcome.what) {
@@ -147,7 +147,7 @@ QString Summary(const QString& printer, const SyncPlan& plan, bool dryRun)
         + counts[int(SyncAction::kComment)] + counts[int(SyncAction::kDelete)];
     QStringList parts;
     if (changes == 0) {
-        parts << QStringLiteral("nothing to change");
+        parts << Text("CtlSyncNothing");
     } else {
         QStringList kinds;
         for (const SyncAction action :
@@ -157,22 +157,17 @@ QString Summary(const QString& printer, const SyncPlan& plan, bool dryRun)
         }
         const QString what = kinds.join(QStringLiteral(", "));
         if (dryRun && failed == 0)
-            parts << QStringLiteral("would change %1 (%2)").arg(changes).arg(what);
+            parts << Text("CtlSyncWouldChange").arg(changes).arg(what);
         else if (failed == 0 && notTried == 0)
-            parts << QStringLiteral("changed %1 (%2)").arg(changes).arg(what);
+            parts << Text("CtlSyncChanged").arg(changes).arg(what);
         else
-            parts << QStringLiteral("%1 of %2 changes done (%3), %4 failed, %5 not tried")
-                         .arg(done)
-                         .arg(changes)
-                         .arg(what)
-                         .arg(failed)
-                         .arg(notTried);
+            parts << Text("CtlSyncPartly").arg(done).arg(changes).arg(what).arg(failed).arg(notTried);
     }
-    parts << QStringLiteral("%1 kept").arg(counts[int(SyncAction::kKeep)]);
+    parts << Text("CtlSyncKept").arg(counts[int(SyncAction::kKeep)]);
     if (counts[int(SyncAction::kExtra)])
-        parts << QStringLiteral("%1 extra left alone (--prune deletes them)").arg(counts[int(SyncAction::kExtra)]);
+        parts << Text("CtlSyncExtra").arg(counts[int(SyncAction::kExtra)]);
     return QStringLiteral("sync %1%2: %3\n")
-        .arg(PlainText(printer), dryRun ? QStringLiteral(" (dry run)") : QString(), parts.join(QStringLiteral(", ")));
+        .arg(PlainText(printer), dryRun ? Text("CtlSyncDryRun") : QString(), parts.join(QStringLiteral(", ")));
 }
 
 QJsonObject StepJson(const SyncStep& step)
@@ -256,11 +251,9 @@ int Sync(const CommandArguments& given)
             ReadBackup(QDir(arguments.dir).absolutePath(), entries, ManifestRules::kHandWrittenAllowed)) {
         PrintBackupProblem(QStringLiteral("sync"), problem);
         NoteOutcome(kExitBadArguments, QStringLiteral("bad-arguments"),
-                    problem.entry > 0 ? QStringLiteral("the folder cannot be synced: manifest entry %1 (%2 %3)")
-                                            .arg(problem.entry)
-                                            .arg(KindWord(problem.kind))
-                                            .arg(problem.id)
-                                      : QStringLiteral("the folder holds no usable manifest"));
+                    problem.entry > 0
+                        ? Text("CtlSyncBadEntry").arg(problem.entry).arg(KindWord(problem.kind)).arg(problem.id)
+                        : Text("CtlSyncNoManifest"));
         return giveUp(kExitBadArguments);
     }
     PrinterSession session(arguments.target);

@@ -3,6 +3,8 @@
 
 #include "Command.h"
 
+#include "base/LocalText.h"
+
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
@@ -10,5 +12,6 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tesselctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
+    UseMainBundleForMessages();
     return RunCommandLine(application.arguments().mid(1));
 }
