@@ -3,6 +3,7 @@
 
 #include "base/Bundle.h"
 #include "toolkit/CarbonWindow.h"
+#include "toolkit/NibLoader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -166,6 +167,7 @@ QMessageBox* CarbonAlert::CreateMessageBox() const
         if (b.number == mCancelButton)
             box->setEscapeButton(button);
     }
+    ShareStandardButtonIcons(box);
     return box;
 }
 

@@ -38,6 +38,8 @@ QStyle* IconStyle(const QWidget* box, QString& sheets)
     return ownStyle ? nullptr : QApplication::style();
 }
 
+} // namespace
+
 // The style makes a new icon for every standard button, and the pixmap cache
 // keys each drawn icon by its instance: a dialog opened again and again would
 // add entries until the cache's limit. One icon per kind of button, for each
@@ -69,8 +71,6 @@ void ShareStandardButtonIcons(QWidget* window)
         }
     }
 }
-
-} // namespace
 
 Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowName)
 {

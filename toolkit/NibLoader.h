@@ -15,3 +15,8 @@ Result<QWidget*> LoadWindowFromNib(const Bundle& bundle, const QString& nibName,
 
 // The same from a .ui file at path.
 Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowName);
+
+// Standard buttons of every box in window take the icon an earlier window
+// drawn alike gave theirs: each drawn icon keeps an entry in the pixmap
+// cache, and a new icon in every dialog or alert would add one each time.
+void ShareStandardButtonIcons(QWidget* window);

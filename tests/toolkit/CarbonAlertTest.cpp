@@ -173,3 +173,22 @@ TEST_F(CarbonAlertTest, AResponderAnswersInsteadOfAPerson)
 }
 
 } // namespace
+
+// Every alert's standard buttons drawn with one icon per kind: a new icon in
+// each would leave its pixmaps in the pixmap cache.
+TEST_F(CarbonAlertTest, StandardButtonsOfEveryAlertShareOneIconPerKind)
+{
+    const ScopedButtonIconsStyle buttonIcons;
+    CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("NoHelpError"), QString(), &ShippedBundle());
+    alert.SetCancelButtonText(CarbonAlert::ButtonText::Standard());
+    std::unique_ptr<QMessageBox> first(alert.CreateMessageBox());
+    std::unique_ptr<QMessageBox> second(alert.CreateMessageBox());
+    for (const int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        QAbstractButton* firstButton = ButtonNumbered(first.get(), number);
+        QAbstractButton* secondButton = ButtonNumbered(second.get(), number);
+        ASSERT_TRUE(firstButton && secondButton);
+        ASSERT_FALSE(firstButton->icon().isNull());
+        EXPECT_EQ(firstButton->icon().cacheKey(), secondButton->icon().cacheKey());
+    }
+}

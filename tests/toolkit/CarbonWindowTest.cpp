@@ -13,10 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QStyleFactory>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -500,21 +497,7 @@ TEST_F(CarbonWindowTest, AttachedMenusSendTheirCommands)
 // sheet gives each load a style of its own, which must not defeat the sharing.
 TEST_F(CarbonWindowTest, StandardButtonsOfEveryLoadShareOneIconPerKind)
 {
-    // The offscreen platform's theme gives its buttons no icons; a desktop's does.
-    class ButtonIconsStyle final : public QProxyStyle {
-    public:
-        using QProxyStyle::QProxyStyle;
-        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                      QStyleHintReturn* returned) const override
-        {
-            if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
-                return 1;
-            return QProxyStyle::styleHint(hint, option, widget, returned);
-        }
-    };
-    const QString previousStyle = QApplication::style()->name();
-    QApplication::setStyle(new ButtonIconsStyle(QStyleFactory::create(previousStyle)));
-    const auto restore = qScopeGuard([&] { QApplication::setStyle(previousStyle); });
+    const ScopedButtonIconsStyle buttonIcons;
 
     for (const char* name : {"ButtonBoxDialog", "StyledButtonBoxDialog"}) {
         SCOPED_TRACE(name);

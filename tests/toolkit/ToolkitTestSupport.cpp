@@ -5,8 +5,33 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QProxyStyle>
 #include <QSettings>
+#include <QStyleFactory>
 #include <QWidget>
+
+namespace {
+
+class ButtonIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+} // namespace
+
+ScopedButtonIconsStyle::ScopedButtonIconsStyle() : mPreviousStyle(QApplication::style()->name())
+{
+    QApplication::setStyle(new ButtonIconsStyle(QStyleFactory::create(mPreviousStyle)));
+}
+
+ScopedButtonIconsStyle::~ScopedButtonIconsStyle() { QApplication::setStyle(mPreviousStyle); }
 
 void EnsureTestApplication()
 {

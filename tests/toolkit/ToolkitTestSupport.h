@@ -23,6 +23,19 @@ void ProcessPendingEvents();
 // never by sleeping) until Qt agrees; false when it never became active.
 bool ShowAndActivate(QWidget* window);
 
+// While it lives, the application's style gives standard buttons icons, as
+// a desktop's does; the offscreen platform's theme gives them none.
+class ScopedButtonIconsStyle {
+public:
+    ScopedButtonIconsStyle();
+    ~ScopedButtonIconsStyle();
+    ScopedButtonIconsStyle(const ScopedButtonIconsStyle&) = delete;
+    ScopedButtonIconsStyle& operator=(const ScopedButtonIconsStyle&) = delete;
+
+private:
+    QString mPreviousStyle;
+};
+
 // A fixture with the application, and user preferences pointed at a fresh
 // temporary folder so that no test touches the real configuration folder.
 class ToolkitTest : public ::testing::Test {
