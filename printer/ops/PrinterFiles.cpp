@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -80,10 +81,12 @@ void SwapPairs(const char* in, char* out, qsizetype count)
 // The blocks of a download, each in a slot with room for the framing
 // around it: headRoom bytes before the block (the UEL and the command line
 // ride on the first) and tailRoom after it (the closing UEL on the last).
-// A download of more than one block is filled on a worker thread one block
-// ahead of the sending, so that reading the file (and checking its digest)
-// overlaps the kernel's work on the block before; alone, the two took turns
-// and the file's read was a fifth of the upload's time.
+// A download of more than one block is filled on a worker thread a few
+// blocks ahead of the sending, so that reading the file (and checking its
+// digest) overlaps the kernel's work on the blocks before; alone, the two
+// took turns and the file's read was a fifth of the upload's time. (The
+// send then copies bytes another core wrote, which costs a little more
+// than the read it overlaps saves on a fully loaded machine.)
 class DownloadBlocks {
 public:
     using Fill = std::function<bool(qsizetype at, qsizetype count, char* out)>;
@@ -95,8 +98,14 @@ public:
         const qsizetype slotSize = headRoom + std::min(size, blockSize) + tailRoom;
         for (int slot = 0; slot < (mCount > 1 ? kSlots : 1); ++slot)
             mSlots[slot].reset(new char[size_t(slotSize)]);
-        if (mCount > 1)
-            mWorker = std::thread([this] { Run(); });
+        if (mCount > 1) {
+            try {
+                mWorker = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had (a process at its limit): the blocks
+                // are filled in turn with the sending, as they went before.
+            }
+        }
     }
     ~DownloadBlocks()
     {
@@ -106,7 +115,7 @@ public:
             const std::lock_guard lock(mMutex);
             mStop = true;
         }
-        mChanged.notify_all();
+        mRoom.notify_one();
         mWorker.join();
     }
     DownloadBlocks(const DownloadBlocks&) = delete;
@@ -125,7 +134,11 @@ public:
         if (!mWorker.joinable())
             return mFill(At(index), Length(index), slot + mHeadRoom) ? slot : nullptr;
         std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [&] { return mFilled > index || mFailed; });
+        if (mFilled <= index && !mFailed) {
+            mSenderWaits = true;
+            mReady.wait(lock, [&] { return mFilled > index || mFailed; });
+            mSenderWaits = false;
+        }
         if (mFilled > index)
             return slot;
         if (mError)
@@ -137,22 +150,33 @@ public:
     {
         if (!mWorker.joinable())
             return;
+        bool wake = false;
         {
             const std::lock_guard lock(mMutex);
             mReleased = index + 1;
+            wake = mFillerWaits && mFilled - mReleased <= kSlots / 2;
         }
-        mChanged.notify_all();
+        if (wake)
+            mRoom.notify_one();
     }
 
 private:
-    static constexpr int kSlots = 2;
+    // A megabyte ahead: enough that a filler the scheduler keeps waiting
+    // does not hold the sending up; more only adds fresh pages to fault in.
+    static constexpr int kSlots = 4;
 
     void Run()
     {
         for (qsizetype index = 0; index < mCount; ++index) {
             {
+                // Full: the filler waits until half the slots are free, so
+                // that it is woken once for several blocks, not for each.
                 std::unique_lock lock(mMutex);
-                mChanged.wait(lock, [&] { return mStop || index - mReleased < kSlots; });
+                if (index - mReleased >= kSlots) {
+                    mFillerWaits = true;
+                    mRoom.wait(lock, [&] { return mStop || index - mReleased <= kSlots / 2; });
+                    mFillerWaits = false;
+                }
                 if (mStop)
                     return;
             }
@@ -163,6 +187,7 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
+            bool wake = false;
             {
                 const std::lock_guard lock(mMutex);
                 if (ok)
@@ -171,8 +196,10 @@ private:
                     mFailed = true;
                     mError = error;
                 }
+                wake = mSenderWaits;
             }
-            mChanged.notify_all();
+            if (wake)
+                mReady.notify_one();
             if (!ok)
                 return;
         }
@@ -185,7 +212,10 @@ private:
     const qsizetype mCount;
     std::unique_ptr<char[]> mSlots[kSlots];
     std::mutex mMutex;
-    std::condition_variable mChanged;
+    std::condition_variable mReady; // for the sender: a block was filled
+    std::condition_variable mRoom; // for the filler: slots were sent
+    bool mSenderWaits = false;
+    bool mFillerWaits = false;
     qsizetype mFilled = 0; // blocks ready, in order
     qsizetype mReleased = 0; // blocks sent
     bool mFailed = false;
