@@ -133,7 +133,8 @@ void TesselApp::Initialize()
     theApp = this;
     InitSystem();
     InstallHandlers();
-    InitMenus();
+    // The menus wait for the main window that carries them: a first start
+    // paints its chooser without them.
     InitHelp();
 }
 
@@ -155,6 +156,15 @@ void TesselApp::InstallHandlers()
 }
 
 void TesselApp::InstallApplicationEventHandlers() { CarbonApplication::SetCurrent(this); }
+
+QMenuBar* TesselApp::GetMenuBar()
+{
+    if (!mMenusLoaded) {
+        mMenusLoaded = true;
+        InitMenus();
+    }
+    return mMenuBar;
+}
 
 void TesselApp::InitMenus()
 {
@@ -206,6 +216,20 @@ void TesselApp::InitWindows()
 {
     if (mMainWindow)
         return;
+    // The restore is a printer flow like any other: without a reset first,
+    // its first wait would show the progress window at once, on every start.
+    ProgressDialogReset();
+    // Makes the main window when a printer is saved; the chooser of a first
+    // start paints first and has it made after.
+    LoadPreferences();
+    if (!mPrinterReady && !mRestoring)
+        ChoosePrinter();
+}
+
+void TesselApp::CreateMainWindow()
+{
+    if (mMainWindow)
+        return;
     mMainWindow = new TesselWindow(mBundle, QStringLiteral("Main"), QStringLiteral("Main"));
     // The menu's add flow picks its file in the profile chooser with its preview.
     const Bundle& bundle = mBundle;
@@ -217,7 +241,7 @@ void TesselApp::InitWindows()
             return QString();
         return file;
     });
-    if (QWidget* window = mMainWindow->GetWindowRef(); window && mMenuBar) {
+    if (QWidget* window = mMainWindow->GetWindowRef(); window && GetMenuBar()) {
         if (auto* main = qobject_cast<QMainWindow*>(window))
             main->setMenuBar(mMenuBar);
         else if (QLayout* layout = window->layout())
@@ -227,12 +251,6 @@ void TesselApp::InitWindows()
     }
     // Profiles dropped on the window queue like files handed over.
     mMainWindow->SetFilesDroppedHandler([this](const QStringList& paths) { HandleVantrelEvent(paths); });
-    // The restore is a printer flow like any other: without a reset first,
-    // its first wait would show the progress window at once, on every start.
-    ProgressDialogReset();
-    LoadPreferences();
-    if (!mPrinterReady && !mRestoring)
-        ChoosePrinter();
 }
 
 void TesselApp::ShowMainWindow()
@@ -261,6 +279,7 @@ void TesselApp::LoadPreferences()
     const QByteArray utf8 = address.toUtf8();
     if ((connectionType != kConnectionTCP && connectionType != kConnectionUSB) || utf8.size() > kMaxAddressBytes)
         return;
+    CreateMainWindow();
 
     if (mLaunchByVantrel) {
         // A hand-off shows no main window: the edit dialog needs the list first.
@@ -319,6 +338,12 @@ void TesselApp::ChoosePrinter()
     if (mMainWindow)
         mMainWindow->Hide();
     chooser->Show();
+    // First start: the main window is made once the chooser is on the screen.
+    if (!mMainWindow)
+        new FirstPaintWatcher(chooser->GetWindowRef(), [this] {
+            if (!mQuitting)
+                CreateMainWindow();
+        });
 
     for (;;) {
         if (CarbonModalDialog::RunCarbonModalDialog(chooser.get()) || mQuitting) {
@@ -329,6 +354,7 @@ void TesselApp::ChoosePrinter()
                 QuitApplicationEventLoop();
             break;
         }
+        CreateMainWindow();
         // The window lets go of the old connection before it is destroyed.
         if (mMainWindow)
             mMainWindow->SetConnection(nullptr);

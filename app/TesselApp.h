@@ -79,7 +79,8 @@ public:
 
     TesselWindow* GetMainWindow() const { return mMainWindow; }
     PrinterConnection* GetConnection() const { return mConnection.get(); }
-    QMenuBar* GetMenuBar() const { return mMenuBar; }
+    // Loaded from "Menus" when first asked for (the main window carries it).
+    QMenuBar* GetMenuBar();
     bool IsPrinterReady() const { return mPrinterReady; }
     bool IsDone() const { return mDone; }
     bool IsQuitting() const { return mQuitting; }
@@ -95,6 +96,8 @@ private:
     void InitMenus();
     void InitHelp();
     void InitWindows();
+    // Makes the main window, hidden, with its menu bar, when there is none yet.
+    void CreateMainWindow();
     void ShowMainWindow();
     void DoHelp();
     void Activate();
@@ -119,6 +122,7 @@ private:
 
     // The menu bar from "Menus", carried by the main window once it exists.
     QPointer<QMenuBar> mMenuBar;
+    bool mMenusLoaded = false;
     HandOffServer* mHandOff = nullptr;
     QuitSignals* mQuitSignals = nullptr;
 

@@ -8,13 +8,36 @@
 #include "toolkit/Translations.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
 namespace {
 
 void Print(FILE* stream, const QString& text) { std::fputs(text.toLocal8Bit().constData(), stream); }
+
+// Gives the program its icon once the first window has painted: reading the
+// SVG loads its icon engine, which the first paint need not wait for.
+class IconAfterFirstPaint final : public QObject {
+public:
+    explicit IconAfterFirstPaint(QString path) : mPath(std::move(path)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { QApplication::setWindowIcon(QIcon(mPath)); });
+        }
+        return false;
+    }
+
+private:
+    QString mPath;
+};
 
 } // namespace
 
@@ -68,9 +91,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tessel"));
     QApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessel.Tessel"));
-    // The same picture as the installed hicolor icon, read only when drawn;
-    // a theme lookup here would cost every start.
-    QApplication::setWindowIcon(QIcon(Bundle::Main().ResourcePath(QStringLiteral("icons/org.tessel.Tessel.svg"))));
+    // The same picture as the installed hicolor icon; a theme lookup would
+    // cost every start.
+    IconAfterFirstPaint icon(Bundle::Main().ResourcePath(QStringLiteral("icons/org.tessel.Tessel.svg")));
     InstallTranslations();
     UseMainBundleForMessages();
 

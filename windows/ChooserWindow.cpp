@@ -275,13 +275,17 @@ void ChooserWindow::PopulateBrowser(ConnectionType type, CarbonTextBrowser& list
         auto* storage = new DiscoveryBrowserStorage(std::move(discovery));
         storage->SetSearchEndedHandler([this] { UpdateEmptyNotes(); });
         list.SetStorage(storage, true);
-        // A USB scan is taken whole, beside the event loop; nothing may
-        // start a second one from the events handled meanwhile.
+        // A USB scan is taken whole, beside the event loop, with the
+        // progress window should it take long; nothing may start a second
+        // one from the events handled meanwhile. The network's search only
+        // sends its request here.
         mExchanging = true;
         ProgressDialogReset();
-        {
+        if (type == kConnectionUSB) {
             CancellableWork work(storage->GetConnection());
             ProgressDialogStatus(QStringLiteral("ProgressSearching"));
+            list.Refresh();
+        } else {
             list.Refresh();
         }
         ProgressDialogReset();

@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr int kRounds = 15;
+// A round takes a fraction of a second; enough of them keep the median steady
+// on a machine under load.
+constexpr int kRounds = 31;
 constexpr double kBar = 1.3;
 constexpr double kGoal = 1.1;
 
