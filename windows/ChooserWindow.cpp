@@ -160,8 +160,6 @@ bool ChooserWindow::CanCloseOK()
         return true;
     if (mExchanging)
         return false;
-    // The user has chosen: the printers still to answer are not waited for.
-    StopSearching();
     const uint32_t tab = CurrentTab();
     if (tab == kNetworkTab) {
         const QString address = mAddress.CopyText().trimmed();
@@ -175,6 +173,8 @@ bool ChooserWindow::CanCloseOK()
         return false;
     }
 
+    // The user has chosen: the printers still to answer are not waited for.
+    StopSearching();
     mExchanging = true;
     ProgressDialogReset();
     std::unique_ptr<PrinterConnection> connection = CreatePrinterConnection(*this);

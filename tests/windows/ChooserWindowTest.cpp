@@ -228,6 +228,10 @@ TEST_F(ChooserWindowTest, TheSearchLeavesTheDialogToTheUser)
 
     SCOPED_TRACE("OK during the search stops it and checks the printer");
     chooser = Open();
+    chooser->GetAddressField().SetText(QString());
+    EXPECT_FALSE(chooser->CanCloseOK());
+    EXPECT_TRUE(chooser->IsSearching()) << "a refused choice leaves the search to go on";
+    alerts.clear();
     chooser->GetAddressField().SetText(printerHost);
     EXPECT_TRUE(chooser->CanCloseOK());
     EXPECT_FALSE(chooser->IsSearching());
