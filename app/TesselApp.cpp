@@ -479,6 +479,8 @@ void TesselApp::QuitApplicationEventLoop()
     // waits for an upload: the menu, tessel --quit and SIGTERM all come here.
     if (mMainWindow)
         mMainWindow->CancelWork();
+    else // a first start's chooser, before the main window is made
+        CancellableWork::CancelAll();
     mQuitting = true;
     if (!mQuitTimer) {
         mQuitTimer = new QTimer(this);
