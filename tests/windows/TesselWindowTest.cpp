@@ -37,6 +37,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -56,6 +57,7 @@
 #include <QTreeView>
 #include <deque>
 #include <functional>
+#include <unistd.h>
 
 // Readable strings in failure messages.
 QT_BEGIN_NAMESPACE
@@ -440,13 +442,11 @@ TEST_F(TesselWindowTest, DroppedUploadIsReportedAndLeavesNoInfoFile)
     }
 }
 
-// Presses the progress window's Cancel once a transfer shows its amount
-// (with step, when given, in the text); then runs after, what should happen
-// at that moment (a printer going away).
-class CancelDuringTransfer {
+// With the progress window installed, does action once a transfer shows its
+// amount (with step, when given, in the text).
+class DuringTransfer {
 public:
-    explicit CancelDuringTransfer(QString step = {}, std::function<void()> after = {})
-        : mStep(std::move(step)), mAfter(std::move(after))
+    DuringTransfer(QString step, std::function<void()> action) : mStep(std::move(step)), mAction(std::move(action))
     {
         InstallProgressWindow();
         mTimer.setInterval(1);
@@ -455,18 +455,18 @@ public:
             if (!shown.contains(QStringLiteral(" MB")) || !shown.contains(mStep))
                 return;
             mTimer.stop();
-            GetProgressDialog()->GetWindowRef()->findChild<QPushButton*>()->click();
-            if (mAfter)
-                mAfter();
+            mAction();
         });
         mTimer.start();
     }
-    ~CancelDuringTransfer() { RemoveProgressWindow(); }
-    bool Pressed() const { return !mTimer.isActive(); }
+    ~DuringTransfer() { RemoveProgressWindow(); }
+    bool Done() const { return !mTimer.isActive(); }
+
+    static void PressCancel() { GetProgressDialog()->GetWindowRef()->findChild<QPushButton*>()->click(); }
 
 private:
     QString mStep;
-    std::function<void()> mAfter;
+    std::function<void()> mAction;
     QTimer mTimer;
 };
 
@@ -490,13 +490,55 @@ TEST_F(TesselWindowTest, ACancelledUploadWhosePartCannotBeRemovedSaysSo)
     AlertAnswers alerts;
     DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
     // The printer goes away with the cancel: the clean-up cannot reach it.
-    CancelDuringTransfer cancel({}, [this] { mSim->Stop(); });
+    DuringTransfer cancel({}, [this] {
+        DuringTransfer::PressCancel();
+        mSim->Stop();
+    });
     mWindow->DoAddProfile(BigProfile(mFiles), false);
-    EXPECT_TRUE(cancel.Pressed());
+    EXPECT_TRUE(cancel.Done());
     EXPECT_EQ(alerts.Messages(), QStringList {Text("UploadFailedError")}) << "not \"Cancelled\"";
     ASSERT_FALSE(alerts.Explanations().isEmpty());
     EXPECT_TRUE(alerts.Explanations().last().contains(Text("UploadFileLeftDesc")))
         << alerts.Explanations().last().toStdString();
+}
+
+// A quit stops all cancellable work for good, so it is tried in a process of
+// its own; it ends 0 when the quit came and the program was done within the
+// time given.
+TEST_F(TesselWindowTest, AQuitsCleanUpWaitsBrieflyForAPrinterFallenSilentAndSaysWhatWasLeft)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitDuringAnUpload = [this] {
+        std::unique_ptr<SimulatorProcess> silent;
+        // The printers go first, or they would hold the pipe the parent
+        // reads; the rest goes with the process, not with static destructors
+        // while the application and its windows still live.
+        const auto end = [&](int code) {
+            silent.reset();
+            mSim.reset();
+            std::fflush(nullptr);
+            ::_exit(code);
+        };
+        Open({QStringLiteral("--slow-data"), QStringLiteral("50")});
+        if (!mWindow->Refresh())
+            end(4);
+        DialogAnswers answers(*mWindow, {[](EditProfileWindow&) { return true; }});
+        const QString address = mSim->Address();
+        QElapsedTimer quitting;
+        // The printer falls silent on its address; then the quit comes.
+        DuringTransfer quit({}, [&] {
+            mSim->Stop();
+            silent = std::make_unique<SimulatorProcess>(address, QStringList {QStringLiteral("--silent")});
+            if (!silent->Start().isEmpty())
+                end(5);
+            quitting.start();
+            mWindow->CancelWork();
+        });
+        mWindow->DoAddProfile(BigProfile(mFiles), false);
+        // Each wait of the clean-up has a second, not the 20 s time-out.
+        end(quit.Done() && quitting.elapsed() < 5000 ? 0 : 3);
+    };
+    EXPECT_EXIT(quitDuringAnUpload(), ::testing::ExitedWithCode(0), "tessel: big\\.icc: ");
 }
 
 TEST_F(TesselWindowTest, CancelledDialogSendsNothing)
@@ -1253,10 +1295,11 @@ TEST_F(TesselWindowTestBackup, ACancelledRestoreSaysWhatWasRestoredAndWhatWasNot
     ASSERT_EQ(slow.Start(), QString());
     Switch(slow);
     {
-        CancelDuringTransfer cancel(
-            Text("ProgressRestoring").arg(QStringLiteral("%1 %2").arg(KindName(kZanTypeRGB)).arg(2)).arg(2).arg(3));
+        DuringTransfer cancel(
+            Text("ProgressRestoring").arg(QStringLiteral("%1 %2").arg(KindName(kZanTypeRGB)).arg(2)).arg(2).arg(3),
+            &DuringTransfer::PressCancel);
         EXPECT_TRUE(mWindow->DoRestoreBackup()) << "one was restored";
-        EXPECT_TRUE(cancel.Pressed()) << "during the second upload";
+        EXPECT_TRUE(cancel.Done()) << "during the second upload";
     }
 
     EXPECT_EQ(alerts.Messages().last(), Text("CancelledTitle"));
