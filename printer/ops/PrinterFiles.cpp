@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -78,6 +79,19 @@ void SwapPairs(const char* in, char* out, qsizetype count)
         out[count - 1] = in[count - 1];
 }
 
+// Whether this process may run on more than two processors. On two, the
+// filler thread competes with the sending one (and with whatever else the
+// machine runs): measured there, it cost more than it saved.
+bool SpareProcessors()
+{
+    static const bool spare = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 2;
+    }();
+    return spare;
+}
+
 // The blocks of a download, each in a slot with room for the framing
 // around it: headRoom bytes before the block (the UEL and the command line
 // ride on the first) and tailRoom after it (the closing UEL on the last).
@@ -95,10 +109,13 @@ public:
         : mFill(fill), mSize(size), mBlockSize(blockSize), mHeadRoom(headRoom),
           mCount(size == 0 ? 1 : (size + blockSize - 1) / blockSize)
     {
+        // Filled in turn with the sending, one slot serves: fresh memory
+        // costs a page fault for every page first touched.
         const qsizetype slotSize = headRoom + std::min(size, blockSize) + tailRoom;
-        for (int slot = 0; slot < (mCount > 1 ? kSlots : 1); ++slot)
-            mSlots[slot].reset(new char[size_t(slotSize)]);
-        if (mCount > 1) {
+        mSlots[0].reset(new char[size_t(slotSize)]);
+        if (mCount > 1 && SpareProcessors()) {
+            for (int slot = 1; slot < kSlots; ++slot)
+                mSlots[slot].reset(new char[size_t(slotSize)]);
             try {
                 mWorker = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
@@ -130,9 +147,9 @@ public:
     // here, on the caller's thread.
     char* Take(qsizetype index)
     {
-        char* slot = mSlots[index % kSlots].get();
         if (!mWorker.joinable())
-            return mFill(At(index), Length(index), slot + mHeadRoom) ? slot : nullptr;
+            return mFill(At(index), Length(index), mSlots[0].get() + mHeadRoom) ? mSlots[0].get() : nullptr;
+        char* slot = mSlots[index % kSlots].get();
         std::unique_lock lock(mMutex);
         if (mFilled <= index && !mFailed) {
             mSenderWaits = true;
