@@ -198,6 +198,34 @@ TEST_F(SilentNameServerTest, TheWindowKeepsPaintingAndCancelLeadsToTheChooser)
     EXPECT_GE(Queries(), 1) << "the name went to the silent name server";
 }
 
+TEST_F(SilentNameServerTest, TheChoosersCheckOfTheNameIsCancelledAndTheChooserStays)
+{
+    if (!Inside())
+        return;
+    UserFolders user;
+    user.SetLogPaints(true);
+    user.WritePreferences({});
+    TesselProcess tessel(user, {},
+                         QStringLiteral("Picker=type:%1,ok;ProgressDialog=wait:1000,cancel").arg(kPrinterName));
+    const QString pressed = QStringLiteral("action ProgressDialog cancel");
+    ASSERT_TRUE(WaitForLog(user, pressed, 20000)) << user.Log().join('\n').toStdString();
+    QElapsedTimer cancelled;
+    cancelled.start();
+    ASSERT_TRUE(WaitForLog(user, QStringLiteral("hidden ProgressDialog"), 5000)) << user.Log().join('\n').toStdString();
+    EXPECT_LT(cancelled.elapsed(), 1000) << "Cancel ends the lookup at once";
+    EXPECT_GE(CountBetween(user.Log(), QStringLiteral("painted ProgressDialog"), QStringLiteral("shown ProgressDialog"),
+                           pressed),
+              3)
+        << user.Log().join('\n').toStdString();
+    // The chooser stays as it was until the quit takes it away.
+    const QStringList windows = user.Windows();
+    EXPECT_FALSE(windows.contains(QStringLiteral("hidden Picker"))) << windows.join(' ').toStdString();
+    EXPECT_FALSE(windows.contains(QStringLiteral("shown alert"))) << "a cancel is no failure";
+    EXPECT_EQ(RunTessel(user, {QStringLiteral("--quit")}, {}, 10000), 0);
+    EXPECT_EQ(tessel.WaitForExit(10000), 0);
+    EXPECT_GE(Queries(), 1) << "the name went to the silent name server";
+}
+
 TEST_F(SilentNameServerTest, AQuitDuringTheLookupEndsTheProgramAtOnce)
 {
     if (!Inside())
