@@ -49,6 +49,27 @@ def shots(bindir, outdir, language):
         session.key("alt+w", "l")
         shot("printer-log")
         session.key("Escape")
+        settle(0.5)
+        # The list has the keyboard first; Down selects its first row.
+        session.key("Down")
+        session.key("F2")
+        shot("comment-dialog")
+        session.key("Escape")
+        settle(0.5)
+        session.key("Delete")
+        shot("alert")
+        session.key("Escape")
+        settle(0.5)
+        # A printer that answers slowly: the chooser's checks show progress.
+        slow = session.start_simulator("--slow-bytes", "15")
+        session.key("alt+c")
+        session.await_window("Tessel")
+        settle(0.5)
+        session.key("ctrl+a")
+        session.type_text(slow)
+        session.key("Return")
+        shot("progress")
+        session.await_window(slow, timeout=120)
         session.quit_tessel()
 
 
