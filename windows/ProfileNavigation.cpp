@@ -21,8 +21,10 @@
 #include <QListView>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
@@ -168,6 +170,35 @@ bool ProfileNavigation::ShowsEntry(const QString& path) const
     return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).inherits(kIccMimeType);
 }
 
+namespace {
+
+// Qt sizes the places on the left for their first entry alone ("Computer"),
+// so a folder's name beside it was cut, with a scroll bar under it. They
+// take the width of their widest entry, up to a share of the dialog; a name
+// wider than that is shortened in its middle.
+void FitSidebar(QFileDialog* dialog)
+{
+    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!sidebar || !sidebar->model() || !splitter || splitter->count() != 2)
+        return;
+    sidebar->setTextElideMode(Qt::ElideMiddle);
+    sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = std::max(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+    const int width = std::min(widest + 2 * sidebar->frameWidth() + sidebar->verticalScrollBar()->sizeHint().width(),
+                               dialog->width() / 4);
+    // Not laid out yet, the splitter holds no sizes; the dialog's width
+    // stands in for them.
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1] > 0 ? sizes[0] + sizes[1] : dialog->width();
+    if (width > sizes[0])
+        splitter->setSizes({width, std::max(total - width, 1)});
+}
+
+} // namespace
+
 QFileDialog* ProfileNavigation::CreateDialog()
 {
     if (mDialog)
@@ -208,6 +239,7 @@ QFileDialog* ProfileNavigation::CreateDialog()
     const std::unique_ptr<QSettings> settings = CarbonControlPreferences::OpenSettings(mBundle.Identifier());
     const QString folder = settings->value(QLatin1String(kLastFolderKey)).toString();
     dialog->setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    FitSidebar(dialog);
 
     if (QPushButton* choose = GetChooseButton()) {
         new ChooseGuard(choose, mChoosable);

@@ -243,9 +243,14 @@ std::vector<ProfilePreview::Element> ProfilePreview::LayoutElements(const QRect&
 
 void ProfilePreview::paintEvent(QPaintEvent*)
 {
-    if (!mValid)
-        return;
     QPainter painter(this);
+    if (!mValid) {
+        // An empty column beside the list would look like a fault.
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::AlignCenter | Qt::TextWordWrap,
+                         mBundle.CopyLocalizedString(QStringLiteral("NavPreviewEmpty")));
+        return;
+    }
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::Antialiasing);
     const Layout layout = ComputeLayout(rect(), TextBlockHeight());
