@@ -63,6 +63,13 @@ protected:
     // nowhere, however long the window has been on the screen.
     bool AwaitTypingFocus(const QString& window, int n, int ms = 20000)
     {
+        return AwaitFocusIn(window, n, QStringLiteral("edit:"), ms);
+    }
+    // The same for a control of window whose key starts with control (any
+    // control when empty): a key pressed for an alert before it has the
+    // keyboard goes to the window beneath.
+    bool AwaitFocusIn(const QString& window, int n, const QString& control, int ms = 20000)
+    {
         const QString shown = QStringLiteral("shown ") + window;
         return WaitUntil(
             [&] {
@@ -73,7 +80,7 @@ protected:
                     if (showings >= n && line.startsWith(QLatin1String("focus ")))
                         focus = line;
                 }
-                return focus.startsWith(QStringLiteral("focus %1 edit:").arg(window));
+                return focus.startsWith(QStringLiteral("focus %1 %2").arg(window, control));
             },
             ms);
     }
@@ -255,7 +262,9 @@ TEST_P(DesktopTest, ASlowUploadIsCancelledAtOnceAndLeavesNothingStored)
         if (QLatin1String(way) == QLatin1String("the Cancel button"))
             Shot(QStringLiteral("cancelled"));
         EXPECT_TRUE(Stored(QStringLiteral("rgb")).isEmpty()) << Stored(QStringLiteral("rgb")).join(' ').toStdString();
+        ASSERT_TRUE(AwaitFocusIn(QStringLiteral("alert"), 1, {})) << mUser.Log().join('\n').toStdString();
         ASSERT_TRUE(mX.Key(QStringLiteral("Return")));
+        ASSERT_TRUE(WaitForLog(mUser, QStringLiteral("hidden alert"), 10000)) << "Return ends the alert";
         Quit(tessel);
     }
 }
