@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -32,6 +33,19 @@ QString ChooseLanguage(const QString& dir, const QStringList& uiLanguages)
 
 } // namespace
 
+struct Bundle::StringTable {
+    explicit StringTable(QString file) : path(std::move(file)) {}
+    const QJsonObject& Get()
+    {
+        std::call_once(read, [this] { table = ReadJsonObject(path); });
+        return table;
+    }
+
+    const QString path;
+    std::once_flag read;
+    QJsonObject table;
+};
+
 QString ExecutableDir() { return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath(); }
 
 Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages)
@@ -44,7 +58,7 @@ Bundle::Bundle(const QString& resourceDir, const QStringList& uiLanguages, const
       mLanguage(ChooseLanguage(mResourceDir, uiLanguages.isEmpty() ? QLocale().uiLanguages() : uiLanguages)),
       mInfo(ReadJsonObject(ResourcePath(QStringLiteral("Info.json")))),
       mInfoOverrides(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/InfoPlist.json")))),
-      mStrings(ReadJsonObject(ResourcePath(mLanguage + QStringLiteral(".lproj/Localizable.json"))))
+      mStrings(std::make_shared<StringTable>(ResourcePath(mLanguage + QStringLiteral(".lproj/Localizable.json"))))
 {
 }
 
@@ -92,6 +106,6 @@ std::optional<QJsonValue> Bundle::GetValueForInfoDictionaryKey(const QString& ke
 
 QString Bundle::CopyLocalizedString(const QString& key) const
 {
-    const QJsonValue value = mStrings.value(key);
+    const QJsonValue value = mStrings->Get().value(key);
     return value.isString() ? value.toString() : key;
 }

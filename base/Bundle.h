@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The program's resource folder: the information dictionary (Info.json), the
@@ -51,7 +52,11 @@ private:
     QString mLanguage;
     QJsonObject mInfo;
     QJsonObject mInfoOverrides;
-    QJsonObject mStrings;
+    // Read at the first lookup: a run of the command-line tool that ends
+    // well prints no message, and parsing the table was a seventh of its
+    // start.
+    struct StringTable;
+    std::shared_ptr<StringTable> mStrings;
 };
 
 // The folder of the running executable, found without a QCoreApplication

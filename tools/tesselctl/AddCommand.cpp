@@ -149,10 +149,12 @@ public:
             return result;
         };
         const QFileInfo file(path);
-        const QString cannotRead = Text("CtlCannotRead").arg(PlainText(path));
+        // Made only when needed: the first message read loads the whole
+        // string table.
+        const auto cannotRead = [&path] { return Text("CtlCannotRead").arg(PlainText(path)); };
         const QString unreadable = QStringLiteral("file-unreadable");
         if (!file.isFile() || !file.isReadable())
-            return fail(kExitBadArguments, unreadable, cannotRead);
+            return fail(kExitBadArguments, unreadable, cannotRead());
         ColorProfile profile(file.absoluteFilePath());
         if (const WorkflowResult check = ProfileWorkflow::CheckProfile(profile); !check.done())
             return Finish(result, check);
@@ -169,7 +171,7 @@ public:
         result.kind = kind;
         const ProfileData bytes = profile.GetProfileData();
         if (bytes.isNull())
-            return fail(kExitBadArguments, unreadable, cannotRead);
+            return fail(kExitBadArguments, unreadable, cannotRead());
         if (const WorkflowResult check = mWorkflow.CheckVersion(profile); !check.done())
             return Finish(result, check);
         uint32_t profileID = 0;
@@ -190,7 +192,7 @@ public:
         const WorkflowResult outcome =
             mWorkflow.Add(profile, bytes, [this](ZanType, uint32_t) { return mOptions.replace; });
         if (outcome == WorkflowOutcome::kFileUnreadable)
-            return fail(kExitBadArguments, unreadable, cannotRead);
+            return fail(kExitBadArguments, unreadable, cannotRead());
         Finish(result, outcome);
         ReportKept(result, outcome.what);
         return result;
