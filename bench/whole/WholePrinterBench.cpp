@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -142,11 +144,17 @@ public:
                 if (::poll(&entry, 1, 20) <= 0)
                     continue;
                 const int client = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0)
-                    links.emplace_back([this, client] {
-                        Forward(client);
-                        ::close(client);
-                    });
+                if (client < 0)
+                    continue;
+                int order = 0;
+                {
+                    std::lock_guard lock(mMutex);
+                    order = mOpened++;
+                }
+                links.emplace_back([this, client, order] {
+                    Forward(client, order);
+                    ::close(client);
+                });
             }
             for (std::thread& link : links)
                 link.join();
@@ -205,16 +213,34 @@ private:
         std::vector<std::pair<qsizetype, qsizetype>> answers; // (bytes sent before, answer bytes)
     };
 
-    void Forward(int client)
+    // A client that closes a link and opens the next has sent the first
+    // link's last bytes before the second's first; forwarded by threads of
+    // their own, the second could overtake them (the printer would answer
+    // a catalogue read before the upload it follows). So a link reaches the
+    // printer only once every earlier one has forwarded its client's end,
+    // or after a while, should a client use two links at once.
+    void ClientDone(int order)
     {
-        const int printer = ConnectTo(mPrinter);
-        if (printer < 0)
-            return;
-        Link link;
+        std::lock_guard lock(mMutex);
+        mClientDone.insert(order);
+        while (mClientDone.count(mDonePrefix))
+            ++mDonePrefix;
+        mSettled.notify_all();
+    }
+
+    void Forward(int client, int order)
+    {
         {
-            std::lock_guard lock(mMutex);
-            link.order = mOpened++;
+            std::unique_lock lock(mMutex);
+            mSettled.wait_for(lock, std::chrono::seconds(5), [&] { return mDonePrefix >= order; });
         }
+        const int printer = ConnectTo(mPrinter);
+        if (printer < 0) {
+            ClientDone(order);
+            return;
+        }
+        Link link;
+        link.order = order;
         std::vector<char> buffer(256 * 1024);
         bool clientOpen = true;
         while (true) {
@@ -226,6 +252,7 @@ private:
                 if (n <= 0) {
                     clientOpen = false;
                     ::shutdown(printer, SHUT_WR);
+                    ClientDone(order);
                 } else {
                     link.sent.append(buffer.data(), n);
                     SendAll(printer, buffer.data(), size_t(n));
@@ -244,6 +271,8 @@ private:
             }
         }
         ::close(printer);
+        if (clientOpen)
+            ClientDone(order);
         std::lock_guard lock(mMutex);
         const auto place =
             std::find_if(mLinks.begin(), mLinks.end(), [&](const Link& other) { return other.order > link.order; });
@@ -257,6 +286,9 @@ private:
     std::thread mThread;
     mutable std::mutex mMutex;
     int mOpened = 0;
+    std::condition_variable mSettled;
+    std::set<int> mClientDone; // links whose client's end is forwarded
+    int mDonePrefix = 0; // links 0 .. mDonePrefix - 1 all are
     std::vector<Link> mLinks;
 };
 
