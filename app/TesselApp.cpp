@@ -168,7 +168,7 @@ QMenuBar* TesselApp::GetMenuBar()
 
 void TesselApp::InitMenus()
 {
-    Result<QWidget*> loaded = LoadWindowFromNib(mBundle, QStringLiteral("Menus"), QStringLiteral("MainMenuX"));
+    Result<QWidget*> loaded = LoadMenusFromNib(mBundle, QStringLiteral("Menus"), QStringLiteral("MainMenuX"));
     if (!loaded) {
         qWarning("tessel: %s", qPrintable(loaded.reason()));
         return;

@@ -2,9 +2,11 @@
 #include "toolkit/NibLoader.h"
 
 #include "base/Bundle.h"
+#include "toolkit/NibIcons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -72,11 +74,17 @@ void ShareStandardButtonIcons(QWidget* window)
     }
 }
 
-Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowName)
+namespace {
+
+Result<QWidget*> LoadWindow(const QString& path, const QString& windowName, bool deferActionIcons)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Failure {QStringLiteral("nib: cannot open %1: %2").arg(path, file.errorString())};
+    NibIcons icons;
+    QByteArray text = icons.Take(file, QFileInfo(path).absoluteDir());
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
 
     // Our interface files use Qt's own widgets only. A loader loads every
     // designer plug-in of the library paths as it is made, and one of them
@@ -88,7 +96,7 @@ Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowNa
     QCoreApplication::setLibraryPaths(libraryPaths);
     // Icons and other files named by the .ui resolve beside it.
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
-    QWidget* widget = loader.load(&file);
+    QWidget* widget = loader.load(&buffer);
     if (!widget)
         return Failure {QStringLiteral("nib: %1: %2").arg(path, loader.errorString())};
     if (widget->objectName() != windowName) {
@@ -96,8 +104,21 @@ Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowNa
         delete widget;
         return Failure {QStringLiteral("nib: %1 holds window \"%2\", not \"%3\"").arg(path, found, windowName)};
     }
+    icons.Set(widget, deferActionIcons);
     ShareStandardButtonIcons(widget);
     return widget;
+}
+
+} // namespace
+
+Result<QWidget*> LoadWindowFromFile(const QString& path, const QString& windowName)
+{
+    return LoadWindow(path, windowName, false);
+}
+
+Result<QWidget*> LoadMenusFromNib(const Bundle& bundle, const QString& nibName, const QString& windowName)
+{
+    return LoadWindow(bundle.ResourcePath(nibName + QStringLiteral(".ui")), windowName, true);
 }
 
 Result<QWidget*> LoadWindowFromNib(const Bundle& bundle, const QString& nibName, const QString& windowName)

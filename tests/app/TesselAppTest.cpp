@@ -23,10 +23,12 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -251,6 +253,53 @@ TEST_F(TesselAppTest, MenusReadInJapanese)
     QAction* quit = ActionFor(app.GetMenuBar(), kHICommandQuit);
     EXPECT_EQ(quit->text(), QStringLiteral("終了(&Q)"));
     InstallTranslations(BuiltBundle(QStringLiteral("en")));
+}
+
+// Menu icons are read when a menu first opens, not at start; each item then
+// draws the file named for it (no icon theme offscreen), and one menu's
+// opening serves them all.
+TEST_F(TesselAppTest, MenuItemsHaveTheirIconsWhenAMenuOpens)
+{
+    const Bundle bundle = BuiltBundle(QStringLiteral("en"));
+    TesselApp app(bundle);
+    QMenuBar* bar = app.GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* command;
+        const char* file;
+    } kItems[] = {
+        {"addp", "document-open"},    {"adpm", nullptr},
+        {"delp", "edit-delete"},      {"expp", "document-save-as"},
+        {"chng", "printer"},          {"clos", "window-close"},
+        {"quit", "application-exit"}, {"pref", "preferences-system"},
+        {"refp", "view-refresh"},     {"ahlp", "help-contents"},
+        {"abou", "help-about"},       {"mini", nullptr},
+    };
+    for (const auto& item : kItems) {
+        QAction* action = ActionFor(bar, GetOSTypeFromString(QLatin1String(item.command)));
+        ASSERT_NE(action, nullptr) << item.command;
+        EXPECT_TRUE(action->icon().isNull()) << item.command << " has its icon before any menu opened";
+    }
+
+    QMenu* help = nullptr;
+    ActionFor(bar, kHICommandAbout, &help);
+    ASSERT_NE(help, nullptr);
+    help->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    help->close();
+
+    for (const auto& item : kItems) {
+        SCOPED_TRACE(item.command);
+        const QIcon icon = ActionFor(bar, GetOSTypeFromString(QLatin1String(item.command)))->icon();
+        if (!item.file) {
+            EXPECT_TRUE(icon.isNull());
+            continue;
+        }
+        const QIcon expected(bundle.ResourcePath(QStringLiteral("icons/%1.svg").arg(QLatin1String(item.file))));
+        const QImage drawn = icon.pixmap(16).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn, expected.pixmap(16).toImage());
+    }
 }
 
 // Alt and a menu's letter opens that menu: no control of the main window may
