@@ -77,8 +77,9 @@ TEST(NibIconsTest, IconsAndTextComeOutAsTheLoaderMakesThem)
             EXPECT_EQ(button->icon().pixmap(16, mode).toImage(), expected->icon().pixmap(16, mode).toImage());
         }
     }
-    EXPECT_EQ(window->findChild<QAbstractButton*>(QStringLiteral("themeOrFile"))->icon().pixmap(16).toImage().pixel(8, 8),
-              QColor(Qt::red).rgb());
+    EXPECT_EQ(
+        window->findChild<QAbstractButton*>(QStringLiteral("themeOrFile"))->icon().pixmap(16).toImage().pixel(8, 8),
+        QColor(Qt::red).rgb());
 }
 
 } // namespace
