@@ -7,10 +7,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 
 namespace {
@@ -98,6 +102,54 @@ QString CarbonAlert::GetButtonTitle(int16_t button) const
     return {};
 }
 
+namespace {
+
+// How many lines text takes at width, wrapped as a label wraps it.
+int LinesAt(const QStringList& paragraphs, const QFont& font, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// A short title would let a long text wrap into a narrow column, and a text
+// a little longer than a line would leave its last word or two alone below
+// it: a text gets the narrowest width, up to a readable line, that still
+// takes no more lines than that line would, so its lines come out of even
+// length. A readable line is some sixty Latin letters or forty of the
+// font's average characters (wider in a font made for Japanese).
+int AlertTextWidth(const QFont& font, const QString& text)
+{
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(font);
+    const int readable = std::max(metrics.horizontalAdvance(QLatin1Char('x')) * 60, metrics.averageCharWidth() * 40);
+    const int lines = LinesAt(paragraphs, font, readable);
+    int narrow = 1;
+    int wide = readable;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (LinesAt(paragraphs, font, middle) > lines)
+            narrow = middle + 1;
+        else
+            wide = middle;
+    }
+    // A pixel or two over, as the label's own layout rounds its fractions.
+    return wide + 2;
+}
+
+} // namespace
+
 QMessageBox* CarbonAlert::CreateMessageBox() const
 {
     // The alert belongs over the window the user was working in, even when
@@ -133,13 +185,10 @@ QMessageBox* CarbonAlert::CreateMessageBox() const
     box->setAccessibleName(mMessage.isEmpty() ? mExplanation : mMessage);
     box->setAccessibleDescription(mMessage.isEmpty() ? QString() : mExplanation);
     // Texts may carry what a printer sent: never let them be taken for markup.
-    // A short title would let a long text wrap into a narrow column: the
-    // texts get the width of some forty characters before they wrap.
-    const int readableWidth = box->fontMetrics().averageCharWidth() * 40;
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
         if (!label->text().isEmpty())
-            label->setMinimumWidth(std::min(readableWidth, box->fontMetrics().horizontalAdvance(label->text())));
+            label->setMinimumWidth(AlertTextWidth(label->font(), label->text()));
     }
 
     const struct {

@@ -8,10 +8,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -131,6 +135,49 @@ TEST_F(CarbonAlertTest, TypesIconsAndTexts)
         // Announced by its texts, not by the program's name in its title.
         EXPECT_EQ(box->accessibleName(), box->text());
         EXPECT_EQ(box->accessibleDescription(), box->informativeText());
+    }
+}
+
+// An alert's texts wrap into lines of a readable width and of even length:
+// neither a narrow column under a short title nor a last word alone.
+TEST_F(CarbonAlertTest, TextsWrapIntoEvenReadableLines)
+{
+    const char* kTexts[] = {
+        // Just the width of a line: it used to leave "ん。" alone below.
+        "プロファイルはプリンタから削除されます。この操作は取り消せません。",
+        "The profile is removed from the printer. This cannot be undone.",
+        "The printer did not take the new profile; the old one is back. Its bytes are kept in "
+        "the folder of replaced profiles until you remove them.",
+    };
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        CarbonAlert alert(CarbonAlert::kAlertCautionAlert, QStringLiteral("NoHelpError"), QString::fromUtf8(text),
+                          &ShippedBundle());
+        std::unique_ptr<QMessageBox> box(alert.CreateMessageBox());
+        QLabel* label = nullptr;
+        for (QLabel* candidate : box->findChildren<QLabel*>())
+            if (candidate->text() == QString::fromUtf8(text))
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        const int width = label->minimumWidth();
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(width,
+                  std::max(metrics.horizontalAdvance(QLatin1Char('x')) * 60, metrics.averageCharWidth() * 40) + 2);
+
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<qreal> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back(line.naturalTextWidth());
+        }
+        layout.endLayout();
+        // One line, or lines whose last is not a stray word or two.
+        if (lines.size() > 1)
+            EXPECT_GE(lines.back(), 0.4 * *std::max_element(lines.begin(), lines.end()));
     }
 }
 
