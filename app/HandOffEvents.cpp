@@ -24,6 +24,25 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// An add reads a file, builds a dialog and sends a profile; what it frees
+// leaves free pages between the allocations that stay, and the allocator
+// keeps them. Handing them back keeps the resident size to what is in use
+// over hundreds of adds.
+void ReleaseFreeHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 void TesselApp::InstallHandOffEvents()
 {
     mQuitSignals = new QuitSignals(this);
@@ -166,4 +185,6 @@ void TesselApp::AddQueuedProfiles()
     if (mQuitting)
         mPendingFiles.clear();
     mAddingFiles = false;
+    // Once the closed dialogs have been deleted.
+    QTimer::singleShot(0, this, [] { ReleaseFreeHeap(); });
 }
