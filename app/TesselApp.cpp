@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -497,6 +498,13 @@ void TesselApp::CheckQuit()
     // dialog whose loop ends that way would read as accepted. So the
     // running dialogs are cancelled first, innermost first, and the
     // application's loop ends only once they have all returned.
+    // An alert or a file dialog runs a loop of its own over ours, which
+    // nothing else would end: it is rejected, its harmless answer.
+    if (auto* plain = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        plain && !CarbonWindow::FromWidget(plain)) {
+        plain->reject();
+        return;
+    }
     if (auto* dialog = dynamic_cast<CarbonModalDialog*>(GetFrontWindow()); dialog && dialog->IsRunning()) {
         dialog->Cancel();
         return;

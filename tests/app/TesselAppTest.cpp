@@ -10,6 +10,7 @@
 #include "base/TesselInfo.h"
 #include "toolkit/CarbonAlert.h"
 #include "toolkit/CarbonHelpButton.h"
+#include "toolkit/CarbonModalDialog.h"
 #include "toolkit/Translations.h"
 #include "windows/TesselWindow.h"
 
@@ -21,15 +22,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -147,6 +153,59 @@ TEST_F(TesselAppTest, AQuitBeforeTheLaunchOpensNoChooser)
     EXPECT_TRUE(app.IsQuitting());
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
+// A quit (tessel --quit, SIGTERM) while a dialog not of our own runs its
+// loop over the application's, in a process of its own: the quit stays for
+// good. The program ends, as it did not while an alert waited for Return.
+[[noreturn]] void QuitWhileShowing(const char* front, const std::function<void(TesselApp&)>& run)
+{
+    CarbonAlert::SetResponder({});
+    const Bundle bundle = BuiltBundle(QStringLiteral("en"));
+    TesselApp app(bundle);
+    // Failing, the loop never returns; the test must not hang with it.
+    QTimer::singleShot(10000, [] { std::_Exit(3); });
+    QTimer quitOnceShown;
+    QObject::connect(&quitOnceShown, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits(front)) {
+            quitOnceShown.stop();
+            app.HandleQuitRequest();
+        }
+    });
+    quitOnceShown.start(10);
+    QTimer::singleShot(0, [&] { run(app); });
+    app.Run();
+    std::_Exit(QApplication::activeModalWidget() ? 4 : 0);
+}
+
+TEST_F(TesselAppTest, AQuitEndsTheAlertOrFileDialogThatIsUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        const char* front;
+        std::function<void(TesselApp&)> run;
+    } kCases[] = {
+        {"the About box", "QMessageBox",
+         [](TesselApp& app) { app.HandleCommandEvent(kEventCommandProcess, kHICommandAbout); }},
+        {"a file dialog", "QFileDialog",
+         [](TesselApp&) {
+             QFileDialog dialog;
+             dialog.setOption(QFileDialog::DontUseNativeDialog);
+             dialog.exec();
+         }},
+        // Innermost first: the dialog's loop cannot end under the alert's.
+        {"an alert over a running dialog", "QMessageBox",
+         [](TesselApp&) {
+             CarbonModalDialog dialog(new QDialog);
+             QTimer::singleShot(0, [] { CarbonAlert::ErrorDialog(QStringLiteral("A"), QStringLiteral("B")); });
+             CarbonModalDialog::RunCarbonModalDialog(&dialog);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(QuitWhileShowing(c.front, c.run), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(TesselAppTest, CommandsOutsideTheTableAreNotHandled)
