@@ -154,7 +154,14 @@ protected:
     void Quit(TesselProcess& tessel)
     {
         EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
-        EXPECT_EQ(tessel.WaitForExit(10000), 0) << tessel.StandardError().toStdString();
+        const int code = tessel.WaitForExit(10000);
+        EXPECT_EQ(code, 0) << tessel.StandardError().toStdString()
+                           << (code == 0 ? QString() : Hung(tessel)).toStdString();
+    }
+    // What a program that did not end was doing: its windows and its stacks.
+    QString Hung(TesselProcess& tessel) const
+    {
+        return mUser.Log().join('\n') + QLatin1Char('\n') + tessel.Backtrace();
     }
 
     XSession mX;
@@ -279,7 +286,8 @@ TEST_P(DesktopTest, QuittingDuringAnUploadStopsItAndLeavesNothing)
     EXPECT_EQ(RunTessel(mUser, {QStringLiteral("--quit")}, {}, 10000), 0);
     QElapsedTimer quitting;
     quitting.start();
-    EXPECT_EQ(tessel.WaitForExit(10000), 0);
+    const int code = tessel.WaitForExit(10000);
+    EXPECT_EQ(code, 0) << (code == 0 ? QString() : Hung(tessel)).toStdString();
     // The link is reset, so the slow printer is spared what the socket still
     // held of the upload and takes the clean-up at once.
     EXPECT_LT(quitting.elapsed(), 1000) << "the quit took " << quitting.elapsed() << " ms";

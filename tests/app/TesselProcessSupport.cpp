@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -120,6 +121,23 @@ bool TesselProcess::IsRunning() const { return mProcess.state() != QProcess::Not
 void TesselProcess::Terminate() { mProcess.terminate(); }
 
 QByteArray TesselProcess::StandardError() { return mProcess.readAllStandardError(); }
+
+QString TesselProcess::Backtrace() const
+{
+    if (mProcess.state() == QProcess::NotRunning)
+        return QStringLiteral("(not running)");
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return QStringLiteral("(no gdb for a backtrace)");
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(gdb,
+                   {QStringLiteral("-p"), QString::number(mProcess.processId()), QStringLiteral("-batch"),
+                    QStringLiteral("-nx"), QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    if (!debugger.waitForFinished(30000))
+        debugger.kill();
+    return QString::fromLocal8Bit(debugger.readAll());
+}
 
 int RunTessel(const UserFolders& user, const QStringList& arguments, const QString& script, int ms,
               QByteArray* standardError)

@@ -60,6 +60,9 @@ public:
     bool IsRunning() const;
     void Terminate();
     QByteArray StandardError();
+    // Every thread's stack of the running program, for the report of one
+    // that does not end; says so where gdb is missing.
+    QString Backtrace() const;
 
 private:
     QProcess mProcess;
