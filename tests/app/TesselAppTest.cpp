@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -144,15 +145,29 @@ TEST_F(TesselAppTest, MenusCarryTheCommandsWithTheDesktopsKeys)
 }
 
 // A quit that comes before the launch event (SIGTERM during start-up) ends
-// the launch: no chooser opens, and asking for a printer does not spin.
-TEST_F(TesselAppTest, AQuitBeforeTheLaunchOpensNoChooser)
+// the launch: no chooser opens, and asking for a printer does not spin. In
+// a process of its own: the quit stops all later work for good, which would
+// fail the tests after it.
+[[noreturn]] void QuitBeforeTheLaunch()
 {
     TesselApp app(Bundle::Main());
     app.HandleQuitRequest();
     app.HandleOpenApplication();
-    EXPECT_TRUE(app.IsQuitting());
-    for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            std::fprintf(stderr, "shown: %s\n", qPrintable(window->objectName()));
+            ++shown;
+        }
+    }
+    std::fflush(stderr);
+    std::_Exit(app.IsQuitting() && shown == 0 ? 0 : 3);
+}
+
+TEST_F(TesselAppTest, AQuitBeforeTheLaunchOpensNoChooser)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitBeforeTheLaunch(), ::testing::ExitedWithCode(0), "");
 }
 
 // A quit (tessel --quit, SIGTERM) while a dialog not of our own runs its
