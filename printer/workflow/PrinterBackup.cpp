@@ -4,6 +4,7 @@
 
 #include "base/TesselInfo.h"
 #include "printer/PrinterConnection.h"
+#include "printer/ops/PrinterProbes.h"
 #include "profile/ProfileList.h"
 #include "profile/ProfileRules.h"
 
@@ -883,11 +884,39 @@ bool PrinterStopped(WorkflowOutcome outcome)
     return outcome == WorkflowOutcome::kPrinterUnavailable || outcome == WorkflowOutcome::kListUnavailable;
 }
 
-WorkflowResult StoreProfile(ProfileWorkflow& workflow, ColorProfile& profile, const ProfileData& bytes,
-                            const RestoreTarget& target, bool replace, bool& replaced)
+// The printer's ICC version range, asked once per run rather than once per
+// profile (a link of its own each time): it does not change while the
+// profiles go. An unanswered ask is not kept, and counts as it always did.
+class VersionCheck {
+public:
+    VersionCheck(PrinterConnection& connection, ProfileWorkflow& workflow)
+        : mConnection(connection), mWorkflow(workflow)
+    {
+    }
+
+    WorkflowResult Check(const ColorProfile& profile)
+    {
+        if (!mRange) {
+            const Readiness asked = CheckReadiness(mConnection, kAskVersions);
+            if (!asked.ready())
+                return mWorkflow.CheckVersion(profile);
+            mRange = asked.versions;
+        }
+        return profile.IsValidVersion(mRange->min, mRange->max) ? WorkflowResult(WorkflowOutcome::kDone)
+                                                                : WorkflowResult(WorkflowOutcome::kVersionRefused);
+    }
+
+private:
+    PrinterConnection& mConnection;
+    ProfileWorkflow& mWorkflow;
+    std::optional<ICCVersionRange> mRange;
+};
+
+WorkflowResult StoreProfile(ProfileWorkflow& workflow, VersionCheck& versions, ColorProfile& profile,
+                            const ProfileData& bytes, const RestoreTarget& target, bool replace, bool& replaced)
 {
     replaced = false;
-    WorkflowResult outcome = workflow.CheckVersion(profile);
+    WorkflowResult outcome = versions.Check(profile);
     if (!outcome.done())
         return outcome;
     profile.SetZanType(target.kind);
@@ -912,6 +941,7 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
     ProfileWorkflow workflow(connection, std::move(reader));
     if (keep)
         workflow.SetKeepFolder(*keep);
+    VersionCheck versions(connection, workflow);
     std::vector<RestoreResult> results;
     results.reserve(entries.size());
     for (const BackupEntry& entry : entries)
@@ -930,7 +960,7 @@ std::vector<RestoreResult> RestoreProfiles(PrinterConnection& connection, std::v
             bytes.ExpectSha256(entry.sha256);
         bool replaced = false;
         RestoreResult& result = results[i];
-        result.outcome = StoreProfile(workflow, *entry.profile, bytes,
+        result.outcome = StoreProfile(workflow, versions, *entry.profile, bytes,
                                       {entry.kind, entry.id, entry.fileName, entry.comment}, replace, replaced);
         result.status = RestoreStatus(result.outcome.what, replaced);
         const bool cancelled = connection.GetCancelCount() != cancels;
@@ -1002,6 +1032,7 @@ CloneReport CloneProfiles(PrinterConnection& source, PrinterConnection& target, 
     ProfileWorkflow workflow(target, std::move(reader));
     if (keep)
         workflow.SetKeepFolder(*keep);
+    VersionCheck versions(target, workflow);
     for (size_t i = 0; i < records.size(); ++i) {
         if (progress.starting)
             progress.starting(int(i), int(records.size()), records[i]->GetZanType(), records[i]->GetProfileID());
@@ -1034,7 +1065,7 @@ CloneReport CloneProfiles(PrinterConnection& source, PrinterConnection& target, 
         const ColorProfile* record = records[i];
         bool replaced = false;
         result.outcome = ProfileWorkflow::CheckProfile(profile) == WorkflowOutcome::kDone
-            ? StoreProfile(workflow, profile, ProfileData(std::move(stored.bytes)),
+            ? StoreProfile(workflow, versions, profile, ProfileData(std::move(stored.bytes)),
                            {record->GetZanType(), record->GetProfileID(), record->GetFileName(), record->GetComments()},
                            replace, replaced)
             : WorkflowResult(WorkflowOutcome::kProfileNotUsable);
