@@ -106,19 +106,7 @@ protected:
         const QStringList lines = mUser.Log().filter(QRegularExpression(QStringLiteral("^window %1 ").arg(window)));
         return lines.isEmpty() ? 0 : lines.last().section(QLatin1Char(' '), 2).toULongLong();
     }
-    // Where the driver last saw key of window; (-1, -1) when it never did.
-    QPoint Place(const QString& window, const QString& key) const
-    {
-        QPoint at(-1, -1);
-        const QString prefix = QStringLiteral("place %1 %2 ").arg(window, key);
-        for (const QString& line : mUser.Log()) {
-            if (line.startsWith(prefix)) {
-                const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
-                at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-            }
-        }
-        return at;
-    }
+    QPoint Place(const QString& window, const QString& key) const { return mUser.Place(window, key); }
     // A file handed to the running program, as a file manager does: its
     // edit dialog comes up over the main window.
     void HandOver(const QString& file)

@@ -33,18 +33,7 @@ protected:
     {
         return WaitUntil([&] { return Count(QStringLiteral("placed ") + window) >= 1; }, ms);
     }
-    QPoint Place(const QString& window, const QString& key) const
-    {
-        QPoint at(-1, -1);
-        const QString prefix = QStringLiteral("place %1 %2 ").arg(window, key);
-        for (const QString& line : mUser.Log()) {
-            if (line.startsWith(prefix)) {
-                const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
-                at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-            }
-        }
-        return at;
-    }
+    QPoint Place(const QString& window, const QString& key) const { return mUser.Place(window, key); }
     int Stored() const
     {
         return int(

@@ -42,6 +42,19 @@ QStringList UserFolders::Log() const
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QPoint UserFolders::Place(const QString& window, const QString& key) const
+{
+    QPoint at(-1, -1);
+    const QString prefix = QStringLiteral("place %1 %2 ").arg(window, key);
+    for (const QString& line : Log()) {
+        if (line.startsWith(prefix)) {
+            const QStringList xy = line.mid(prefix.size()).split(QLatin1Char(' '));
+            at = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        }
+    }
+    return at;
+}
+
 QStringList UserFolders::Windows() const
 {
     QStringList windows;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ public:
     QStringList Log() const;
     // The "shown"/"hidden" lines only.
     QStringList Windows() const;
+    // Where the driver last saw key of window on screen ("place WINDOW KEY
+    // X Y"); (-1, -1) when it never did.
+    QPoint Place(const QString& window, const QString& key) const;
 
     QProcessEnvironment Environment(const QString& script) const;
 

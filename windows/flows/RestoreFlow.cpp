@@ -28,32 +28,8 @@ bool RestoreFlow::Run()
     // Everything is checked before anything goes to the printer.
     std::vector<BackupEntry> entries;
     if (const BackupProblem problem = ReadBackup(QDir(chosen).absolutePath(), entries)) {
-        QString text;
-        switch (problem.what) {
-        case BackupProblem::kNone: break;
-        case BackupProblem::kManifestUnreadable:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
-            break;
-        case BackupProblem::kNotAManifest:
-        case BackupProblem::kMalformedEntry:
-        case BackupProblem::kNumberOutOfRange:
-        case BackupProblem::kListedTwice:
-        case BackupProblem::kCommentTooLong:
-        case BackupProblem::kFileOutside:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc"));
-            break;
-        case BackupProblem::kFileUnreadable:
-        case BackupProblem::kFileChanged:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
-                       .arg(OneLine(QFileInfo(problem.path).fileName()));
-            break;
-        case BackupProblem::kProfileNotUsable:
-        case BackupProblem::kKindNotOffered:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
-                       .arg(Describe(problem.kind, problem.id, QString()));
-            break;
-        }
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("RestoreBackupError"), text);
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("RestoreBackupError"),
+                    BackupProblemText(problem));
         return false;
     }
 

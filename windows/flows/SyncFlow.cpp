@@ -47,24 +47,8 @@ bool SyncFlow::Run()
     std::vector<BackupEntry> entries;
     if (const BackupProblem problem =
             ReadBackup(QDir(chosen).absolutePath(), entries, ManifestRules::kHandWrittenAllowed)) {
-        QString text;
-        switch (problem.what) {
-        case BackupProblem::kManifestUnreadable:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
-            break;
-        case BackupProblem::kFileUnreadable:
-        case BackupProblem::kFileChanged:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
-                       .arg(OneLine(QFileInfo(problem.path).fileName()));
-            break;
-        case BackupProblem::kProfileNotUsable:
-        case BackupProblem::kKindNotOffered:
-            text = mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
-                       .arg(Describe(problem.kind, problem.id, QString()));
-            break;
-        default: text = mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc")); break;
-        }
-        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("SyncFolderError"), text);
+        ShowSummary(mBundle, CarbonAlert::kAlertStopAlert, QStringLiteral("SyncFolderError"),
+                    BackupProblemText(problem));
         return false;
     }
 

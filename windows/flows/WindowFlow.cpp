@@ -6,6 +6,7 @@
 #include "printer/PrinterConnection.h"
 #include "printer/Progress.h"
 #include "printer/ops/ProfileReadback.h"
+#include "printer/workflow/PrinterBackup.h"
 #include "printer/workflow/ProfileWorkflow.h"
 #include "profile/PrinterText.h"
 #include "profile/ProfileList.h"
@@ -75,6 +76,23 @@ QString WindowFlow::Describe(ZanType kind, uint32_t id, const QString& fileName)
     if (fileName.isEmpty())
         return which;
     return mBundle.CopyLocalizedString(QStringLiteral("SummaryProfile")).arg(which, OneLine(fileName));
+}
+
+QString WindowFlow::BackupProblemText(const BackupProblem& problem) const
+{
+    switch (problem.what) {
+    case BackupProblem::kManifestUnreadable:
+        return mBundle.CopyLocalizedString(QStringLiteral("RestoreNoManifestDesc"));
+    case BackupProblem::kFileUnreadable:
+    case BackupProblem::kFileChanged:
+        return mBundle.CopyLocalizedString(QStringLiteral("RestoreFileChangedDesc"))
+            .arg(OneLine(QFileInfo(problem.path).fileName()));
+    case BackupProblem::kProfileNotUsable:
+    case BackupProblem::kKindNotOffered:
+        return mBundle.CopyLocalizedString(QStringLiteral("RestoreNotUsableDesc"))
+            .arg(Describe(problem.kind, problem.id, QString()));
+    default: return mBundle.CopyLocalizedString(QStringLiteral("RestoreBadManifestDesc"));
+    }
 }
 
 void WindowFlow::LockForDialog(EditProfileWindow* editDialog, EditCommentWindow* commentDialog)

@@ -29,6 +29,7 @@ class ProfileList;
 class QWidget;
 class TesselWindow;
 struct AlertKeys;
+struct BackupProblem;
 struct StoredProfile;
 
 class WindowFlow {
@@ -60,6 +61,8 @@ protected:
 
     // "RGB source 5" or, with a file name, "RGB source 5 (Office.icc)".
     QString Describe(ZanType kind, uint32_t id, const QString& fileName) const;
+    // Why a backup folder cannot be restored or synced from, for its alert.
+    QString BackupProblemText(const BackupProblem& problem) const;
 
     // While the flow's dialog is open the window neither shows nor hides,
     // and GetChooserParent answers with the edit dialog.
