@@ -15,7 +15,9 @@
 
 namespace {
 
-class LaunchDesktopTest : public ::testing::Test {
+const char* const kLocales[] = {"en_US.UTF-8", "ja_JP.UTF-8"};
+
+class LaunchDesktopTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -24,6 +26,7 @@ protected:
         const QString error = mX.Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         mUser.SetDisplay(mX.Display());
+        mUser.SetLocale(QString::fromLatin1(GetParam()));
         const QString started = mPrinter.Start();
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     }
@@ -49,7 +52,7 @@ protected:
 
 // At first launch the printer is chosen first; the file's edit dialog then
 // comes up and stays up until the person answers it.
-TEST_F(LaunchDesktopTest, AFileAtFirstLaunchGetsItsDialogAfterThePrinterIsChosen)
+TEST_P(LaunchDesktopTest, AFileAtFirstLaunchGetsItsDialogAfterThePrinterIsChosen)
 {
     mUser.WritePreferences({});
     const QString file = mFiles.Rgb(QStringLiteral("handed.icc"), "Handed over");
@@ -69,5 +72,11 @@ TEST_F(LaunchDesktopTest, AFileAtFirstLaunchGetsItsDialogAfterThePrinterIsChosen
     EXPECT_EQ(tessel.WaitForExit(20000), 0) << Log();
     EXPECT_EQ(Stored(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LaunchDesktopTest, ::testing::ValuesIn(kLocales),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QByteArray(info.param).startsWith("ja") ? std::string("Japanese")
+                                                                            : std::string("English");
+                         });
 
 } // namespace
